@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("Kullanım: dorvek-cli KAYNAK.DB HEDEF");
+    return 2;
+}

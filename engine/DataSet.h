@@ -1,0 +1,43 @@
+#pragma once
+// The table source as the export sees it. TTable is the engine's; tests have fakes.
+
+#include "Fields.h"
+
+#include <string_view>
+
+namespace dorvek {
+
+class TDataSet {
+public:
+    virtual ~TDataSet() = default;
+
+    // Open makes one field per column of a known type, in column order; any
+    // failure raises. Close is harmless on a closed table.
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual bool Active() const = 0;
+
+    virtual void DisableControls() = 0;
+    virtual void EnableControls() = 0;
+
+    // Eof is true after First on an empty table and after Next from the last
+    // record, which then stays current (RecNo keeps its number).
+    virtual void First() = 0;
+    virtual void Next() = 0;
+    virtual bool Eof() const = 0;
+
+    // -1 when the count is unknown.
+    virtual int RecordCount() const = 0;
+    // The current record's number, from 1; 0 when there is none.
+    virtual int RecNo() const = 0;
+
+    virtual int FieldCount() const = 0;
+    virtual TField* Fields(int index) const = 0;
+
+    // By name, letter case ignored; the first such field, or nullptr.
+    virtual TField* FindField(std::string_view name) const = 0;
+    // As FindField, but raises EDatabaseError when there is none.
+    TField* FieldByName(std::string_view name) const;
+};
+
+} // namespace dorvek

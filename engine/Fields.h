@@ -1,0 +1,92 @@
+#pragma once
+// The field data types and the field of a table source.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dorvek {
+
+// Keeps its order: the values 0 to 22 are part of the contract.
+enum TFieldType : int {
+    ftUnknown,     // 0
+    ftString,      // 1
+    ftSmallint,    // 2
+    ftInteger,     // 3
+    ftWord,        // 4
+    ftBoolean,     // 5
+    ftFloat,       // 6
+    ftCurrency,    // 7
+    ftBCD,         // 8
+    ftDate,        // 9
+    ftTime,        // 10
+    ftDateTime,    // 11
+    ftBytes,       // 12
+    ftVarBytes,    // 13
+    ftAutoInc,     // 14
+    ftBlob,        // 15
+    ftMemo,        // 16
+    ftGraphic,     // 17
+    ftFmtMemo,     // 18
+    ftParadoxOle,  // 19
+    ftDBaseOle,    // 20
+    ftTypedBinary, // 21
+    ftCursor,      // 22
+};
+
+// Days since 30 December 1899 plus the fraction of the day. Before that day the
+// whole part is negative and the fraction still counts forward from midnight
+// (-1.25 is 29 December 1899, 06:00).
+using TDateTime = double;
+
+// One column of a table source. The value accessors read the current record;
+// which of them answers depends on DataType:
+//   ftString            AsBytes: the text in the machine's ANSI code page, up to its first zero byte
+//   ftBytes             AsBytes: the Size stored bytes
+//   ftSmallint, ftWord, ftInteger, ftAutoInc   AsInteger
+//   ftFloat, ftCurrency AsFloat
+//   ftDate, ftTime, ftDateTime                 AsDateTime
+//   ftBoolean           AsBoolean
+//   ftBCD               AsBytes: the decimal text ("-1.23"), AsFloat: its nearest double
+// A null field answers 0, false or empty text.
+class TField {
+public:
+    TField(std::string fieldName, TFieldType dataType, int size)
+        : fieldName_(std::move(fieldName)), dataType_(dataType), size_(size) {}
+    virtual ~TField() = default;
+    TField(const TField&) = delete;
+    TField& operator=(const TField&) = delete;
+
+    const std::string& FieldName() const { return fieldName_; }
+    void SetFieldName(std::string name) { fieldName_ = std::move(name); }
+    TFieldType DataType() const { return dataType_; }
+    // Declared size of string and bytes fields; 0 for the others.
+    int Size() const { return size_; }
+    // Asks the table source to convert string values into the ANSI code page; on
+    // when the field is made and nothing turns it off.
+    bool Transliterate() const { return true; }
+
+    // The field's own width setting when above 0, else its type's default: Size
+    // for strings, 10 for every other type. Never below 1.
+    int DisplayWidth() const {
+        if (displayWidth_ > 0) return displayWidth_;
+        int w = dataType_ == ftString ? size_ : 10;
+        return w < 1 ? 1 : w;
+    }
+    void SetDisplayWidth(int width) { displayWidth_ = width; }
+
+    virtual bool IsNull() const = 0;
+    virtual std::int32_t AsInteger() const = 0;
+    virtual double AsFloat() const = 0;
+    virtual TDateTime AsDateTime() const = 0;
+    virtual bool AsBoolean() const = 0;
+    virtual std::string_view AsBytes() const = 0;
+
+private:
+    std::string fieldName_;
+    TFieldType dataType_;
+    int size_;
+    int displayWidth_ = 0;
+};
+
+} // namespace dorvek

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Dorvek needs; quick and silent when all are there.
+set -euo pipefail
+
+packages=(
+  cmake g++ clang make libgtest-dev
+  qt6-base-dev
+  fonts-liberation fonts-wine
+  xvfb xdotool imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Kuruluyor: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
