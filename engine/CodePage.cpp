@@ -26,7 +26,7 @@ struct CodePageName {
 
 constexpr CodePageName kCodePages[] = {
     {437, "IBM437", true},       {737, "CP737", true},        {850, "IBM850", true},
-    {852, "IBM852", true},       {855, "IBM855", true},       {857, "IBM857", true},
+    {775, "IBM775", true},       {852, "IBM852", true},       {855, "IBM855", true},       {857, "IBM857", true},
     {860, "IBM860", true},       {861, "IBM861", true},       {862, "IBM862", true},
     {863, "IBM863", true},       {864, "IBM864", true},       {865, "IBM865", true},
     {866, "IBM866", true},       {869, "IBM869", true},       {874, "CP874", true},
@@ -231,13 +231,41 @@ int AnsiCodePageForLocale(std::string_view locale) {
     return 1252;
 }
 
-int AnsiCodePage() {
+namespace {
+
+const char* LocaleName() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value && *value) return AnsiCodePageForLocale(value);
+        if (value && *value) return value;
     }
-    return 1252;
+    return "C";
 }
+
+} // namespace
+
+int AnsiCodePage() { return AnsiCodePageForLocale(LocaleName()); }
+
+int OemCodePageForLocale(std::string_view locale) {
+    std::string lower = LowerAscii(locale);
+    switch (AnsiCodePageForLocale(locale)) {
+    case 1254: return 857;
+    case 1250: return 852;
+    case 1251: return 866;
+    case 1253: return 737;
+    case 1255: return 862;
+    case 1256: return 864;
+    case 1257: return 775;
+    case 1252: {
+        // US English and the C locale kept the original PC code page.
+        bool us = lower.rfind("en_us", 0) == 0 || lower == "en" || lower.rfind("en.", 0) == 0 ||
+                  lower == "c" || lower.rfind("c.", 0) == 0 || lower.rfind("posix", 0) == 0 || lower.empty();
+        return us ? 437 : 850;
+    }
+    default: return AnsiCodePageForLocale(locale); // East Asian, Thai, Vietnamese: the same as ANSI
+    }
+}
+
+int OemCodePage() { return OemCodePageForLocale(LocaleName()); }
 
 struct TCodePageConverter::Impl {
     int from;
@@ -289,6 +317,76 @@ std::string TCodePageConverter::Convert(std::string_view text) const {
     std::string out;
     Convert(text, out);
     return out;
+}
+
+namespace {
+
+char32_t DecodeUtf8(const std::string& s) {
+    if (s.empty()) return 0;
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (b(0) < 0x80) return b(0);
+    if (s.size() == 2) return char32_t(b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    if (s.size() == 3) return char32_t(b(0) & 0x0F) << 12 | char32_t(b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    return 0;
+}
+
+std::string EncodeUtf8(char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// Lower case of the letters of the Latin, Greek and Cyrillic code pages.
+char32_t SimpleLower(char32_t c) {
+    if (c == U'I' || c == 0x130 || c == 0x131) return U'i';
+    if (c >= U'A' && c <= U'Z') return c + 0x20;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+    if (c == 0x178) return 0xFF;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+    if (c == 0x386) return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A) return c + 0x25;
+    if (c == 0x38C) return 0x3CC;
+    if (c == 0x38E || c == 0x38F) return c + 0x3F;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (c == 0x490) return 0x491;
+    return c;
+}
+
+} // namespace
+
+TCaseFolding::TCaseFolding(int codePage) {
+    for (int b = 0; b < 256; ++b) fold_[b] = static_cast<unsigned char>(b);
+    for (int b = 'A'; b <= 'Z'; ++b) fold_[b] = static_cast<unsigned char>(b + 0x20);
+    if (!IsSingleByteCodePage(codePage)) return; // double-byte: trail bytes must stay as they are
+    TCodePageConverter toUtf8(codePage, kCodePageUtf8);
+    TCodePageConverter fromUtf8(kCodePageUtf8, codePage);
+    for (int b = 0x80; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        char32_t u = DecodeUtf8(toUtf8.Convert(std::string_view(&c, 1)));
+        char32_t l = SimpleLower(u);
+        if (l == u) continue;
+        std::string back = fromUtf8.Convert(EncodeUtf8(l));
+        if (back.size() == 1 && back != "?") fold_[b] = static_cast<unsigned char>(back[0]);
+    }
+}
+
+bool TCaseFolding::Equal(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold_[static_cast<unsigned char>(a[i])] != fold_[static_cast<unsigned char>(b[i])]) return false;
+    return true;
 }
 
 std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage) {

@@ -18,6 +18,11 @@ int AnsiCodePage();
 // The same rule for one locale name ("tr_TR.UTF-8", "zh_TW", "C" ...).
 int AnsiCodePageForLocale(std::string_view locale);
 
+// The DOS (OEM) code page of the same locale: 857 for Turkish, 437 for US
+// English and C/POSIX, 850 for the other Western European languages ...
+int OemCodePage();
+int OemCodePageForLocale(std::string_view locale);
+
 // The iconv name of a code page, or nullptr when we do not know it.
 const char* CodePageCharset(int codePage);
 bool IsKnownCodePage(int codePage);
@@ -29,6 +34,19 @@ bool IsSingleByteCodePage(int codePage);
 std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage);
 std::string Utf8ToAnsi(std::string_view utf8, int codePage);
 std::string AnsiToUtf8(std::string_view text, int codePage);
+
+// Letter case ignored, as names are compared: a fold table of one code page's
+// bytes. Every i-like letter (I, i, dotted I, dotless i) folds to "i", so that
+// names that are the same under Turkish or under Western rules count as equal.
+class TCaseFolding {
+public:
+    explicit TCaseFolding(int codePage);
+    unsigned char Fold(unsigned char c) const { return fold_[c]; }
+    bool Equal(std::string_view a, std::string_view b) const;
+
+private:
+    unsigned char fold_[256];
+};
 
 // For converting many values between the same two code pages: single-byte
 // sources go through a 256-entry table built once per pair; others keep their
