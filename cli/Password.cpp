@@ -1,0 +1,186 @@
+#include "Password.h"
+
+#include "engine/Exceptions.h"
+#include "engine/crypto/Crypto.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace dorvek::cli {
+
+namespace {
+
+// The longest password a Paradox table can have.
+constexpr std::size_t kMaxPassword = 255;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { if (fd_ >= 0) ::close(fd_); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads one line byte by byte from fd into a buffer reserved up front, so no
+// copy of it is left behind by a reallocation. Stops at LF; drops a CR before
+// it. Returns false at end of input before any byte. Bytes past `limit` are
+// read and dropped; `tooLong` tells.
+bool ReadSecretLine(int fd, std::string& line, std::size_t limit, bool& tooLong, int& error) {
+    line.clear();
+    line.reserve(limit + 1);
+    tooLong = false;
+    error = 0;
+    bool any = false;
+    char c;
+    while (true) {
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) { error = errno; break; }
+        if (n == 0) break;
+        any = true;
+        if (c == '\n') break;
+        if (line.size() <= limit) line.push_back(c); else tooLong = true;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > limit) {
+        tooLong = true;
+        crypto::Wipe(line.data(), line.size());
+        line.clear();
+    }
+    c = 0;
+    return any;
+}
+
+// The echo setting to put back when a signal ends the program mid-question.
+struct termios gSavedTermios;
+volatile std::sig_atomic_t gEchoOff = 0;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+struct sigaction gOldActions[std::size(kSignals)];
+
+extern "C" void RestoreEchoAndReraise(int sig) {
+    if (gEchoOff) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
+    gEchoOff = 0;
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+class StdinTerminal : public TTerminal {
+public:
+    bool IsTerminal() const override { return ::isatty(STDIN_FILENO) == 1; }
+
+    bool SetEcho(bool on) override {
+        if (!on) {
+            if (gEchoOff) return true;
+            if (::tcgetattr(STDIN_FILENO, &gSavedTermios) != 0) return false;
+            struct sigaction sa {};
+            sa.sa_handler = RestoreEchoAndReraise;
+            sigemptyset(&sa.sa_mask);
+            for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &sa, &gOldActions[i]);
+            struct termios quiet = gSavedTermios;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            gEchoOff = 1;
+            if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) {
+                RestoreHandlers();
+                return false;
+            }
+            return true;
+        }
+        if (!gEchoOff) return true;
+        const bool ok = ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios) == 0;
+        RestoreHandlers();
+        return ok;
+    }
+
+    void Write(std::string_view text) override {
+        while (!text.empty()) {
+            const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            text.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    std::optional<std::string> ReadLine() override {
+        std::string line;
+        bool tooLong;
+        int error;
+        if (!ReadSecretLine(STDIN_FILENO, line, kMaxPassword, tooLong, error)) return std::nullopt;
+        // An over-long answer stays wrong: it cannot be a table's password.
+        if (tooLong) line.assign(kMaxPassword + 1, '\0');
+        return line;
+    }
+
+private:
+    static void RestoreHandlers() {
+        gEchoOff = 0;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);
+    }
+};
+
+} // namespace
+
+std::string ReadPasswordFile(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw Exception("Parola dosyası okunamadı: " + path + ": " + std::strerror(errno));
+    std::string line;
+    bool tooLong;
+    int error;
+    ReadSecretLine(fd.get(), line, kMaxPassword, tooLong, error);
+    if (error != 0)
+        throw Exception("Parola dosyası okunamadı: " + path + ": " + std::strerror(error));
+    if (tooLong)
+        throw Exception("Parola dosyasının ilk satırı " + std::to_string(kMaxPassword) +
+                        " bayttan uzun: " + path);
+    if (line.empty()) throw Exception("Parola dosyasının ilk satırı boş: " + path);
+    return line;
+}
+
+std::unique_ptr<TTerminal> StandardTerminal() {
+    return std::make_unique<StdinTerminal>();
+}
+
+std::optional<std::string> AskPasswordOnTerminal(TTerminal& terminal, const std::string& tablePath) {
+    terminal.Write(tablePath + " tablosunun parolası: ");
+    if (!terminal.SetEcho(false)) {
+        terminal.Write("\n");
+        throw Exception("Parola sorulamadı: uçbirimin yankısı kapatılamadı.");
+    }
+    std::optional<std::string> answer = terminal.ReadLine();
+    terminal.SetEcho(true);
+    terminal.Write("\n");
+    return answer;
+}
+
+TCliPasswordPrompt::TCliPasswordPrompt(bool havePasswordFile, TTerminal* terminal)
+    : havePasswordFile_(havePasswordFile), terminal_(terminal) {}
+
+std::optional<std::string> TCliPasswordPrompt::operator()(const std::string& tablePath) {
+    if (havePasswordFile_) {
+        hint_ = "--password-file ile verilen parola bu tabloyu açmıyor.";
+        return std::nullopt;
+    }
+    if (!terminal_ || !terminal_->IsTerminal()) {
+        hint_ = "Tablo parola ile korunuyor: parolayı bir dosyanın ilk satırına yazıp "
+                "--password-file DOSYA ile verin ya da komutu bir uçbirimde çalıştırın.";
+        return std::nullopt;
+    }
+    hint_.clear();
+    try {
+        return AskPasswordOnTerminal(*terminal_, tablePath);
+    } catch (const Exception& e) {
+        hint_ = e.Message();
+        return std::nullopt;
+    }
+}
+
+} // namespace dorvek::cli

@@ -1,0 +1,63 @@
+#include "ByteSource.h"
+
+#include "Exceptions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace dorvek {
+
+namespace {
+
+std::string SystemError(int error) { return std::strerror(error); }
+
+} // namespace
+
+TFileSource::TFileSource(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw EDatabaseError("Cannot open table '" + path + "': " + SystemError(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        int error = errno;
+        ::close(fd_);
+        throw EDatabaseError("Cannot read table '" + path + "': " + SystemError(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        throw EDatabaseError("Cannot open table '" + path + "': not a regular file");
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+TFileSource::~TFileSource() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t TFileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const {
+    std::size_t done = 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (done < length) {
+        ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EDatabaseError("Cannot read table '" + path_ + "' at offset " + std::to_string(offset + done) +
+                                 ": " + SystemError(errno));
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::size_t TMemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const {
+    if (offset >= bytes_.size()) return 0;
+    std::size_t n = std::min<std::uint64_t>(length, bytes_.size() - offset);
+    if (n) std::memcpy(buffer, bytes_.data() + offset, n);
+    return n;
+}
+
+} // namespace dorvek

@@ -1,0 +1,400 @@
+#include "CodePage.h"
+
+#include "Exceptions.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace dorvek {
+
+namespace {
+
+struct CodePageName {
+    int codePage;
+    const char* charset;
+    bool singleByte;
+};
+
+constexpr CodePageName kCodePages[] = {
+    {437, "IBM437", true},       {737, "CP737", true},        {850, "IBM850", true},
+    {775, "IBM775", true},       {852, "IBM852", true},       {855, "IBM855", true},       {857, "IBM857", true},
+    {860, "IBM860", true},       {861, "IBM861", true},       {862, "IBM862", true},
+    {863, "IBM863", true},       {864, "IBM864", true},       {865, "IBM865", true},
+    {866, "IBM866", true},       {869, "IBM869", true},       {874, "CP874", true},
+    {932, "CP932", false},       {936, "CP936", false},       {949, "CP949", false},
+    {950, "CP950", false},       {1250, "CP1250", true},      {1251, "CP1251", true},
+    {1252, "CP1252", true},      {1253, "CP1253", true},      {1254, "CP1254", true},
+    {1255, "CP1255", true},      {1256, "CP1256", true},      {1257, "CP1257", true},
+    {1258, "CP1258", true},      {10000, "MACINTOSH", true},  {kCodePageRoman8, "HP-ROMAN8", true},
+    {20127, "ASCII", true},      {28591, "ISO-8859-1", true}, {kCodePageUtf8, "UTF-8", false},
+};
+
+const CodePageName* Find(int codePage) {
+    for (const CodePageName& c : kCodePages)
+        if (c.codePage == codePage) return &c;
+    return nullptr;
+}
+
+const char* CharsetOrThrow(int codePage) {
+    const CodePageName* c = Find(codePage);
+    if (!c) throw EDatabaseError("Unknown code page " + std::to_string(codePage));
+    return c->charset;
+}
+
+constexpr const char* kUcs4 = "UCS-4LE";
+
+// An iconv descriptor that closes itself.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw EDatabaseError(std::string("Cannot convert from ") + from + " to " + to);
+    }
+    ~Iconv() { iconv_close(cd_); }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+// Runs iconv over the input into out from offset done, growing out as needed.
+// Calls onBad with the error (EILSEQ or EINVAL) when it stops at a bad spot;
+// onBad moves the input on and returns false to end the run. A null input flushes.
+template <typename OnBad>
+void Run(iconv_t cd, char*& inp, std::size_t& inLeft, std::string& out, std::size_t& done, OnBad onBad) {
+    while (true) {
+        if (out.size() - done < 16) out.resize(out.size() * 2 + 32);
+        char* outp = out.data() + done;
+        std::size_t outLeft = out.size() - done;
+        std::size_t r = inp ? iconv(cd, &inp, &inLeft, &outp, &outLeft) : iconv(cd, nullptr, nullptr, &outp, &outLeft);
+        done = out.size() - outLeft;
+        if (r != static_cast<std::size_t>(-1)) return;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2 + 32);
+            continue;
+        }
+        if (!inp || !onBad(errno)) return;
+    }
+}
+
+// Source bytes to UCS-4LE; a byte that does not start a valid character becomes "?".
+void Decode(iconv_t cd, std::string_view in, std::string& ucs) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    ucs.resize(in.size() * 4 + 32);
+    std::size_t done = 0;
+    char* inp = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    Run(cd, inp, inLeft, ucs, done, [&](int error) {
+        if (ucs.size() - done < 4) ucs.resize(ucs.size() * 2 + 32);
+        const char q[4] = {'?', 0, 0, 0};
+        std::memcpy(ucs.data() + done, q, 4);
+        done += 4;
+        if (error != EILSEQ || inLeft <= 1) return false; // cut short at the end
+        ++inp;
+        --inLeft;
+        return true;
+    });
+    ucs.resize(done);
+}
+
+// UCS-4LE to the target; a character the target lacks becomes "?".
+void Encode(iconv_t cd, std::string_view ucs, std::string& out) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out.resize(ucs.size() / 2 + 32);
+    std::size_t done = 0;
+    char* inp = const_cast<char*>(ucs.data());
+    std::size_t inLeft = ucs.size();
+    auto onBad = [&](int error) {
+        if (out.size() - done < 1) out.resize(out.size() * 2 + 32);
+        out[done++] = '?';
+        if (error != EILSEQ || inLeft <= 4) return false;
+        inp += 4;
+        inLeft -= 4;
+        return true;
+    };
+    Run(cd, inp, inLeft, out, done, onBad);
+    char* none = nullptr;
+    std::size_t zero = 0;
+    Run(cd, none, zero, out, done, onBad);
+    out.resize(done);
+}
+
+struct Entry {
+    std::uint8_t length;
+    char bytes[7];
+};
+
+// The target bytes of each source byte of a single-byte code page.
+struct ByteTable {
+    std::array<Entry, 256> entries{};
+    bool oneToOne = true;
+    std::array<char, 256> map{};
+};
+
+std::shared_ptr<const ByteTable> BuildTable(int from, int to) {
+    Iconv decode(kUcs4, CharsetOrThrow(from));
+    Iconv encode(CharsetOrThrow(to), kUcs4);
+    auto table = std::make_shared<ByteTable>();
+    std::string ucs, out;
+    for (int b = 0; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        Decode(decode.get(), std::string_view(&c, 1), ucs);
+        Encode(encode.get(), ucs, out);
+        if (out.size() > sizeof(Entry::bytes)) out = "?";
+        Entry& e = table->entries[b];
+        e.length = static_cast<std::uint8_t>(out.size());
+        std::memcpy(e.bytes, out.data(), out.size());
+        if (out.size() == 1)
+            table->map[b] = out[0];
+        else
+            table->oneToOne = false;
+    }
+    return table;
+}
+
+std::shared_ptr<const ByteTable> TableFor(int from, int to) {
+    static std::mutex mutex;
+    static std::map<std::pair<int, int>, std::shared_ptr<const ByteTable>> tables;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& slot = tables[{from, to}];
+    if (!slot) slot = BuildTable(from, to);
+    return slot;
+}
+
+std::string LowerAscii(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+} // namespace
+
+const char* CodePageCharset(int codePage) {
+    const CodePageName* c = Find(codePage);
+    return c ? c->charset : nullptr;
+}
+
+bool IsKnownCodePage(int codePage) { return Find(codePage) != nullptr; }
+
+bool IsSingleByteCodePage(int codePage) {
+    const CodePageName* c = Find(codePage);
+    return c && c->singleByte;
+}
+
+int AnsiCodePageForLocale(std::string_view locale) {
+    // language[_territory][.codeset][@modifier]
+    std::size_t end = locale.find_first_of("_.@");
+    std::string language = LowerAscii(locale.substr(0, end));
+    std::string territory;
+    if (end != std::string_view::npos && locale[end] == '_') {
+        std::string_view rest = locale.substr(end + 1);
+        territory = LowerAscii(rest.substr(0, rest.find_first_of(".@")));
+    }
+    std::string modifier;
+    if (std::size_t at = locale.find('@'); at != std::string_view::npos) modifier = LowerAscii(locale.substr(at + 1));
+
+    struct Group {
+        int codePage;
+        std::initializer_list<const char*> languages;
+    };
+    static const Group groups[] = {
+        {1254, {"tr", "az"}},
+        {1250, {"cs", "sk", "pl", "hu", "sl", "hr", "ro", "sq", "bs", "hsb", "dsb", "tk"}},
+        {1251, {"ru", "uk", "be", "bg", "mk", "sr", "kk", "ky", "tt", "mn", "ba", "sah", "tg", "cv", "os"}},
+        {1253, {"el"}},
+        {1255, {"he", "iw", "yi"}},
+        {1256, {"ar", "fa", "ur", "ps", "ug", "sd", "ckb"}},
+        {1257, {"et", "lv", "lt"}},
+        {1258, {"vi"}},
+        {874, {"th"}},
+        {932, {"ja"}},
+        {949, {"ko"}},
+    };
+    if (language == "zh") return territory == "tw" || territory == "hk" || territory == "mo" ? 950 : 936;
+    if (language == "sr" && modifier == "latin") return 1250;
+    for (const Group& g : groups)
+        for (const char* l : g.languages)
+            if (language == l) return g.codePage;
+    // Western European languages, C, POSIX and everything else.
+    return 1252;
+}
+
+namespace {
+
+const char* LocaleName() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return "C";
+}
+
+} // namespace
+
+int AnsiCodePage() { return AnsiCodePageForLocale(LocaleName()); }
+
+int OemCodePageForLocale(std::string_view locale) {
+    std::string lower = LowerAscii(locale);
+    switch (AnsiCodePageForLocale(locale)) {
+    case 1254: return 857;
+    case 1250: return 852;
+    case 1251: return 866;
+    case 1253: return 737;
+    case 1255: return 862;
+    case 1256: return 864;
+    case 1257: return 775;
+    case 1252: {
+        // US English and the C locale kept the original PC code page.
+        bool us = lower.rfind("en_us", 0) == 0 || lower == "en" || lower.rfind("en.", 0) == 0 ||
+                  lower == "c" || lower.rfind("c.", 0) == 0 || lower.rfind("posix", 0) == 0 || lower.empty();
+        return us ? 437 : 850;
+    }
+    default: return AnsiCodePageForLocale(locale); // East Asian, Thai, Vietnamese: the same as ANSI
+    }
+}
+
+int OemCodePage() { return OemCodePageForLocale(LocaleName()); }
+
+struct TCodePageConverter::Impl {
+    int from;
+    int to;
+    std::shared_ptr<const ByteTable> table;
+    std::unique_ptr<Iconv> decode;
+    std::unique_ptr<Iconv> encode;
+    mutable std::string ucs;
+};
+
+TCodePageConverter::TCodePageConverter(int fromCodePage, int toCodePage) : impl_(std::make_unique<Impl>()) {
+    impl_->from = fromCodePage;
+    impl_->to = toCodePage;
+    if (IsSingleByteCodePage(fromCodePage)) {
+        CharsetOrThrow(toCodePage);
+        impl_->table = TableFor(fromCodePage, toCodePage);
+    } else {
+        impl_->decode = std::make_unique<Iconv>(kUcs4, CharsetOrThrow(fromCodePage));
+        impl_->encode = std::make_unique<Iconv>(CharsetOrThrow(toCodePage), kUcs4);
+    }
+}
+
+TCodePageConverter::~TCodePageConverter() = default;
+TCodePageConverter::TCodePageConverter(TCodePageConverter&&) noexcept = default;
+TCodePageConverter& TCodePageConverter::operator=(TCodePageConverter&&) noexcept = default;
+
+int TCodePageConverter::FromCodePage() const { return impl_->from; }
+int TCodePageConverter::ToCodePage() const { return impl_->to; }
+
+void TCodePageConverter::Convert(std::string_view text, std::string& out) const {
+    if (const ByteTable* t = impl_->table.get()) {
+        if (t->oneToOne) {
+            out.resize(text.size());
+            for (std::size_t i = 0; i < text.size(); ++i) out[i] = t->map[static_cast<unsigned char>(text[i])];
+        } else {
+            out.clear();
+            for (char c : text) {
+                const Entry& e = t->entries[static_cast<unsigned char>(c)];
+                out.append(e.bytes, e.length);
+            }
+        }
+        return;
+    }
+    Decode(impl_->decode->get(), text, impl_->ucs);
+    Encode(impl_->encode->get(), impl_->ucs, out);
+}
+
+std::string TCodePageConverter::Convert(std::string_view text) const {
+    std::string out;
+    Convert(text, out);
+    return out;
+}
+
+namespace {
+
+char32_t DecodeUtf8(const std::string& s) {
+    if (s.empty()) return 0;
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (b(0) < 0x80) return b(0);
+    if (s.size() == 2) return char32_t(b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    if (s.size() == 3) return char32_t(b(0) & 0x0F) << 12 | char32_t(b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    return 0;
+}
+
+std::string EncodeUtf8(char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// Lower case of the letters of the Latin, Greek and Cyrillic code pages.
+char32_t SimpleLower(char32_t c) {
+    if (c == U'I' || c == 0x130 || c == 0x131) return U'i';
+    if (c >= U'A' && c <= U'Z') return c + 0x20;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+    if (c == 0x178) return 0xFF;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+    if (c == 0x386) return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A) return c + 0x25;
+    if (c == 0x38C) return 0x3CC;
+    if (c == 0x38E || c == 0x38F) return c + 0x3F;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (c == 0x490) return 0x491;
+    return c;
+}
+
+} // namespace
+
+TCaseFolding::TCaseFolding(int codePage) {
+    for (int b = 0; b < 256; ++b) fold_[b] = static_cast<unsigned char>(b);
+    for (int b = 'A'; b <= 'Z'; ++b) fold_[b] = static_cast<unsigned char>(b + 0x20);
+    if (!IsSingleByteCodePage(codePage)) return; // double-byte: trail bytes must stay as they are
+    TCodePageConverter toUtf8(codePage, kCodePageUtf8);
+    TCodePageConverter fromUtf8(kCodePageUtf8, codePage);
+    for (int b = 0x80; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        char32_t u = DecodeUtf8(toUtf8.Convert(std::string_view(&c, 1)));
+        char32_t l = SimpleLower(u);
+        if (l == u) continue;
+        std::string back = fromUtf8.Convert(EncodeUtf8(l));
+        if (back.size() == 1 && back != "?") fold_[b] = static_cast<unsigned char>(back[0]);
+    }
+}
+
+bool TCaseFolding::Equal(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold_[static_cast<unsigned char>(a[i])] != fold_[static_cast<unsigned char>(b[i])]) return false;
+    return true;
+}
+
+std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage) {
+    return TCodePageConverter(fromCodePage, toCodePage).Convert(text);
+}
+
+std::string Utf8ToAnsi(std::string_view utf8, int codePage) { return ConvertCodePage(utf8, kCodePageUtf8, codePage); }
+
+std::string AnsiToUtf8(std::string_view text, int codePage) { return ConvertCodePage(text, codePage, kCodePageUtf8); }
+
+} // namespace dorvek

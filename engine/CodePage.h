@@ -1,0 +1,72 @@
+#pragma once
+// Code pages: the machine's ANSI code page and conversions between code pages
+// (glibc iconv underneath). Code pages go by their Windows numbers.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dorvek {
+
+inline constexpr int kCodePageUtf8 = 65001;
+// HP Roman-8 has no Windows number; this is the one IBM gives it.
+inline constexpr int kCodePageRoman8 = 1051;
+
+// The ANSI code page Windows would use for the user's locale: the language of
+// LC_ALL, else LC_CTYPE, else LANG. C, POSIX or nothing set give 1252.
+int AnsiCodePage();
+// The same rule for one locale name ("tr_TR.UTF-8", "zh_TW", "C" ...).
+int AnsiCodePageForLocale(std::string_view locale);
+
+// The DOS (OEM) code page of the same locale: 857 for Turkish, 437 for US
+// English and C/POSIX, 850 for the other Western European languages ...
+int OemCodePage();
+int OemCodePageForLocale(std::string_view locale);
+
+// The iconv name of a code page, or nullptr when we do not know it.
+const char* CodePageCharset(int codePage);
+bool IsKnownCodePage(int codePage);
+// One byte per character (every code page we know except the East Asian ones and UTF-8).
+bool IsSingleByteCodePage(int codePage);
+
+// A character the target lacks, and a byte that is not valid in the source,
+// each become "?". An unknown code page raises EDatabaseError.
+std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage);
+std::string Utf8ToAnsi(std::string_view utf8, int codePage);
+std::string AnsiToUtf8(std::string_view text, int codePage);
+
+// Letter case ignored, as names are compared: a fold table of one code page's
+// bytes. Every i-like letter (I, i, dotted I, dotless i) folds to "i", so that
+// names that are the same under Turkish or under Western rules count as equal.
+class TCaseFolding {
+public:
+    explicit TCaseFolding(int codePage);
+    unsigned char Fold(unsigned char c) const { return fold_[c]; }
+    bool Equal(std::string_view a, std::string_view b) const;
+
+private:
+    unsigned char fold_[256];
+};
+
+// For converting many values between the same two code pages: single-byte
+// sources go through a 256-entry table built once per pair; others keep their
+// iconv handles. Not to be shared between threads.
+class TCodePageConverter {
+public:
+    TCodePageConverter(int fromCodePage, int toCodePage);
+    ~TCodePageConverter();
+    TCodePageConverter(TCodePageConverter&&) noexcept;
+    TCodePageConverter& operator=(TCodePageConverter&&) noexcept;
+
+    int FromCodePage() const;
+    int ToCodePage() const;
+    // Replaces out's contents; reuses its storage.
+    void Convert(std::string_view text, std::string& out) const;
+    std::string Convert(std::string_view text) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace dorvek

@@ -1,0 +1,87 @@
+#include "ParadoxFormat.h"
+
+#include <cmath>
+
+namespace dorvek::paradox {
+
+char FieldLetter(std::uint8_t code) {
+    switch (code) {
+    case kAlpha: return 'A';
+    case kDate: return 'D';
+    case kShort: return 'S';
+    case kLong: return 'I';
+    case kMoney: return '$';
+    case kNumber: return 'N';
+    case kLogical: return 'L';
+    case kMemo: return 'M';
+    case kBlob: return 'B';
+    case kFmtMemo: return 'F';
+    case kOle: return 'O';
+    case kGraphic: return 'G';
+    case kTime: return 'T';
+    case kTimestamp: return '@';
+    case kAutoInc: return '+';
+    case kBcd: return '#';
+    case kBytes: return 'Y';
+    default: return '?';
+    }
+}
+
+bool SplitTimestamp(double ms, std::int32_t& day, double& msOfDay) {
+    if (!std::isfinite(ms)) return false;
+    double d = std::floor(ms / kMsPerDay);
+    if (d < 1 || d > kLastDay) return false;
+    double rest = std::round(ms - d * kMsPerDay);
+    if (rest >= kMsPerDay) {
+        d += 1;
+        rest -= kMsPerDay;
+    } else if (rest < 0) {
+        rest = 0;
+    }
+    if (d > kLastDay) return false;
+    day = static_cast<std::int32_t>(d);
+    msOfDay = rest;
+    return true;
+}
+
+bool DecodeBcd(const unsigned char* p, int scale, std::string& text) {
+    if (!(p[0] & 0x40)) return false;
+    const bool negative = !(p[0] & 0x80);
+    // digits[0] takes a carry out of the first digit when rounding.
+    int digits[1 + 2 * 16];
+    digits[0] = 0;
+    bool garbage = false;
+    for (int i = 0; i < 32; ++i) {
+        int nibble = (p[1 + i / 2] >> (i % 2 ? 0 : 4)) & 0xF;
+        if (negative) nibble = 15 - nibble;
+        if (nibble > 9) garbage = true; // digits past a value from a double are noise
+        digits[1 + i] = garbage ? 0 : nibble;
+    }
+    int first = 1;
+    while (first <= 32 && digits[first] == 0) ++first;
+    if (first + 15 <= 32) {
+        if (digits[first + 15] >= 5) {
+            int k = first + 14;
+            while (++digits[k] == 10) digits[k--] = 0;
+        }
+        for (int k = first + 15; k <= 32; ++k) digits[k] = 0;
+    }
+    const int fractionStart = 33 - scale; // index of the first fraction digit
+    int lead = 0;
+    while (lead < fractionStart && digits[lead] == 0) ++lead;
+    int last = 32;
+    while (last >= fractionStart && digits[last] == 0) --last;
+    char out[40];
+    std::size_t n = 0;
+    if (negative && (lead < fractionStart || last >= fractionStart)) out[n++] = '-';
+    if (lead == fractionStart) out[n++] = '0';
+    for (int k = lead; k < fractionStart; ++k) out[n++] = static_cast<char>('0' + digits[k]);
+    if (last >= fractionStart) {
+        out[n++] = '.';
+        for (int k = fractionStart; k <= last; ++k) out[n++] = static_cast<char>('0' + digits[k]);
+    }
+    text.assign(out, n);
+    return true;
+}
+
+} // namespace dorvek::paradox

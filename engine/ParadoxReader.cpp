@@ -1,0 +1,341 @@
+#include "ParadoxReader.h"
+
+#include "CodePage.h"
+#include "Exceptions.h"
+#include "ParadoxFormat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace dorvek {
+
+using namespace paradox;
+
+namespace {
+
+constexpr std::size_t kFixedHeader = 0x58;
+constexpr std::size_t kExtendedHeader = 0x78;
+constexpr int kNameAreaOld = 79;
+constexpr int kNameArea7 = 261;
+constexpr std::size_t kBlockHeader = 6;
+
+// Language drivers and the code page of their text (used when the header's
+// code page word is 0 or unknown).
+struct Driver {
+    const char* name;
+    int codePage;
+};
+constexpr Driver kDrivers[] = {
+    {"turk", 857},       {"ANTURK", 1254},   {"DB857TR0", 857},  {"ascii", 437},     {"intl", 437},
+    {"intl850", 850},    {"nordan", 865},    {"nordan40", 865},  {"swedfin", 437},   {"cyrr", 866},
+    {"czech", 852},      {"polish", 852},    {"hun852dc", 852},  {"slovene", 852},   {"ANSIINTL", 1252},
+    {"ANSII850", 1252},  {"DBWINUS0", 1252}, {"DBWINWE0", 1252}, {"ANSISPAN", 1252}, {"ancyrr", 1251},
+    {"anczech", 1250},   {"anpolish", 1250}, {"angreek1", 1253}, {"BLROM800", kCodePageRoman8},
+    {"china", 936},
+};
+
+// Paradox 3.x headers have only the sort-order byte; these bytes belong to
+// DOS drivers with their own code page.
+int CodePageOfSortOrder(int sortOrder) {
+    switch (sortOrder) {
+    case 0xC0: return 866;
+    case 0x82:
+    case 0xE6: return 865;
+    case 0xC6: return 857;
+    case 0x0D:
+    case 0x8F:
+    case 0xB1:
+    case 0xFC: return 852;
+    default: return 0;
+    }
+}
+
+int WidthOf(std::uint8_t code, std::uint8_t size) { return code == kBcd ? kBcdWidth : size; }
+
+// The size a fixed-width type must declare; 0 when the type has a free size.
+int FixedSize(std::uint8_t code) {
+    switch (code) {
+    case kDate:
+    case kLong:
+    case kTime:
+    case kAutoInc: return 4;
+    case kShort: return 2;
+    case kMoney:
+    case kNumber:
+    case kTimestamp: return 8;
+    case kLogical: return 1;
+    default: return 0;
+    }
+}
+
+bool KnownCode(std::uint8_t code) { return FieldLetter(code) != '?'; }
+
+std::string Hex(unsigned value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%02X", value);
+    return buf;
+}
+
+} // namespace
+
+TParadoxReader::TParadoxReader(std::unique_ptr<TByteSource> source, std::string fileName)
+    : source_(std::move(source)), fileName_(std::move(fileName)) {
+    fileSize_ = source_->Size();
+    ReadHeader();
+}
+
+void TParadoxReader::Fail(const std::string& what) const {
+    throw EDatabaseError("Table '" + fileName_ + "': " + what);
+}
+
+void TParadoxReader::ReadHeader() {
+    if (fileSize_ < kFixedHeader)
+        Fail("not a Paradox table (the file holds only " + std::to_string(fileSize_) + " bytes)");
+    unsigned char fixed[kExtendedHeader] = {};
+    source_->ReadAt(0, fixed, std::min<std::uint64_t>(sizeof fixed, fileSize_));
+
+    recordSize_ = Le16(fixed + 0x00);
+    headerSize_ = Le16(fixed + 0x02);
+    fileType_ = fixed[0x04];
+    const int maxTableSize = fixed[0x05];
+    numRecords_ = Le32(fixed + 0x06);
+    firstBlock_ = Le16(fixed + 0x0E);
+    const int numFields = Le16(fixed + 0x21);
+    sortOrder_ = fixed[0x29];
+    version_ = fixed[0x39];
+
+    if (fileType_ != 0 && fileType_ != 2) {
+        if (fileType_ <= 8) Fail("an index file, not a table (file type " + std::to_string(fileType_) + ")");
+        Fail("not a Paradox table (file type " + std::to_string(fileType_) + ")");
+    }
+    if (version_ < 3 || version_ > 12) Fail("unknown table level " + std::to_string(version_));
+    if (maxTableSize < 1 || maxTableSize > 32) Fail("invalid block size (" + std::to_string(maxTableSize) + " KB)");
+    blockSize_ = maxTableSize * 1024;
+
+    const bool extended = version_ >= 5;
+    const std::size_t fieldArray = extended ? kExtendedHeader : kFixedHeader;
+    if (headerSize_ < static_cast<int>(fieldArray))
+        Fail("invalid header size " + std::to_string(headerSize_));
+    if (static_cast<std::uint64_t>(headerSize_) > fileSize_)
+        Fail("the file is shorter (" + std::to_string(fileSize_) + " bytes) than its header (" +
+             std::to_string(headerSize_) + " bytes)");
+    if (numFields < 1) Fail("the table has no fields");
+    if (recordSize_ < 1) Fail("invalid record size 0");
+    if (recordSize_ + kBlockHeader > static_cast<std::size_t>(blockSize_))
+        Fail("records of " + std::to_string(recordSize_) + " bytes do not fit in blocks of " +
+             std::to_string(blockSize_) + " bytes");
+
+    std::vector<unsigned char> header(static_cast<std::size_t>(headerSize_));
+    if (source_->ReadAt(0, header.data(), header.size()) != header.size()) Fail("cannot read the header");
+
+    if (extended) {
+        keyWord_ = Le32(&header[0x5C]);
+        if (keyWord_ == 0) {
+            std::uint32_t old = Le32(&header[0x25]);
+            if (old != 0xFF00FF00u) keyWord_ = old;
+        }
+        storedCodePage_ = Le16(&header[0x6A]);
+    } else {
+        keyWord_ = Le32(&header[0x25]);
+    }
+
+    // Field descriptors, then a pointer, n name pointers and the table name.
+    const std::size_t n = static_cast<std::size_t>(numFields);
+    const std::size_t nameArea = version_ == 12 ? kNameArea7 : kNameAreaOld;
+    const std::size_t namesStart = fieldArray + 2 * n + 4 + 4 * n + nameArea;
+    if (namesStart >= header.size())
+        Fail("the header (" + std::to_string(headerSize_) + " bytes) is too small for " + std::to_string(n) +
+             " fields");
+    fields_.resize(n);
+    int offset = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        TParadoxField& f = fields_[i];
+        f.code = header[fieldArray + 2 * i];
+        f.size = header[fieldArray + 2 * i + 1];
+        f.width = WidthOf(f.code, f.size);
+        f.offset = offset;
+        offset += f.width;
+    }
+    ReadNames(header, namesStart);
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const TParadoxField& f = fields_[i];
+        const std::string what = "field " + std::to_string(i + 1) + " (" + f.name + ")";
+        if (!KnownCode(f.code)) Fail(what + " has an unknown type " + Hex(f.code));
+        if (int fixedSize = FixedSize(f.code); fixedSize && f.size != fixedSize)
+            Fail(what + " of type " + FieldLetter(f.code) + " has size " + std::to_string(f.size) + ", not " +
+                 std::to_string(fixedSize));
+        if (f.code == kBcd && f.size > kBcdMaxScale)
+            Fail(what + " has a BCD scale of " + std::to_string(f.size) + ", above 32");
+        if ((f.code == kBytes) && f.size == 0) Fail(what + " has size 0");
+        if ((f.code >= kMemo && f.code <= kGraphic) && f.size < 10)
+            Fail(what + " of type " + FieldLetter(f.code) + " has size " + std::to_string(f.size) +
+                 ", below the 10 bytes of its pointer");
+    }
+    if (offset != recordSize_)
+        Fail("the record size " + std::to_string(recordSize_) + " differs from the sum of the field sizes (" +
+             std::to_string(offset) + ")");
+
+    std::uint64_t data = fileSize_ - static_cast<std::uint64_t>(headerSize_);
+    std::uint64_t blocks = (data + blockSize_ - 1) / blockSize_;
+    blocksPresent_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, 0xFFFF));
+    if (numRecords_ > 0 && firstBlock_ == 0)
+        Fail("the header counts " + std::to_string(numRecords_) + " records but names no first data block");
+
+    PickCodePage();
+    blockBuffer_.resize(static_cast<std::size_t>(blockSize_));
+    lastRecord_.resize(static_cast<std::size_t>(recordSize_));
+}
+
+void TParadoxReader::ReadNames(const std::vector<unsigned char>& header, std::size_t start) {
+    std::size_t pos = start;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const unsigned char* begin = header.data() + pos;
+        const void* nul = std::memchr(begin, 0, header.size() - pos);
+        if (!nul) Fail("the name of field " + std::to_string(i + 1) + " runs past the end of the header");
+        std::size_t length = static_cast<const unsigned char*>(nul) - begin;
+        if (length == 0) Fail("field " + std::to_string(i + 1) + " has an empty name");
+        for (std::size_t k = 0; k < length; ++k)
+            if (begin[k] < 0x20) Fail("the name of field " + std::to_string(i + 1) + " holds a control character");
+        fields_[i].name.assign(reinterpret_cast<const char*>(begin), length);
+        pos += length + 1;
+        if (pos >= header.size() && i + 1 < fields_.size())
+            Fail("the field names run past the end of the header");
+    }
+    if (version_ < 5) return;
+    // Field numbers, then the language driver's name ending at realHeaderSize.
+    const std::size_t realHeaderSize = Le16(&header[0x51]);
+    if (realHeaderSize > header.size())
+        Fail("the header's used size " + std::to_string(realHeaderSize) + " exceeds its size " +
+             std::to_string(header.size()));
+    std::size_t driver = pos + 2 * fields_.size();
+    if (driver >= header.size()) return;
+    const unsigned char* begin = header.data() + driver;
+    const void* nul = std::memchr(begin, 0, header.size() - driver);
+    if (!nul) return;
+    std::size_t length = static_cast<const unsigned char*>(nul) - begin;
+    if (driver + length + 1 != realHeaderSize) return;
+    sortOrderName_.assign(reinterpret_cast<const char*>(begin), length);
+}
+
+void TParadoxReader::PickCodePage() {
+    if (storedCodePage_ != 0 && IsKnownCodePage(storedCodePage_) && storedCodePage_ != kCodePageUtf8) {
+        codePage_ = storedCodePage_;
+        return;
+    }
+    for (const Driver& d : kDrivers)
+        if (!sortOrderName_.empty() && strcasecmp(d.name, sortOrderName_.c_str()) == 0) {
+            codePage_ = d.codePage;
+            return;
+        }
+    if (version_ < 5)
+        if (int cp = CodePageOfSortOrder(sortOrder_)) {
+            codePage_ = cp;
+            return;
+        }
+    // DOS tables hold text in the code page the PC used.
+    codePage_ = OemCodePage();
+}
+
+void TParadoxReader::LoadBlock(std::uint32_t number, std::uint32_t from) {
+    const std::string after = from ? " after block " + std::to_string(from) : " as its first block";
+    if (number < 1 || number > blocksPresent_)
+        Fail("the block chain names block " + std::to_string(number) + after + ", but the file holds " +
+             std::to_string(blocksPresent_) + " blocks");
+    if (visited_[number]) Fail("the block chain returns to block " + std::to_string(number) + after + " (a loop)");
+    visited_[number] = true;
+
+    const std::uint64_t offset = static_cast<std::uint64_t>(headerSize_) + std::uint64_t(number - 1) * blockSize_;
+    blockBytes_ = source_->ReadAt(offset, blockBuffer_.data(), blockBuffer_.size());
+    if (blockBytes_ < kBlockHeader) Fail("block " + std::to_string(number) + " is cut off by the end of the file");
+    if (transform_) {
+        std::fill(blockBuffer_.begin() + static_cast<std::ptrdiff_t>(blockBytes_), blockBuffer_.end(), 0);
+        transform_(number, blockBuffer_.data(), blockBuffer_.size());
+    }
+    block_ = number;
+    nextBlock_ = Le16(&blockBuffer_[0]);
+    const int lastOffset = static_cast<std::int16_t>(Le16(&blockBuffer_[4]));
+    if (lastOffset < 0) {
+        count_ = 0;
+    } else {
+        if (lastOffset % recordSize_ != 0 ||
+            kBlockHeader + lastOffset + recordSize_ > static_cast<std::size_t>(blockSize_))
+            Fail("block " + std::to_string(number) + " has an invalid last record offset " +
+                 std::to_string(lastOffset) + " (records of " + std::to_string(recordSize_) + " bytes)");
+        count_ = lastOffset / recordSize_ + 1;
+    }
+    index_ = 0;
+}
+
+// Loads blocks from number on along the chain until one holds records.
+bool TParadoxReader::EnterChain(std::uint32_t number, std::uint32_t from) {
+    while (number != 0) {
+        LoadBlock(number, from);
+        if (count_ > 0) {
+            CheckRecordPresent(0);
+            record_ = blockBuffer_.data() + kBlockHeader;
+            ++recordNumber_;
+            return true;
+        }
+        from = number;
+        number = nextBlock_;
+    }
+    return false;
+}
+
+void TParadoxReader::CheckRecordPresent(int index) const {
+    std::size_t end = kBlockHeader + static_cast<std::size_t>(index + 1) * recordSize_;
+    if (end > blockBytes_)
+        Fail("record " + std::to_string(index + 1) + " of block " + std::to_string(block_) +
+             " is cut off by the end of the file");
+}
+
+bool TParadoxReader::First() {
+    visited_.assign(blocksPresent_ + 1, false);
+    recordNumber_ = 0;
+    block_ = 0;
+    count_ = 0;
+    index_ = 0;
+    record_ = nullptr;
+    return EnterChain(static_cast<std::uint32_t>(firstBlock_), 0);
+}
+
+bool TParadoxReader::Next() {
+    if (!record_) return false;
+    if (index_ + 1 < count_) {
+        CheckRecordPresent(index_ + 1);
+        ++index_;
+        record_ = blockBuffer_.data() + kBlockHeader + static_cast<std::size_t>(index_) * recordSize_;
+        ++recordNumber_;
+        return true;
+    }
+    if (record_ != lastRecord_.data()) {
+        std::memcpy(lastRecord_.data(), record_, lastRecord_.size());
+        record_ = lastRecord_.data();
+    }
+    if (nextBlock_ == 0) return false;
+    // Keep the last record current when the walk ends or fails here.
+    std::uint32_t from = block_;
+    std::uint32_t next = nextBlock_;
+    nextBlock_ = 0;
+    const unsigned char* keep = record_;
+    std::uint32_t keepBlock = block_;
+    int keepIndex = index_, keepCount = count_;
+    try {
+        if (EnterChain(next, from)) return true;
+    } catch (...) {
+        record_ = keep;
+        block_ = keepBlock;
+        index_ = keepIndex;
+        count_ = keepCount;
+        throw;
+    }
+    record_ = keep;
+    block_ = keepBlock;
+    index_ = keepIndex;
+    count_ = keepCount;
+    return false;
+}
+
+} // namespace dorvek

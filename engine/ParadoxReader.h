@@ -1,0 +1,105 @@
+#pragma once
+// Reads a Paradox data file (.DB, levels 3.0 to 7.x): the header, the field
+// list, the table's code page and the records in table order, one block in
+// memory at a time. Every number taken from the file is checked before use.
+
+#include "ByteSource.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dorvek {
+
+struct TParadoxField {
+    std::uint8_t code = 0; // paradox::FieldCode
+    std::uint8_t size = 0; // the descriptor's size byte (the scale for BCD)
+    int width = 0;         // bytes in the record
+    int offset = 0;        // from the start of the record
+    std::string name;      // as stored, in the table's code page
+};
+
+// Turns a block as stored into the block as written (decryption). Gets the
+// block's number (from 1) and all of its bytes.
+using TBlockTransform = std::function<void(std::uint32_t blockNumber, unsigned char* bytes, std::size_t size)>;
+
+class TParadoxReader {
+public:
+    // Reads and checks the header. fileName names the table in every message.
+    TParadoxReader(std::unique_ptr<TByteSource> source, std::string fileName);
+
+    const std::string& FileName() const { return fileName_; }
+    int Version() const { return version_; } // header byte 0x39: 3 = 3.0 ... 12 = 7.x
+    int FileType() const { return fileType_; }
+    int HeaderSize() const { return headerSize_; }
+    int BlockSize() const { return blockSize_; }
+    int RecordSize() const { return recordSize_; }
+    std::uint32_t HeaderRecordCount() const { return numRecords_; }
+    int FirstBlock() const { return firstBlock_; }
+    // The code page of names and text, as stored (0 when none) and as used.
+    int StoredCodePage() const { return storedCodePage_; }
+    int CodePage() const { return codePage_; }
+    int SortOrder() const { return sortOrder_; }
+    const std::string& SortOrderName() const { return sortOrderName_; }
+    // Non-zero when the table is password-protected.
+    std::uint32_t KeyWord() const { return keyWord_; }
+    const std::vector<TParadoxField>& Fields() const { return fields_; }
+
+    void SetBlockTransform(TBlockTransform transform) { transform_ = std::move(transform); }
+
+    // The walk in table order. First and Next return false when there is no
+    // (further) record; the last record's bytes then stay readable. A damaged
+    // block raises EDatabaseError naming the block.
+    bool First();
+    bool Next();
+    const unsigned char* Record() const { return record_; }
+    std::uint32_t BlockNumber() const { return block_; }
+    int RecordInBlock() const { return index_ + 1; }
+    std::uint64_t RecordNumber() const { return recordNumber_; }
+    // Blocks the file holds, counting a final block cut short.
+    std::uint32_t BlocksPresent() const { return blocksPresent_; }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const;
+    void ReadHeader();
+    void ReadNames(const std::vector<unsigned char>& header, std::size_t start);
+    void PickCodePage();
+    void LoadBlock(std::uint32_t number, std::uint32_t from);
+    bool EnterChain(std::uint32_t number, std::uint32_t from);
+    void CheckRecordPresent(int index) const;
+
+    std::unique_ptr<TByteSource> source_;
+    std::string fileName_;
+    std::uint64_t fileSize_ = 0;
+
+    int version_ = 0;
+    int fileType_ = 0;
+    int headerSize_ = 0;
+    int blockSize_ = 0;
+    int recordSize_ = 0;
+    std::uint32_t numRecords_ = 0;
+    int firstBlock_ = 0;
+    int storedCodePage_ = 0;
+    int codePage_ = 0;
+    int sortOrder_ = 0;
+    std::string sortOrderName_;
+    std::uint32_t keyWord_ = 0;
+    std::vector<TParadoxField> fields_;
+    std::uint32_t blocksPresent_ = 0;
+
+    TBlockTransform transform_;
+    std::vector<unsigned char> blockBuffer_;
+    std::vector<unsigned char> lastRecord_;
+    std::vector<bool> visited_;
+    std::size_t blockBytes_ = 0; // bytes of the current block present in the file
+    std::uint32_t block_ = 0;
+    std::uint32_t nextBlock_ = 0;
+    int count_ = 0;
+    int index_ = 0;
+    std::uint64_t recordNumber_ = 0;
+    const unsigned char* record_ = nullptr;
+};
+
+} // namespace dorvek

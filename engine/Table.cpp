@@ -1,0 +1,330 @@
+#include "Table.h"
+
+#include "Exceptions.h"
+#include "ParadoxFormat.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace dorvek {
+
+using namespace paradox;
+
+namespace {
+
+// How each Paradox type is described to the table source: engine field type,
+// subtype and length, as the engine it replaces described them.
+enum EngineType {
+    fldUNKNOWN = 0,
+    fldZSTRING = 1,
+    fldDATE = 2,
+    fldBLOB = 3,
+    fldBOOL = 4,
+    fldINT16 = 5,
+    fldINT32 = 6,
+    fldFLOAT = 7,
+    fldBCD = 8,
+    fldBYTES = 9,
+    fldTIME = 10,
+    fldTIMESTAMP = 11,
+    fldUINT16 = 12,
+    fldUINT32 = 13,
+    fldVARBYTES = 15,
+};
+enum EngineSubType {
+    fldstMONEY = 21,
+    fldstMEMO = 22,
+    fldstBINARY = 23,
+    fldstFMTMEMO = 24,
+    fldstOLEOBJ = 25,
+    fldstGRAPHIC = 26,
+    fldstDBSOLEOBJ = 27,
+    fldstTYPEDBINARY = 28,
+    fldstAUTOINC = 29,
+};
+
+struct EngineField {
+    std::uint8_t code;
+    int type;
+    int subType;
+};
+
+constexpr EngineField kEngineFields[] = {
+    {kAlpha, fldZSTRING, 0},           {kDate, fldDATE, 0},      {kShort, fldINT16, 0},
+    {kLong, fldINT32, 0},              {kAutoInc, fldINT32, fldstAUTOINC},
+    {kMoney, fldFLOAT, fldstMONEY},    {kNumber, fldFLOAT, 0},   {kLogical, fldBOOL, 0},
+    {kMemo, fldBLOB, fldstMEMO},       {kBlob, fldBLOB, fldstBINARY},
+    {kFmtMemo, fldBLOB, fldstFMTMEMO}, {kOle, fldBLOB, fldstOLEOBJ},
+    {kGraphic, fldBLOB, fldstGRAPHIC}, {kTime, fldTIME, 0},      {kTimestamp, fldTIMESTAMP, 0},
+    {kBcd, fldBCD, 0},                 {kBytes, fldBYTES, 0},
+};
+
+// The engine's length of a column: the declared size of text and bytes, the
+// stored width otherwise.
+int EngineLength(const TParadoxField& f) { return f.code == kAlpha || f.code == kBytes ? f.size : f.width; }
+
+// Engine description to data type; ftUnknown means the column gets no field.
+TFieldType DataTypeOf(int type, int subType, int length) {
+    switch (type) {
+    case fldZSTRING: return length == 0 ? ftUnknown : ftString;
+    case fldDATE: return ftDate;
+    case fldBLOB:
+        switch (subType) {
+        case fldstMEMO: return ftMemo;
+        case fldstBINARY: return ftBlob;
+        case fldstFMTMEMO: return ftFmtMemo;
+        case fldstOLEOBJ: return ftParadoxOle;
+        case fldstGRAPHIC: return ftGraphic;
+        case fldstDBSOLEOBJ: return ftDBaseOle;
+        case fldstTYPEDBINARY: return ftTypedBinary;
+        default: return ftBlob;
+        }
+    case fldBOOL: return ftBoolean;
+    case fldINT16: return length == 2 ? ftSmallint : ftUnknown;
+    case fldINT32: return subType == fldstAUTOINC ? ftAutoInc : ftInteger;
+    case fldFLOAT: return subType == fldstMONEY ? ftCurrency : ftFloat;
+    case fldBCD: return ftBCD;
+    case fldBYTES: return ftBytes;
+    case fldTIME: return ftTime;
+    case fldTIMESTAMP: return ftDateTime;
+    case fldUINT16: return length == 2 ? ftWord : ftUnknown;
+    case fldUINT32: return ftInteger;
+    case fldVARBYTES: return ftVarBytes;
+    default: return ftUnknown;
+    }
+}
+
+TFieldType DataTypeOf(const TParadoxField& f) {
+    for (const EngineField& e : kEngineFields)
+        if (e.code == f.code) return DataTypeOf(e.type, e.subType, EngineLength(f));
+    return ftUnknown;
+}
+
+} // namespace
+
+// A column of the open table; decodes the current record's bytes when asked.
+class TTableField : public TField {
+public:
+    TTableField(const TTable& table, const TParadoxField& column, std::string name, TFieldType type)
+        : TField(std::move(name), type, type == ftString || type == ftBytes ? column.size : 0),
+          table_(table), code_(column.code), scale_(column.size), offset_(column.offset),
+          width_(column.width) {}
+
+    bool IsNull() const override {
+        const unsigned char* p = Bytes();
+        if (!p) return true;
+        switch (code_) {
+        case kBcd: return !(p[0] & 0x40);
+        case kMemo:
+        case kBlob:
+        case kFmtMemo:
+        case kOle:
+        case kGraphic: return Le32(p + width_ - 6) == 0;
+        case kLogical: return p[0] != 0x80 && p[0] != 0x81;
+        case kDate: return AllZero(p, 4) || !ValidDay(DecodeLong(p));
+        case kTime: {
+            if (AllZero(p, 4)) return true;
+            std::int32_t ms = DecodeLong(p);
+            return ms < 0 || ms >= kMsPerDay;
+        }
+        case kTimestamp: {
+            if (AllZero(p, 8)) return true;
+            std::int32_t day;
+            double ms;
+            return !SplitTimestamp(DecodeNumber(p), day, ms);
+        }
+        default: return AllZero(p, static_cast<std::size_t>(width_));
+        }
+    }
+
+    std::int32_t AsInteger() const override {
+        if (IsNull()) return 0;
+        const unsigned char* p = Bytes();
+        switch (code_) {
+        case kShort: return DecodeShort(p);
+        case kLong:
+        case kAutoInc: return DecodeLong(p);
+        case kLogical: return p[0] == 0x81;
+        default: return 0;
+        }
+    }
+
+    double AsFloat() const override {
+        if (IsNull()) return 0;
+        const unsigned char* p = Bytes();
+        switch (code_) {
+        case kMoney:
+        case kNumber: return DecodeNumber(p);
+        case kShort: return DecodeShort(p);
+        case kLong:
+        case kAutoInc: return DecodeLong(p);
+        case kBcd: {
+            DecodeBcd(p, scale_, text_);
+            return std::strtod(text_.c_str(), nullptr);
+        }
+        default: return 0;
+        }
+    }
+
+    TDateTime AsDateTime() const override {
+        if (IsNull()) return 0;
+        const unsigned char* p = Bytes();
+        switch (code_) {
+        case kDate: return ToDateTime(DecodeLong(p), 0);
+        case kTime: return DecodeLong(p) / static_cast<double>(kMsPerDay);
+        case kTimestamp: {
+            std::int32_t day = 0;
+            double ms = 0;
+            SplitTimestamp(DecodeNumber(p), day, ms);
+            return ToDateTime(day, ms);
+        }
+        default: return 0;
+        }
+    }
+
+    bool AsBoolean() const override { return !IsNull() && code_ == kLogical && Bytes()[0] == 0x81; }
+
+    std::string_view AsBytes() const override {
+        const unsigned char* p = Bytes();
+        switch (code_) {
+        case kAlpha: {
+            if (!p) return {};
+            const void* nul = std::memchr(p, 0, static_cast<std::size_t>(width_));
+            std::size_t length = nul ? static_cast<const unsigned char*>(nul) - p : width_;
+            table_.converter_->Convert(std::string_view(reinterpret_cast<const char*>(p), length), text_);
+            return text_;
+        }
+        case kBytes:
+            // Always Size bytes: a blank is its zero bytes.
+            if (!p) return {};
+            return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(width_));
+        case kBcd:
+            if (!p || !DecodeBcd(p, scale_, text_)) return {};
+            return text_;
+        default: return {};
+        }
+    }
+
+private:
+    const unsigned char* Bytes() const {
+        const unsigned char* r = table_.record_;
+        return r ? r + offset_ : nullptr;
+    }
+
+    const TTable& table_;
+    std::uint8_t code_;
+    int scale_;
+    int offset_;
+    int width_;
+    mutable std::string text_;
+};
+
+TTable::TTable() = default;
+TTable::~TTable() = default;
+
+void TTable::Open() {
+    if (Active()) return;
+    std::string path = DatabaseName;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += TableName;
+    if (TableName.empty()) throw EDatabaseError("No table name given");
+    Open(std::make_unique<TFileSource>(path), path);
+}
+
+void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) {
+    if (Active()) return;
+    auto reader = std::make_unique<TParadoxReader>(std::move(source), name);
+    if (reader->KeyWord() != 0) {
+        if (!transform_) throw EDatabaseError("Table '" + name + "' is password-protected");
+        reader->SetBlockTransform(transform_);
+    }
+    ansiCodePage_ = dorvek::AnsiCodePage();
+    if (!IsKnownCodePage(ansiCodePage_)) ansiCodePage_ = 1252;
+    converter_ = std::make_unique<TCodePageConverter>(reader->CodePage(), ansiCodePage_);
+    folding_ = std::make_unique<TCaseFolding>(ansiCodePage_);
+    reader_ = std::move(reader);
+    try {
+        MakeFields();
+        First();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TTable::MakeFields() {
+    for (const TParadoxField& column : reader_->Fields()) {
+        TFieldType type = DataTypeOf(column);
+        if (type == ftUnknown) continue;
+        const std::string base = converter_->Convert(column.name);
+        std::string name = base;
+        for (int n = 1; FindField(name); ++n) name = base + "_" + std::to_string(n);
+        fields_.push_back(std::make_unique<TTableField>(*this, column, std::move(name), type));
+    }
+}
+
+void TTable::Close() {
+    fields_.clear();
+    reader_.reset();
+    converter_.reset();
+    folding_.reset();
+    record_ = nullptr;
+    eof_ = true;
+    recNo_ = 0;
+}
+
+void TTable::FailRecord(const std::string& what) const { throw EDatabaseError(what); }
+
+void TTable::First() {
+    if (!reader_) throw EDatabaseError("Table '" + DatabaseName + TableName + "' is not open");
+    record_ = nullptr;
+    recNo_ = 0;
+    eof_ = true;
+    if (reader_->First()) {
+        record_ = reader_->Record();
+        recNo_ = 1;
+        eof_ = false;
+    }
+}
+
+void TTable::Next() {
+    if (!reader_) throw EDatabaseError("Table '" + DatabaseName + TableName + "' is not open");
+    if (eof_) return;
+    bool moved = false;
+    try {
+        moved = reader_->Next();
+    } catch (const EDatabaseError& e) {
+        record_ = reader_->Record();
+        eof_ = true;
+        FailRecord(std::string(e.what()) + " (while moving to record " + std::to_string(recNo_ + 1) + ")");
+    }
+    record_ = reader_->Record();
+    if (moved) {
+        if (recNo_ < INT_MAX) ++recNo_;
+    } else {
+        eof_ = true;
+    }
+}
+
+int TTable::RecordCount() const {
+    if (!reader_) return -1;
+    std::uint32_t n = reader_->HeaderRecordCount();
+    return n > static_cast<std::uint32_t>(INT_MAX) ? -1 : static_cast<int>(n);
+}
+
+TField* TTable::Fields(int index) const {
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError("Field index " + std::to_string(index) + " out of range (" +
+                             std::to_string(FieldCount()) + " fields)");
+    return fields_[static_cast<std::size_t>(index)].get();
+}
+
+TField* TTable::FindField(std::string_view name) const {
+    for (const auto& f : fields_)
+        if (folding_ ? folding_->Equal(f->FieldName(), name) : f->FieldName() == name) return f.get();
+    return nullptr;
+}
+
+} // namespace dorvek

@@ -1,0 +1,77 @@
+#pragma once
+// The table source over the Paradox reader: one table file, its fields and a
+// current record.
+
+#include "ByteSource.h"
+#include "CodePage.h"
+#include "DataSet.h"
+#include "ParadoxReader.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dorvek {
+
+class TTable : public TDataSet {
+public:
+    TTable();
+    ~TTable() override;
+
+    // The table's directory, ending with "/", and its file name with extension.
+    std::string DatabaseName;
+    std::string TableName;
+
+    void Open() override;
+    // Opens bytes from elsewhere (memory in tests and the fuzzer); name stands
+    // for the file in messages.
+    void Open(std::unique_ptr<TByteSource> source, const std::string& name);
+    void Close() override;
+    bool Active() const override { return reader_ != nullptr; }
+
+    void DisableControls() override { ++disabled_; }
+    void EnableControls() override {
+        if (disabled_ > 0) --disabled_;
+    }
+    bool ControlsDisabled() const { return disabled_ > 0; }
+
+    void First() override;
+    void Next() override;
+    bool Eof() const override { return eof_; }
+    int RecordCount() const override;
+    int RecNo() const override { return recNo_; }
+
+    int FieldCount() const override { return static_cast<int>(fields_.size()); }
+    TField* Fields(int index) const override;
+    TField* FindField(std::string_view name) const override;
+
+    // Turns stored blocks into plain ones for a password-protected table; set
+    // it before Open. Without it such a table does not open.
+    void SetBlockTransform(TBlockTransform transform) { transform_ = std::move(transform); }
+    // The open table's reader (level, code page ...); nullptr when closed.
+    const TParadoxReader* Reader() const { return reader_.get(); }
+    // The code page names and text are delivered in.
+    int AnsiCodePage() const { return ansiCodePage_; }
+
+    // The current record's bytes as stored; nullptr when there is none.
+    const unsigned char* RecordBuffer() const { return record_; }
+
+private:
+    void MakeFields();
+    [[noreturn]] void FailRecord(const std::string& what) const;
+
+    std::unique_ptr<TParadoxReader> reader_;
+    std::vector<std::unique_ptr<TField>> fields_;
+    std::unique_ptr<TCodePageConverter> converter_;
+    std::unique_ptr<TCaseFolding> folding_;
+    TBlockTransform transform_;
+    const unsigned char* record_ = nullptr;
+    bool eof_ = true;
+    int recNo_ = 0;
+    int disabled_ = 0;
+    int ansiCodePage_ = 0;
+
+    friend class TTableField;
+};
+
+} // namespace dorvek

@@ -1,0 +1,107 @@
+#include "PasswordCheck.h"
+
+#include "engine/CodePage.h"
+#include "engine/Exceptions.h"
+#include "engine/crypto/Crypto.h"
+
+#include <array>
+#include <optional>
+
+namespace dorvek {
+
+namespace {
+
+// Decodes one UTF-8 sequence at text[i], moving i past it; nullopt when it is malformed.
+std::optional<char32_t> NextCodePoint(const std::string& text, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    std::size_t extra = 0;
+    char32_t cp = b0;
+    if (b0 >= 0x80) {
+        if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
+        else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
+        else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
+        else return std::nullopt;
+    }
+    if (text.size() - i <= extra) return std::nullopt;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80) return std::nullopt;
+        cp = cp << 6 | (b & 0x3F);
+    }
+    i += extra + 1;
+    return cp;
+}
+
+// The byte of a single-byte code page for each of its characters above ASCII,
+// from the code page's own table (no password passes through the converter).
+std::optional<std::string> EncodeSingleByte(const std::string& utf8, int codePage) {
+    std::array<char32_t, 128> upper{};
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const std::string one = ConvertCodePage(std::string(1, static_cast<char>(b)), codePage, kCodePageUtf8);
+        std::size_t i = 0;
+        const auto cp = one.empty() ? std::nullopt : NextCodePoint(one, i);
+        upper[b - 0x80] = cp && i == one.size() && one != "?" ? *cp : 0;
+    }
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto cp = NextCodePoint(utf8, i);
+        if (!cp) { crypto::Wipe(out.data(), out.size()); return std::nullopt; }
+        if (*cp < 0x80) { out.push_back(static_cast<char>(*cp)); continue; }
+        std::size_t k = 0;
+        while (k < upper.size() && upper[k] != *cp) ++k;
+        if (k == upper.size()) { crypto::Wipe(out.data(), out.size()); return std::nullopt; }
+        out.push_back(static_cast<char>(0x80 + k));
+    }
+    return out;
+}
+
+bool IsAscii(const std::string& text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool MatchesIn(const std::string& password, std::uint32_t key, int codePage) {
+    if (codePage == 0 || codePage == kCodePageUtf8 || !IsKnownCodePage(codePage) ||
+        !IsSingleByteCodePage(codePage))
+        return false;
+    auto encoded = EncodeSingleByte(password, codePage);
+    if (!encoded) return false;
+    const bool ok = crypto::PasswordMatches(*encoded, key);
+    crypto::Wipe(encoded->data(), encoded->size());
+    return ok;
+}
+
+[[noreturn]] void Refuse(const std::string& tablePath, const std::string& why) {
+    throw EDatabaseError(tablePath + ": password required (" + why + ")");
+}
+
+} // namespace
+
+bool TablePasswordMatches(const std::string& password, std::uint32_t key, int tableCodePage) {
+    if (crypto::PasswordMatches(password, key)) return true;
+    if (IsAscii(password)) return false;
+    if (MatchesIn(password, key, tableCodePage)) return true;
+    const int ansi = AnsiCodePage();
+    return ansi != tableCodePage && MatchesIn(password, key, ansi);
+}
+
+void CheckTablePassword(std::uint32_t key, const std::vector<std::string>& sessionPasswords,
+                        const TPasswordPrompt& prompt, const std::string& tablePath,
+                        int tableCodePage) {
+    if (key == 0) return;
+    for (const std::string& password : sessionPasswords)
+        if (TablePasswordMatches(password, key, tableCodePage)) return;
+    if (!prompt) Refuse(tablePath, "the table is password-protected and no password was given");
+    for (int ask = 1; ask <= kPasswordAsks; ++ask) {
+        std::optional<std::string> answer = prompt(tablePath);
+        if (!answer) Refuse(tablePath, "the password prompt was cancelled");
+        const bool ok = TablePasswordMatches(*answer, key, tableCodePage);
+        crypto::Wipe(answer->data(), answer->size());
+        if (ok) return;
+    }
+    Refuse(tablePath, "wrong password given " + std::to_string(kPasswordAsks) + " times");
+}
+
+} // namespace dorvek

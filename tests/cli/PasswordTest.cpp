@@ -1,0 +1,195 @@
+#include "cli/Password.h"
+
+#include "engine/Exceptions.h"
+#include "engine/crypto/PasswordCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace dorvek::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A terminal that types the given lines and records what happens, in order.
+class FakeTerminal : public TTerminal {
+public:
+    explicit FakeTerminal(std::deque<std::string> lines, bool terminal = true, bool echoWorks = true)
+        : lines_(std::move(lines)), terminal_(terminal), echoWorks_(echoWorks) {}
+    bool IsTerminal() const override { return terminal_; }
+    bool SetEcho(bool on) override {
+        events.push_back(on ? "echo on" : "echo off");
+        if (echoWorks_) echo = on;
+        return echoWorks_;
+    }
+    void Write(std::string_view text) override { events.push_back("write " + std::string(text)); }
+    std::optional<std::string> ReadLine() override {
+        events.push_back(echo ? "read echoed" : "read");
+        if (lines_.empty()) return std::nullopt;
+        std::string l = lines_.front();
+        lines_.pop_front();
+        return l;
+    }
+    std::vector<std::string> events;
+    bool echo = true;
+
+private:
+    std::deque<std::string> lines_;
+    bool terminal_;
+    bool echoWorks_;
+};
+
+class PasswordFile : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("dorvek-pw-" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Write(const std::string& name, const std::string& content) {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
+};
+
+TEST_F(PasswordFile, FirstLineWithoutItsEnd) {
+    struct Case {
+        std::string content, password;
+    };
+    const Case cases[] = {
+        {"rparadox\n", "rparadox"},
+        {"rparadox\r\nsecond line\n", "rparadox"},
+        {"rparadox", "rparadox"},
+        {" with spaces \n", " with spaces "},
+        {std::string(255, 'x') + "\n", std::string(255, 'x')},
+        {"\xC5\x9F" "ifre\n", "\xC5\x9F" "ifre"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadPasswordFile(Write("pw", c.content)), c.password) << c.content;
+}
+
+TEST_F(PasswordFile, BadFilesGiveMessagesNamingTheFile) {
+    struct Case {
+        std::string content;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "ilk satırı boş"},
+        {"\nrparadox\n", "ilk satırı boş"},
+        {"\r\n", "ilk satırı boş"},
+        {std::string(256, 'x') + "\n", "255 bayttan uzun"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Write("pw", c.content);
+        try {
+            ReadPasswordFile(path);
+            ADD_FAILURE() << "no failure for " << c.content.size() << " bytes";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find(c.expected), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find(path), std::string::npos) << e.Message();
+            EXPECT_EQ(e.Message().find("xxxxxxxx"), std::string::npos) << "the message shows the line";
+        }
+    }
+    const std::string missing = (dir / "yok.txt").string();
+    try {
+        ReadPasswordFile(missing);
+        ADD_FAILURE() << "no failure for a missing file";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("Parola dosyası okunamadı: " + missing), std::string::npos) << e.Message();
+    }
+}
+
+TEST(TerminalPassword, AsksWithTheEchoOffAndPutsItBack) {
+    FakeTerminal t({"gizli"});
+    EXPECT_EQ(AskPasswordOnTerminal(t, "/data/MUSTERI.DB"), "gizli");
+    const std::vector<std::string> expected = {
+        "write /data/MUSTERI.DB tablosunun parolası: ", "echo off", "read", "echo on", "write \n"};
+    EXPECT_EQ(t.events, expected);
+    EXPECT_TRUE(t.echo);
+}
+
+TEST(TerminalPassword, EndOfInputCancelsAndAnEchoThatStaysOnStopsTheQuestion) {
+    FakeTerminal ended({});
+    EXPECT_EQ(AskPasswordOnTerminal(ended, "T.DB"), std::nullopt);
+    EXPECT_TRUE(ended.echo);
+
+    FakeTerminal stubborn({"gizli"}, true, false);
+    EXPECT_THROW(AskPasswordOnTerminal(stubborn, "T.DB"), Exception);
+    for (const auto& e : stubborn.events) EXPECT_NE(e.rfind("read", 0), 0u) << "read with the echo on";
+}
+
+TEST(CliPasswordPrompt, HowTheConverterGetsAPassword) {
+    constexpr std::uint32_t kRparadox = 0x8848F16E;
+    // From the terminal, through the engine's check: two wrong answers, then the right one.
+    FakeTerminal t({"yanlis", "RPARADOX", "rparadox"});
+    TCliPasswordPrompt onTerminal(false, &t);
+    EXPECT_NO_THROW(CheckTablePassword(kRparadox, {}, std::ref(onTerminal), "T.DB", 1252));
+    EXPECT_TRUE(onTerminal.Hint().empty());
+    EXPECT_TRUE(t.echo);
+
+    // Standard input not a terminal and no password file: closed, and the hint says how to give it.
+    FakeTerminal piped({"rparadox"}, false);
+    TCliPasswordPrompt noWay(false, &piped);
+    EXPECT_THROW(CheckTablePassword(kRparadox, {}, std::ref(noWay), "T.DB", 1252), EDatabaseError);
+    EXPECT_NE(noWay.Hint().find("--password-file DOSYA"), std::string::npos) << noWay.Hint();
+    EXPECT_TRUE(piped.events.empty());
+
+    // A password file: its password is in the session's list; the terminal is never asked.
+    FakeTerminal unused({"rparadox"});
+    TCliPasswordPrompt withFile(true, &unused);
+    EXPECT_NO_THROW(CheckTablePassword(kRparadox, {"rparadox"}, std::ref(withFile), "T.DB", 1252));
+    EXPECT_THROW(CheckTablePassword(kRparadox, {"wrong"}, std::ref(withFile), "T.DB", 1252), EDatabaseError);
+    EXPECT_NE(withFile.Hint().find("--password-file ile verilen parola"), std::string::npos);
+    EXPECT_TRUE(unused.events.empty());
+    withFile.Forget();
+    EXPECT_TRUE(withFile.Hint().empty());
+}
+
+// The real terminal, on a pseudo-terminal put in place of standard input.
+TEST(TerminalPassword, StandardTerminalTurnsTheEchoOffOnARealTerminal) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    const int savedStdin = ::dup(STDIN_FILENO);
+    ASSERT_EQ(::dup2(slave, STDIN_FILENO), STDIN_FILENO);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    auto typeAndRead = [&](const std::string& typed, TTerminal& t) {
+        EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        auto line = t.ReadLine();
+        std::string shown;
+        char buf[256];
+        ssize_t n;
+        while ((n = ::read(master, buf, sizeof buf)) > 0) shown.append(buf, static_cast<std::size_t>(n));
+        return std::make_pair(line, shown);
+    };
+
+    auto t = StandardTerminal();
+    EXPECT_TRUE(t->IsTerminal());
+    ASSERT_TRUE(t->SetEcho(false));
+    const auto [secret, shownWhileOff] = typeAndRead("gizli\n", *t);
+    ASSERT_TRUE(t->SetEcho(true));
+    const auto [plain, shownWhileOn] = typeAndRead("acik\n", *t);
+
+    ::dup2(savedStdin, STDIN_FILENO);
+    ::close(savedStdin);
+    ::close(slave);
+    ::close(master);
+    EXPECT_EQ(secret, "gizli");
+    EXPECT_EQ(shownWhileOff.find("gizli"), std::string::npos) << shownWhileOff;
+    EXPECT_EQ(plain, "acik");
+    EXPECT_NE(shownWhileOn.find("acik"), std::string::npos) << shownWhileOn;
+}
+
+} // namespace
+} // namespace dorvek::cli
