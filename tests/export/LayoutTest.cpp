@@ -1,0 +1,80 @@
+#include "Dots.h"
+#include "FakeTable.h"
+#include "export/Layout.h"
+
+#include <gtest/gtest.h>
+
+using namespace dorvek;
+using namespace dorvek::test;
+
+namespace {
+
+FakeTable WorkedExample() {
+    FakeTable t({{"ID", ftAutoInc}, {"PRODUCT", ftString, 12}, {"UNIT", ftString, 3},
+                 {"IN_STOCK", ftBoolean}, {"ADDED", ftDate}, {"PRICE", ftFloat},
+                 {"WAREHOUSE_NO", ftSmallint}, {"PHOTO", ftGraphic}});
+    // 5 March 1999 and 17 November 1998 as day numbers from 30 December 1899.
+    t.AddRecord({std::int64_t{1}, std::string("Pencil"), std::string("pcs"), std::int64_t{1}, 36224.0,
+                 12.5, std::int64_t{3}, std::string("picture")});
+    t.AddRecord({std::int64_t{2}, std::nullopt, std::nullopt, std::int64_t{0}, std::nullopt, 1.0 / 3,
+                 std::int64_t{-1}, std::nullopt});
+    t.AddRecord({std::int64_t{3}, std::string("Notebook, A4"), std::string("box"), std::int64_t{1},
+                 36116.0, 1.5e20, std::int64_t{0}, std::nullopt});
+    return t;
+}
+
+} // namespace
+
+TEST(Layout, WorkedExample) {
+    FakeTable t = WorkedExample();
+    t.Open();
+    TFormatSettings s;
+    s.ShortDateFormat = "dd.mm.yyyy";
+    s.DecimalSeparator = ".";
+    EXPECT_EQ(HeaderLine(t), Dots("ID········,PRODUCT·····,UNI,ADDED·····,PRICE·····,WAREHOUSE_"));
+    t.First();
+    EXPECT_EQ(RecordLine(t, s), Dots("1·········,Pencil······,pcs,05.03.1999,12.5······,3·········"));
+    t.Next();
+    EXPECT_EQ(RecordLine(t, s), Dots("2·········,············,···,··········,0.333333333333333,-1········"));
+    t.Next();
+    EXPECT_EQ(RecordLine(t, s), Dots("3·········,Notebook,·A4,box,17.11.1998,1.5E20····,0·········"));
+}
+
+TEST(Layout, CellsFindTheirFieldByNameInAnyCase) {
+    FakeTable t = WorkedExample();
+    t.Open();
+    t.First();
+    TFormatSettings s;
+    EXPECT_EQ(HeaderCell(t, "warehouse_no"), "WAREHOUSE_");
+    EXPECT_EQ(ValueCell(t, "product", s), Dots("Pencil······"));
+    EXPECT_THROW(ValueCell(t, "NOPE", s), EDatabaseError);
+}
+
+TEST(Layout, NoExportableFieldGivesEmptyLines) {
+    FakeTable t({{"L", ftBoolean}, {"M", ftMemo}, {"C", ftCurrency}, {"B", ftBCD}, {"V", ftVarBytes}});
+    t.AddRecord({std::int64_t{1}, std::string("x"), 1.0, std::string("1"), std::string("y")});
+    t.Open();
+    t.First();
+    EXPECT_EQ(HeaderLine(t), "");
+    EXPECT_EQ(RecordLine(t, TFormatSettings()), "");
+}
+
+TEST(Layout, HeaderCutsAndPadsRecordCellsOnlyPad) {
+    FakeTable t({{"NAME", ftString, 1}, {"CODE", ftString, 4}, {"A_LONG_NAME_HERE", ftInteger},
+                 {"EXACTLYTEN", ftWord}, {"B4", ftBytes, 4}, {"B16", ftBytes, 16}, {"F", ftFloat},
+                 {"TXT", ftString, 20}});
+    t.AddRecord({std::string("x"), std::string("ab"), std::int64_t{-2147483647 - 1}, std::int64_t{65535},
+                 std::string("\0\x01,\n", 4), std::string("0123456789abcdef"), 3.5,
+                 std::string("a,\"b\"\r\nc")});
+    t.AddRecord({std::nullopt, std::nullopt, std::int64_t{0}, std::int64_t{0}, std::nullopt,
+                 std::nullopt, std::nullopt, std::nullopt});
+    t.Open();
+    t.First();
+    TFormatSettings s;
+    s.DecimalSeparator = ",";
+    EXPECT_EQ(HeaderLine(t), Dots("N,CODE,A_LONG_NAM,EXACTLYTEN,B4········,B16·······,F·········,TXT·················"));
+    EXPECT_EQ(RecordLine(t, s), Dots("x,ab··,-2147483648,65535·····,") + std::string("\0\x01,\n", 4) +
+                                    Dots("······,0123456789abcdef,3,5·······,a,\"b\"\r\nc············"));
+    t.Next();
+    EXPECT_EQ(RecordLine(t, s), Dots("·,····,0·········,0·········,··········,················,··········,····················"));
+}

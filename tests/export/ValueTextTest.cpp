@@ -1,0 +1,233 @@
+#include "FakeTable.h"
+#include "export/ValueText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace dorvek;
+using namespace dorvek::test;
+
+TEST(FloatToText, GeneralFormatWithFifteenDigits) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12.5, "12.5"},
+        {100, "100"},
+        {-0.5, "-0.5"},
+        {1.0 / 3, "0.333333333333333"},
+        {2.0 / 3, "0.666666666666667"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-5"},
+        {1e14, "100000000000000"},
+        {1e15, "1E15"},
+        {1e15 - 0.1, "1E15"},
+        {1.5e20, "1.5E20"},
+        {1.23456789012345678e17, "1.23456789012346E17"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "INF"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+        {-std::numeric_limits<double>::quiet_NaN(), "NAN"},
+        // exactly 1.69801872306057499706...: to 18 digits ...0575000, so the
+        // 16th digit is 5 and the 15th goes up (15 digits at once would not)
+        {1.6980187230605749970635542922536842525005340576171875, "1.69801872306058"},
+        {123456789012345, "123456789012345"},
+        {-1234567.25, "-1234567.25"},
+        {0.000123, "0.000123"},
+        {-1.5e-7, "-1.5E-7"},
+        {9.99999999999999e15, "9.99999999999999E15"},
+        {5e-324, "4.94065645841247E-324"},
+        {1.7976931348623157e308, "1.79769313486232E308"},
+    };
+    TFormatSettings s;
+    for (const Case& c : cases) EXPECT_EQ(FloatToText(c.value, s), c.text) << c.text;
+}
+
+TEST(FloatToText, UsesTheDecimalSeparator) {
+    TFormatSettings s;
+    s.DecimalSeparator = ",";
+    EXPECT_EQ(FloatToText(3.5, s), "3,5");
+    EXPECT_EQ(FloatToText(1.5e20, s), "1,5E20");
+    EXPECT_EQ(FloatToText(0.0001, s), "0,0001");
+}
+
+namespace {
+
+// Thursday 5 March 2026, 14:07:09.
+constexpr double kDay = 46086;
+constexpr double kValue = kDay + (14 * 3600 + 7 * 60 + 9) / 86400.0;
+
+TFormatSettings PatternSettings() {
+    TFormatSettings s;
+    s.ShortDateFormat = "dd.mm.yyyy";
+    s.LongDateFormat = "dddd, d mmmm yyyy";
+    s.LongTimeFormat = "hh:mm:ss";
+    s.ShortTimeFormat = "hh:mm";
+    s.DateSeparator = "-";
+    s.TimeSeparator = ".";
+    s.TimeAMString = "AM";
+    s.TimePMString = "PM";
+    return s;
+}
+
+double Time(int h, int m, int s) { return (h * 3600 + m * 60 + s) / 86400.0; }
+
+} // namespace
+
+TEST(FormatDateTime, EveryItem) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"d", "5"}, {"dd", "05"}, {"ddd", "Thu"}, {"dddd", "Thursday"},
+        {"ddddd", "05.03.2026"}, {"dddddd", "Thursday, 5 March 2026"}, {"ddddddddd", "Thursday, 5 March 2026"},
+        {"m", "3"}, {"mm", "03"}, {"mmm", "Mar"}, {"mmmm", "March"}, {"mmmmmm", "March"},
+        {"y", "26"}, {"yy", "26"}, {"yyy", "2026"}, {"yyyy", "2026"}, {"yyyyy", "2026"},
+        {"h", "14"}, {"hh", "14"}, {"hhh", "14"},
+        {"n", "7"}, {"nn", "07"}, {"nnn", "07"}, {"s", "9"}, {"ss", "09"}, {"sss", "09"},
+        {"t", "14.07"}, {"tt", "14.07.09"}, {"ttt", "14.07.09"},
+        {"c", "05.03.2026 14.07.09"},
+        {"ampm", "PM"}, {"AmPm", "PM"}, {"am/pm", "pm"}, {"AM/PM", "PM"}, {"Am/pM", "pM"},
+        {"a/p", "p"}, {"A/P", "P"}, {"aaa", "Thu"}, {"aaaa", "Thursday"}, {"AAAA", "Thursday"},
+        {"yyyy/mm/dd", "2026-03-05"}, {"hh:nn:ss", "14.07.09"},
+        {"'d/m' d", "d/m 5"}, {"\"h:n\" h", "h:n 14"}, {"'unclosed d", "unclosed d"},
+        {"D MMM YYYY", "5 Mar 2026"}, {"x, q; 1", "x, q; 1"},
+        // letters count in either case, a run only in one case
+        {"dD", "55"}, {"Mm", "33"},
+    };
+    TFormatSettings s = PatternSettings();
+    for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, kValue, s), c.text) << c.pattern;
+}
+
+TEST(FormatDateTime, MAfterAnHourIsMinutes) {
+    struct Case {
+        const char* pattern;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"h:m", "14.7"},      {"hh:mm", "14.07"},   {"h m", "14 7"},
+        {"hh'x'mm", "14x07"}, {"h d m", "14 5 3"},  {"m h", "3 14"},
+        {"h:mm:mm", "14.07.03"}, {"hh mmmm", "14 07"}, {"h s m", "14 9 3"},
+    };
+    TFormatSettings s = PatternSettings();
+    for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, kValue, s), c.text) << c.pattern;
+}
+
+TEST(FormatDateTime, TwelveHourClockWithEveryMarker) {
+    struct Case {
+        double value;
+        const char* pattern;
+        const char* text;
+    };
+    TFormatSettings s = PatternSettings();
+    const Case cases[] = {
+        {kValue, "h ampm", "2 PM"},
+        {kValue, "ampm h", "PM 2"},
+        {kValue, "hh am/pm", "02 pm"},
+        {kValue, "h a/p", "2 p"},
+        {kValue, "a/p h", "p 2"},
+        {kValue, "h 'a/p'", "14 a/p"},      // quoted: not a marker
+        {kValue, "h aaa", "14 Thu"},        // the first "a" begins a day name
+        {kValue, "h:nn h ampm", "14:07 2 PM"}, // another "h" comes first
+        {kValue, "h x ampm", "2 x PM"},
+        {kDay + Time(0, 30, 0), "h:nn ampm", "12:30 AM"},
+        {kDay + Time(12, 0, 0), "h ampm", "12 PM"},
+        {kDay + Time(11, 59, 59), "h:nn:ss a/p", "11:59:59 a"},
+        {kDay + Time(23, 0, 0), "hh AM/PM", "11 PM"},
+    };
+    s.TimeSeparator = ":";
+    for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, c.value, s), c.text) << c.pattern;
+}
+
+TEST(FormatDateTime, NestsTwoLevelsAtMost) {
+    TFormatSettings s = PatternSettings();
+    s.ShortDateFormat = "dd ddddd c t|";
+    s.ShortTimeFormat = "hh tt";
+    // The short date is the second level: its own expansions give nothing.
+    EXPECT_EQ(FormatDateTime("ddddd", kValue, s), "05   |");
+    EXPECT_EQ(FormatDateTime("t", kValue, s), "14 ");
+    // c expands its two patterns at the second level.
+    EXPECT_EQ(FormatDateTime("c", kValue, s), "05   | 14.07.09");
+}
+
+TEST(FormatDateTime, TextIsCutAt256Bytes) {
+    TFormatSettings s = PatternSettings();
+    EXPECT_EQ(FormatDateTime(std::string(300, 'x'), kValue, s), std::string(256, 'x'));
+    std::string pattern;
+    for (int i = 0; i < 30; ++i) pattern += "dddd ";
+    std::string expected;
+    for (int i = 0; i < 30; ++i) expected += "Thursday ";
+    EXPECT_EQ(FormatDateTime(pattern, kValue, s), expected.substr(0, 256));
+    s.LongDateFormat = std::string(200, 'q');
+    EXPECT_EQ(FormatDateTime("dddddd dddddd", kValue, s), (std::string(200, 'q') + " " + std::string(200, 'q')).substr(0, 256));
+}
+
+TEST(FormatDateTime, DoubleByteCharactersStayWhole) {
+    TFormatSettings s = PatternSettings();
+    // 0x83 0x64 is one character in 932; its second byte is not the day item.
+    const std::string pattern = "\x83\x64 d";
+    s.CodePage = 932;
+    EXPECT_EQ(FormatDateTime(pattern, kValue, s), "\x83\x64 5");
+    s.CodePage = 936;
+    EXPECT_EQ(FormatDateTime("\xb0\x68 h", kValue, s), "\xb0\x68 14");
+    s.CodePage = 1252;
+    EXPECT_EQ(FormatDateTime(pattern, kValue, s), "\x83" "5 5");
+}
+
+TEST(FormatDateTime, DatesAroundTheRange) {
+    TFormatSettings s = PatternSettings();
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn dddd", -1.25, s), "1899-12-29 06.00 Friday");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd dddd", 0, s), "1899-12-30 Saturday");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd dddd", -693593, s), "0001-01-01 Monday");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd dddd", 2958465.99, s), "9999-12-31 Friday");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd", 36219, s), "1999-02-28");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd", 36585, s), "2000-02-29");
+    EXPECT_EQ(FormatDateTime("yyyy", -693594, s), "");
+    EXPECT_EQ(FormatDateTime("yyyy", 2958466, s), "");
+    EXPECT_EQ(FormatDateTime("yyyy", std::nan(""), s), "");
+    EXPECT_EQ(FormatDateTime("yyyy", 1e300, s), "");
+}
+
+TEST(ValueText, EveryExportableType) {
+    FakeTable t({{"S", ftString, 5}, {"SM", ftSmallint}, {"W", ftWord}, {"I", ftInteger},
+                 {"A", ftAutoInc}, {"F", ftFloat}, {"D", ftDate}, {"T", ftTime}, {"DT", ftDateTime},
+                 {"B", ftBytes, 4}, {"L", ftBoolean}});
+    t.AddRecord({std::string("ab\0cd", 5), std::int64_t{-32768}, std::int64_t{65535},
+                 std::int64_t{-2147483647 - 1}, std::int64_t{2147483647}, 3.5, 36224.0,
+                 Time(9, 5, 7), 36224 + Time(14, 5, 0), std::string("\0\x01,\n", 4), std::int64_t{1}});
+    t.AddRecord({std::string("toolong"), std::int64_t{0}, std::int64_t{0}, std::int64_t{0},
+                 std::int64_t{0}, 0.0, 36224.0, 0.0, 36224.0, std::string("\x01"), std::int64_t{0}});
+    t.AddRecord({std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                 std::nullopt, std::nullopt, 36224 + 0.5 / 86400000, std::nullopt, std::nullopt});
+    t.Open();
+    t.First();
+    TFormatSettings s; // C locale: m/d/yy, h:mm:ss AMPM
+    auto text = [&](int i) { return ValueText(*t.Fields(i), s); };
+    EXPECT_EQ(text(0), "ab");
+    EXPECT_EQ(text(1), "-32768");
+    EXPECT_EQ(text(2), "65535");
+    EXPECT_EQ(text(3), "-2147483648");
+    EXPECT_EQ(text(4), "2147483647");
+    EXPECT_EQ(text(5), "3.5");
+    EXPECT_EQ(text(6), "3/5/99");
+    EXPECT_EQ(text(7), "9:05:07 am");
+    EXPECT_EQ(text(8), "3/5/99 2:05:00 pm");
+    EXPECT_EQ(text(9), std::string("\0\x01,\n", 4));
+    EXPECT_EQ(text(10), "");
+    t.Next();
+    EXPECT_EQ(text(0), "toolo"); // at most Size bytes
+    EXPECT_EQ(text(1), "0");
+    EXPECT_EQ(text(7), "12:00:00 am");
+    EXPECT_EQ(text(8), "3/5/99"); // midnight: the date alone
+    EXPECT_EQ(text(9), std::string("\x01\0\0\0", 4)); // always Size bytes
+    t.Next();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(text(i), "") << i;
+    EXPECT_EQ(text(8), "3/5/99"); // only a part of a second after midnight
+    EXPECT_EQ(text(9), "    ");   // a null bytes field: Size spaces
+}

@@ -1,0 +1,79 @@
+#include "PasswordDialog.h"
+
+#include "engine/crypto/Crypto.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace dorvek {
+
+namespace {
+
+// The longest password a Paradox table can have.
+constexpr int kMaxPassword = 255;
+
+} // namespace
+
+TPasswordDialog::TPasswordDialog(const std::string& tablePath, QWidget* parent)
+    : QDialog(parent),
+      prompt_(new QLabel(this)),
+      edit_(new QLineEdit(this)),
+      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
+    setObjectName("PasswordDialog");
+    setWindowTitle(QString::fromUtf8("Parola"));
+    setModal(true);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    const QString fileName = QFileInfo(QString::fromStdString(tablePath)).fileName();
+    prompt_->setObjectName("Prompt");
+    prompt_->setText(QString::fromUtf8("\"%1\" tablosu parola ile korunuyor.\nParolayı girin:").arg(fileName));
+    prompt_->setTextFormat(Qt::PlainText);
+
+    edit_->setObjectName("PasswordEdit");
+    edit_->setEchoMode(QLineEdit::Password);
+    edit_->setMaxLength(kMaxPassword);
+    edit_->setMinimumWidth(240);
+    // Input methods and the clipboard see nothing of it.
+    edit_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    edit_->setContextMenuPolicy(Qt::NoContextMenu);
+
+    buttons_->setObjectName("Buttons");
+    buttons_->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("Tamam"));
+    buttons_->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("İptal"));
+    buttons_->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(prompt_);
+    layout->addWidget(edit_);
+    layout->addWidget(buttons_);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    edit_->setFocus();
+}
+
+TPasswordDialog::~TPasswordDialog() {
+    edit_->clear();
+}
+
+std::string TPasswordDialog::TakePassword() {
+    QByteArray utf8 = edit_->text().toUtf8();
+    std::string password;
+    password.reserve(static_cast<std::size_t>(utf8.size()));
+    password.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    crypto::Wipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    edit_->clear();
+    return password;
+}
+
+std::optional<std::string> AskTablePassword(QWidget* parent, const std::string& tablePath) {
+    TPasswordDialog dialog(tablePath, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.TakePassword();
+}
+
+} // namespace dorvek
