@@ -58,7 +58,7 @@ void WipeAll(std::vector<std::string>& passwords) {
 
 void CopyText(char* to, std::string_view from) {
     std::size_t n = std::min(from.size(), static_cast<std::size_t>(kEngineTextSize - 1));
-    std::memcpy(to, from.data(), n);
+    if (n > 0) std::memcpy(to, from.data(), n);
     to[n] = 0;
 }
 
