@@ -74,10 +74,19 @@ bool MatchesIn(const std::string& password, std::uint32_t key, int codePage) {
 }
 
 [[noreturn]] void Refuse(const std::string& tablePath, const std::string& why) {
-    throw EDatabaseError(tablePath + ": password required (" + why + ")");
+    throw EDatabaseError("Table '" + tablePath + "': password required (" + why + ")");
+}
+
+TPasswordPrompt& PromptSlot() {
+    static TPasswordPrompt prompt;
+    return prompt;
 }
 
 } // namespace
+
+void SetSessionPasswordPrompt(TPasswordPrompt prompt) { PromptSlot() = std::move(prompt); }
+
+const TPasswordPrompt& SessionPasswordPrompt() { return PromptSlot(); }
 
 bool TablePasswordMatches(const std::string& password, std::uint32_t key, int tableCodePage) {
     if (crypto::PasswordMatches(password, key)) return true;
