@@ -1,0 +1,242 @@
+// dorvek-cli end to end, as a process, on the real fixture tables.
+
+#include "../export/Dots.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <pty.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using dorvek::test::Dots;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCli = DORVEK_CLI;
+const std::string kFixtures = DORVEK_FIXTURES;
+
+std::string Fixture(const std::string& name) { return kFixtures + "/" + name; }
+
+std::string ReadFile(const fs::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("dorvek-cli-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    struct Result {
+        int status = -1;
+        std::string out, err;
+    };
+
+    // Runs dorvek-cli with only the given locale in its environment.
+    Result Run(std::vector<std::string> args, const std::string& locale = "C") {
+        std::vector<std::string> env = {"LC_ALL=" + locale, "PATH=/usr/bin:/bin"};
+        std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        std::string outName = (dir_ / "stdout").string(), errName = (dir_ / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid;
+        Result r;
+        if (posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = ReadFile(outName);
+        r.err = ReadFile(errName);
+        return r;
+    }
+
+    std::string Out(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+} // namespace
+
+TEST_F(Cli, FixtureTablesInTheCLocale) {
+    struct Case {
+        const char* table;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // +I: Id and LONG; the third LONG is blank.
+        {"long.db", Dots("Id········,LONG······\r\n"
+                         "1·········,1·········\r\n"
+                         "2·········,2·········\r\n"
+                         "3·········,··········\r\n")},
+        // DT: a blank date in the fourth record, a blank time in the fifth.
+        {"date7.db", Dots("DATE······,TIME······\r\n"
+                          "1/1/18····,10:00:00 am\r\n"
+                          "2/1/18····,10:30:00 am\r\n"
+                          "1/2/18····,9:25:25 am\r\n"
+                          "··········,10:00:00 am\r\n"
+                          "1/1/18····,··········\r\n")},
+        {"date4.db", Dots("DATE······\r\n1/1/18····\r\n2/1/18····\r\n1/2/18····\r\n")},
+        {"date35.db", Dots("DATE······\r\n1/1/18····\r\n2/1/18····\r\n1/2/18····\r\n")},
+        // ID long, NAME alpha of 25, MONEYS money: no column.
+        {"GENERAL.DB", Dots("ID········,NAME·····················\r\n"
+                            "1·········,Mari·····················\r\n"
+                            "2·········,Katty····················\r\n"
+                            "333333333·,Elizabet·················\r\n")},
+        // One logical field: no column, so every line is empty.
+        {"logical.db", "\r\n\r\n\r\n\r\n\r\n"},
+        {"bcd.db", "\r\n\r\n\r\n\r\n"},
+        // A time stamp: blank, then 2020-02-01 01:00:01.
+        {"timestamp.db", Dots("Timestamp·\r\n··········\r\n2/1/20 1:00:01 am\r\n")},
+        // 255 stored bytes, written as they are.
+        {"bytes.db", Dots("BYTES·····\r\n") + std::string("1\0" "2\0" "3\0", 6) + std::string(249, '\0') + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run({Fixture(c.table), Out(c.table) + ".csv"});
+        EXPECT_EQ(r.status, 0) << c.table << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.table;
+        EXPECT_EQ(r.out, "") << c.table;
+        EXPECT_EQ(ReadFile(Out(c.table) + ".csv"), c.expected) << c.table;
+    }
+}
+
+TEST_F(Cli, UsesTheUsersLocale) {
+    Result r = Run({Fixture("date7.db"), Out("tr.csv")}, "tr_TR.UTF-8");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Out("tr.csv")), Dots("DATE······,TIME······\r\n"
+                                            "1.01.2018·,10:00:00··\r\n"
+                                            "1.02.2018·,10:30:00··\r\n"
+                                            "2.01.2018·,09:25:25··\r\n"
+                                            "··········,10:00:00··\r\n"
+                                            "1.01.2018·,··········\r\n"));
+}
+
+TEST_F(Cli, EveryFixtureThatOpensConverts) {
+    std::vector<std::string> tables;
+    for (auto& entry : fs::directory_iterator(kFixtures)) {
+        std::string ext = entry.path().extension().string();
+        if (ext == ".db" || ext == ".DB") tables.push_back(entry.path().string());
+    }
+    ASSERT_GE(tables.size(), 29u);
+    for (const std::string& table : tables) {
+        bool encrypted = fs::path(table).filename() == "encrypted.db";
+        Result r = Run({table, Out(fs::path(table).filename().string())});
+        EXPECT_EQ(r.status, encrypted ? 1 : 0) << table << ": " << r.err;
+        EXPECT_EQ(fs::exists(Out(fs::path(table).filename().string())), !encrypted) << table;
+    }
+
+    // All at once: going on after the one that fails.
+    std::vector<std::string> args = {"--out-dir", Out("all")};
+    args.insert(args.end(), tables.begin(), tables.end());
+    Result r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::to_string(tables.size()) + " tablodan " + std::to_string(tables.size() - 1) +
+                         " tanesi dönüştürüldü.\n");
+    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + Fixture("encrypted.db")), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(Out("all") + "/long.Csv"), ReadFile(Out("long.db")));
+    EXPECT_TRUE(fs::exists(Out("all") + "/AREACODE.Csv"));
+    EXPECT_FALSE(fs::exists(Out("all") + "/encrypted.Csv"));
+}
+
+TEST_F(Cli, TargetRulesAndFailures) {
+    // No extension: ".Csv"; the directories are made.
+    Result r = Run({Fixture("long.db"), Out("a/b/liste")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(Out("a/b/liste.Csv")));
+
+    // A source that does not open: 1, the reason, the target untouched.
+    r = Run({Out("missing.db"), Out("x.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("dorvek-cli: Paradox dosyası açılamadı: " + Out("missing.db") + "\n", 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(Out("x.csv")));
+
+    // A target that cannot be created.
+    std::ofstream(Out("plain")) << "x";
+    r = Run({Fixture("long.db"), Out("plain/x.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dorvek-cli: Yeni dosya oluşturulamadı: " + Out("plain/x.csv") + "\n  I/O error 20\n");
+}
+
+TEST_F(Cli, UsageAndHelp) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, 2},
+        {{"only-one.db"}, 2},
+        {{"a.db", "b", "c"}, 2},
+        {{"--verbose", "a.db", "b"}, 2},
+        {{"--out-dir"}, 2},
+        {{"--out-dir", "dir"}, 2},
+        {{"--out-dir", "d1", "--out-dir", "d2", "a.db"}, 2},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find("Yardım için: dorvek-cli --help"), std::string::npos) << r.err;
+    }
+    Result help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Kullanım:"), std::string::npos);
+    EXPECT_NE(help.out.find("Örnekler:\n  dorvek-cli /veri/MUSTERI.DB musteri.csv"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+}
+
+TEST_F(Cli, ProgressBarOnlyOnATerminal) {
+    // Not a terminal: nothing but the file.
+    Result plain = Run({Fixture("AREACODE.DB"), Out("plain.csv")});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "");
+
+    // A terminal: the bar reaches 100 % and is wiped afterwards.
+    int master = -1;
+    std::string target = Out("tty.csv");
+    std::string source = Fixture("AREACODE.DB");
+    pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char lc[] = "LC_ALL=C";
+        char* envp[] = {lc, nullptr};
+        ::execle(kCli.c_str(), kCli.c_str(), source.c_str(), target.c_str(), nullptr, envp);
+        ::_exit(127);
+    }
+    std::string shown;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(shown.find("100%"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(source + " ["), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K");
+    EXPECT_EQ(ReadFile(target), ReadFile(Out("plain.csv")));
+}

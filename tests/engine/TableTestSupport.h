@@ -1,0 +1,63 @@
+#pragma once
+// Helpers shared by the engine's suites.
+
+#include "engine/ByteSource.h"
+#include "engine/Table.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace dorvek::testing {
+
+inline std::string FixturePath(const std::string& name) { return std::string(DORVEK_FIXTURES) + "/" + name; }
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Points the table at a file the way the export command does.
+inline void PointAt(TTable& table, const std::string& path) {
+    auto slash = path.rfind('/');
+    table.DatabaseName = path.substr(0, slash + 1);
+    table.TableName = path.substr(slash + 1);
+}
+
+inline void OpenBytes(TTable& table, const std::string& bytes, const std::string& name = "memory.db") {
+    table.Open(std::make_unique<TMemorySource>(bytes), name);
+}
+
+// "name:type:size" of every field, space-separated.
+inline std::string FieldList(const TTable& table) {
+    std::ostringstream s;
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        const TField* f = table.Fields(i);
+        s << (i ? " " : "") << f->FieldName() << ':' << int(f->DataType()) << ':' << f->Size();
+    }
+    return s.str();
+}
+
+// Pins the locale so that the machine's code pages are known: ANSI 1252, OEM 437.
+inline void UseCLocale() {
+    setenv("LC_ALL", "C", 1);
+}
+
+} // namespace dorvek::testing
+
+#include "tests/support/ParadoxWriter.h"
+
+#include <unistd.h>
+
+namespace dorvek::testing {
+
+// A fresh path in the temporary folder for a table the test writes.
+inline std::string TempTablePath(const std::string& name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/dorvek_engine_" + std::to_string(::getpid()) + "_" + name;
+}
+
+} // namespace dorvek::testing
