@@ -1,0 +1,100 @@
+// The export run through the engine's table source on tables written by the
+// test writer.
+
+#include "Dots.h"
+#include "TempDir.h"
+#include "engine/Table.h"
+#include "export/ExportRun.h"
+#include "tests/support/ParadoxWriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace dorvek;
+using namespace dorvek::test;
+
+namespace {
+
+struct QuietGauge : TCustomGauge {
+    std::vector<int> positions;
+    void PercentChanged(int) override { positions.push_back(Progress()); }
+};
+
+bool Export(const TempDir& dir, const std::string& table, const std::string& target,
+            const TFormatSettings& settings, QuietGauge& bar) {
+    TTable t;
+    t.DatabaseName = dir.path().string() + "/";
+    t.TableName = table;
+    TNoCursor screen;
+    bool result = ExportTable(t, target, bar, screen, settings);
+    EXPECT_FALSE(t.Active());
+    return result;
+}
+
+} // namespace
+
+TEST(TableExport, WorkedExampleByteForByte) {
+    for (Level level : {Level::V4, Level::V7}) {
+        TempDir dir;
+        {
+            ParadoxWriter w(dir / "example.db", level);
+            w.AddField('+', "ID");
+            w.AddField('A', 12, "PRODUCT");
+            w.AddField('A', 3, "UNIT");
+            w.AddField('L', "IN_STOCK");
+            w.AddField('D', "ADDED");
+            w.AddField('N', "PRICE");
+            w.AddField('S', "WAREHOUSE_NO");
+            w.AddField('G', 20, "PHOTO");
+            w.AddRecord({1, "Pencil", "pcs", true, ParadoxDay(1999, 3, 5), 12.5, 3, "a picture"});
+            w.AddRecord({2, Value::Null(), Value::Null(), false, Value::Null(), 1.0 / 3, -1, Value::Null()});
+            w.AddRecord({3, "Notebook, A4", "box", true, ParadoxDay(1998, 11, 17), 1.5e20, 0, Value::Null()});
+            w.Finish();
+        }
+        TFormatSettings s;
+        s.ShortDateFormat = "dd.mm.yyyy";
+        s.DecimalSeparator = ".";
+        QuietGauge bar;
+        ASSERT_TRUE(Export(dir, "example.db", dir / "example.csv", s, bar));
+        EXPECT_EQ(ReadFile(dir / "example.csv"),
+                  Dots("ID········,PRODUCT·····,UNI,ADDED·····,PRICE·····,WAREHOUSE_\r\n"
+                       "1·········,Pencil······,pcs,05.03.1999,12.5······,3·········\r\n"
+                       "2·········,············,···,··········,0.333333333333333,-1········\r\n"
+                       "3·········,Notebook,·A4,box,17.11.1998,1.5E20····,0·········\r\n"))
+            << static_cast<int>(level);
+        EXPECT_EQ(bar.MaxValue(), 3);
+        EXPECT_EQ(bar.positions, (std::vector<int>{2, 3, 0}));
+    }
+}
+
+TEST(TableExport, EveryExportableTypeAndItsEdges) {
+    TempDir dir;
+    {
+        ParadoxWriter w(dir / "types.db", Level::V7);
+        w.AddField('S', "SMALL");
+        w.AddField('I', "LONGINT");
+        w.AddField('N', "NUM");
+        w.AddField('T', "CLOCK");
+        w.AddField('@', "STAMP");
+        w.AddField('Y', 4, "RAW");
+        w.AddField('A', 1, "X");
+        w.AddField('$', "MONEY");
+        w.AddField('#', 2, "BCD");
+        w.AddField('M', 15, "NOTE");
+        const double day = ParadoxDay(2026, 3, 5) * 86400000.0;
+        // -32768 and -2147483648 are stored as all zero bytes: the format's blank.
+        w.AddRecord({-32767, -2147483647, 3.5, (9 * 3600 + 5 * 60 + 7) * 1000, day,
+                     Value::Raw(std::string("\0\x01,\n", 4)), "y", 1.25, "1.23", "memo"});
+        w.AddRecord({32767, 2147483647, -0.5, 0, day + (14 * 3600 + 5 * 60) * 1000.0,
+                     Value::Null(), Value::Null(), Value::Null(), Value::Null(), Value::Null()});
+        w.Finish();
+    }
+    TFormatSettings s; // the C locale
+    QuietGauge bar;
+    ASSERT_TRUE(Export(dir, "types.db", dir / "types", s, bar));
+    EXPECT_EQ(ReadFile(dir / "types.Csv"),
+              Dots("SMALL·····,LONGINT···,NUM·······,CLOCK·····,STAMP·····,RAW·······,X\r\n"
+                   "-32767····,-2147483647,3.5·······,9:05:07 am,3/5/26····,") +
+                  std::string("\0\x01,\n", 4) +
+                  Dots("······,y\r\n"
+                       "32767·····,2147483647,-0.5······,12:00:00 am,3/5/26 2:05:00 pm,··········,·\r\n"));
+}
