@@ -134,7 +134,7 @@ TEST(PasswordDialog, AsTheSessionPromptOfTheEngine) {
         CheckTablePassword(kRparadox, {}, prompt, "/veri/KORUNAN.DB", 1254);
         ADD_FAILURE() << "opened after cancel";
     } catch (const EDatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("/veri/KORUNAN.DB: password required"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Table '/veri/KORUNAN.DB' is password-protected: password required"), std::string::npos) << e.what();
     }
 }
 
