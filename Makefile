@@ -2,7 +2,7 @@
 BUILD := build
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps build
+.PHONY: run test deps build screenshot
 
 deps:
 	@scripts/deps.sh
@@ -12,7 +12,11 @@ build: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	./$(BUILD)/dorvek-cli --help || true
+	./$(BUILD)/dorvek
+
+# The window on a virtual screen, saved as docs/screenshot.png (shown by the README).
+screenshot: build
+	scripts/screenshot.sh docs/screenshot.png
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Starts the window on a virtual screen (Xvfb) and saves it as a PNG (default
+# docs/screenshot.png). Needs xvfb, xdotool and imagemagick (make deps).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/screenshot.png}
+bin=${DORVEK:-build/dorvek}
+mkdir -p "$(dirname "$out")"
+
+display=:$((90 + RANDOM % 9))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+app=""
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+runtime=$(mktemp -d)
+XDG_RUNTIME_DIR=$runtime XDG_CONFIG_HOME=$runtime QT_QPA_PLATFORM=xcb "$bin" &
+app=$!
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --onlyvisible --name '^Dorvek v1.0$' 2>/dev/null | head -1 || true)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || { echo "the window did not come up" >&2; exit 1; }
+sleep 0.5
+/usr/bin/import -window "$win" "$out"
+echo "$out"

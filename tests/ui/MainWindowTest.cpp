@@ -1,0 +1,318 @@
+// The main window after a passing and after a failing engine check: geometry,
+// texts, states, hints, the footer link, and the maximised start.
+#include "app/Application.h"
+#include "ui/RxHints.h"
+#include "ui/Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QTest>
+#include <QTextCursor>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace dorvek;
+
+namespace {
+
+// An engine whose session cannot be started.
+EngineResult OkInit(std::uint16_t, const void*) { return 0; }
+EngineResult NoSession(const char*, SessionHandle*, const char*) { return 0x3E02; }
+EngineResult Unused1(SessionHandle) { return 0; }
+EngineResult Unused2(ConfigHandle, std::uint32_t, std::uint32_t, const char*, CursorHandle*) { return 0; }
+EngineResult Unused3(CursorHandle*) { return 0; }
+EngineResult Unused4(const char*) { return 0; }
+EngineResult Info(bool, EngineErrorInfo* info) {
+    info->Code = 0x3E02;
+    std::strcpy(info->Context[0], "Oturum a\xE7\xFDlamad\xFD"); // code page 1254
+    return 0;
+}
+EngineResult Text(std::uint16_t, char* buffer) { return std::strcpy(buffer, "unused"), 0; }
+int exits = 0;
+EngineResult Exit() { return ++exits, 0; }
+const TEngineEntryPoints kNoSession = {OkInit, NoSession, Unused1, Unused2, Unused3, Unused4, Unused4, Info, Text, Exit};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = Application()->ErrorBoxSeam;
+        Application()->ErrorBoxSeam = [this](const TErrorBoxContent& c) {
+            shown.push_back(c);
+            visibleWhenShown = Form_Dorvek && Form_Dorvek->isVisible();
+        };
+        savedUrl_ = TForm_Dorvek::OpenUrl;
+        TForm_Dorvek::OpenUrl = [this](const QUrl& url) {
+            opened.push_back(url.toString());
+            return openResult;
+        };
+    }
+    void TearDown() override {
+        delete Form_Dorvek;
+        Form_Dorvek = nullptr;
+        Application()->ErrorBoxSeam = saved_;
+        TForm_Dorvek::OpenUrl = savedUrl_;
+        TForm_Dorvek::EngineEntries = &OurEngine();
+        SetHintStyle(hsRectangle, 0, false, taLeftJustify);
+        Application()->SetHintWindowClass([] { return std::make_unique<THintWindow>(); });
+    }
+    void Create(const TEngineEntryPoints& engine = OurEngine()) {
+        TForm_Dorvek::EngineEntries = &engine;
+        Application()->CreateForm(Form_Dorvek);
+    }
+
+    std::vector<TErrorBoxContent> shown;
+    bool visibleWhenShown = true;
+    std::vector<QString> opened;
+    bool openResult = true;
+
+private:
+    std::function<void(const TErrorBoxContent&)> saved_;
+    std::function<bool(const QUrl&)> savedUrl_;
+};
+
+TEST_F(MainWindowTest, GeometryToThePixelInCreationOrder) {
+    Create();
+    TForm_Dorvek& f = *Form_Dorvek;
+    EXPECT_EQ(f.size(), QSize(466, 324));
+    EXPECT_EQ(f.minimumSize(), QSize(466, 324));
+    EXPECT_EQ(f.maximumSize(), QSize(466, 324));
+    EXPECT_EQ(f.windowTitle(), "Dorvek v1.0");
+    Qt::WindowFlags flags = f.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+
+    struct Place {
+        QWidget* control;
+        QWidget* parent;
+        QRect rect;
+    };
+    const std::vector<Place> places = {
+        {f.RxLabel1, &f, {0, 306, 466, 18}},  {f.Panel4, &f, {0, 0, 466, 53}},
+        {f.b_Start, &f, {5, 6, 455, 40}},     {f.Notlar, &f, {69, 84, 392, 214}},
+        {f.Panel1, &f, {5, 58, 457, 21}},     {f.Bar, f.Panel1, {1, 1, 455, 19}},
+        {f.Panel2, &f, {5, 84, 59, 214}},     {f.Image1, f.Panel2, {2, 2, 55, 210}},
+        {f.Panel3, &f, {0, 304, 466, 2}},
+    };
+    for (const auto& p : places) {
+        EXPECT_EQ(p.control->parentWidget(), p.parent) << p.control->objectName().toStdString();
+        EXPECT_EQ(p.control->geometry(), p.rect) << p.control->objectName().toStdString();
+    }
+    // Stacking among the window's own children, from the bottom up.
+    std::vector<QWidget*> order;
+    for (QObject* o : f.children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) order.push_back(w);
+    EXPECT_EQ(order, (std::vector<QWidget*>{f.RxLabel1, f.Panel4, f.b_Start, f.Notlar, f.Panel1, f.Panel2, f.Panel3}));
+}
+
+TEST_F(MainWindowTest, PassingCheckEnablesStartPutsTheCaretFirstAndSetsTheHintStyle) {
+    Create();
+    TForm_Dorvek& f = *Form_Dorvek;
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(f.b_Start->isEnabled());
+    QTextCursor caret = f.Notlar->textCursor();
+    EXPECT_EQ(caret.position(), 0);
+    EXPECT_FALSE(caret.hasSelection());
+    EXPECT_NE(dynamic_cast<TRxHintWindow*>(Application()->HintWindow()), nullptr);
+    EXPECT_EQ(HintStyle().Style, hsEllipse);
+    EXPECT_EQ(HintStyle().ShadowSize, 2);
+    EXPECT_TRUE(HintStyle().Tail);
+    EXPECT_EQ(HintStyle().Alignment, taCenter);
+}
+
+TEST_F(MainWindowTest, FailingCheckShowsTheBoxBeforeTheWindowWhichComesUpWithStartDisabled) {
+    exits = 0;
+    Create(kNoSession);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text, QString::fromUtf8("BDE kurulumunda sorun var.\n\r  Oturum açılamadı\n\r"));
+    EXPECT_EQ(shown[0].Caption, "Dorvek v1.0");
+    EXPECT_FALSE(visibleWhenShown);
+    EXPECT_EQ(exits, 1);
+    Form_Dorvek->show();
+    EXPECT_FALSE(Form_Dorvek->b_Start->isEnabled());
+    // Hints keep the standard window: plain rectangles.
+    EXPECT_EQ(dynamic_cast<TRxHintWindow*>(Application()->HintWindow()), nullptr);
+}
+
+TEST_F(MainWindowTest, TextsFontsCursorsAndColours) {
+    Create();
+    TForm_Dorvek& f = *Form_Dorvek;
+    EXPECT_EQ(f.b_Start->text(), QString::fromUtf8("Paradox dosyasını Excel (Csv) dosya formatına dorvek..."));
+    EXPECT_EQ(f.b_Start->font().family(), "Liberation Sans");
+    EXPECT_EQ(f.b_Start->font().pixelSize(), 15);
+    EXPECT_TRUE(f.b_Start->font().bold());
+    EXPECT_EQ(f.b_Start->iconSize(), QSize(32, 32));
+    EXPECT_FALSE(f.b_Start->icon().isNull());
+    EXPECT_EQ(f.b_Start->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(f.RxLabel1->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(f.Notlar->viewport()->cursor().shape(), Qt::ArrowCursor);
+
+    EXPECT_EQ(f.Panel4->Caption, "Panel4");
+    EXPECT_EQ(f.Panel4->Color, cl3DLight());
+    EXPECT_EQ(f.Panel1->BevelOuter, bvLowered);
+    EXPECT_EQ(f.Panel2->Color, QColor(Qt::black));
+    EXPECT_EQ(f.Panel2->BevelOuter, bvLowered);
+    EXPECT_EQ(f.Panel2->BevelInner, bvRaised);
+    EXPECT_EQ(f.Panel3->BevelOuter, bvLowered);
+    EXPECT_EQ(f.Image1->Picture().size(), QSize(55, 210));
+
+    EXPECT_EQ(f.Bar->MinValue(), 0);
+    EXPECT_EQ(f.Bar->MaxValue(), 100);
+    EXPECT_EQ(f.Bar->Progress(), 0);
+
+    EXPECT_EQ(f.RxLabel1->FontColor, QColor(0x00, 0x00, 0x80));
+    EXPECT_EQ(f.RxLabel1->Color, cl3DLight());
+    EXPECT_EQ(f.RxLabel1->Alignment, taCenter);
+    EXPECT_EQ(f.RxLabel1->ShadowPos, spRightBottom);
+    EXPECT_EQ(f.RxLabel1->ShadowSize, 1);
+    EXPECT_EQ(f.RxLabel1->ShadowColor, clBtnHighlight());
+    EXPECT_TRUE(f.RxLabel1->font().underline());
+    EXPECT_TRUE(f.RxLabel1->Caption.contains(kMakerWebAddress));
+
+    EXPECT_TRUE(f.Notlar->isReadOnly());
+    EXPECT_EQ(f.Notlar->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(f.Notlar->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(f.Notlar->palette().color(QPalette::Base), clInfoBk());
+    const QStringList lines = f.Notlar->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 16);
+    const char* const fixed[10] = {
+        "KULLANIM ŞEKLİ:",
+        "1. Önce dorvekılacak paradox dosyasının yedeğini alın,",
+        "2. Üstteki dorvek buttonunu tıklayın,",
+        "3. Paradox dosyasını seçin (*.DB),",
+        "4. Yeni dosya ismini girin (Ör:Deneme.csv) Dikkat!: Var olan dosya silinir!",
+        "5. ÖNEMLİ: Yeni oluşan Excel .Csv dosyasını ilk olarak, iconunu tıklayarak açın.",
+        "    Excel den File\\Open kullanmayın. Daha sonra istediğiniz formatta kaydedin.",
+        "6. Sadece alfasayısal, sayısal, tarih ve saat tipindeki bilgiler dorvekılacaktır.",
+        "",
+        "NOT:",
+    };
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(lines[i], QString::fromUtf8(fixed[i])) << "line " << i + 1;
+    EXPECT_TRUE(lines[12].isEmpty());
+    EXPECT_TRUE(lines[13].startsWith("Dorvek v1.0"));
+    EXPECT_TRUE(lines[14].contains(kMakerEmail));
+    EXPECT_TRUE(lines[15].contains(kMakerWebAddress));
+    EXPECT_TRUE(QString(kMakerWebAddress).endsWith(".example"));
+}
+
+TEST_F(MainWindowTest, OnlyTheButtonTheLogoAndTheLinkCarryHints) {
+    Create();
+    TForm_Dorvek& f = *Form_Dorvek;
+    std::vector<QWidget*> withHint;
+    for (QWidget* w : f.findChildren<QWidget*>()) {
+        EXPECT_TRUE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+        if (ShowsHint(w) && !HintOf(w).isEmpty()) withHint.push_back(w);
+    }
+    std::sort(withHint.begin(), withHint.end());
+    std::vector<QWidget*> expected = {f.b_Start, f.Image1, f.RxLabel1};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(withHint, expected);
+    EXPECT_EQ(HintOf(f.b_Start), QString::fromUtf8("Paradox\nVeri Dosyasını\nDorvekmak İçin\nTıklayın..."));
+    EXPECT_EQ(HintOf(f.RxLabel1), QString::fromUtf8("Internet\nSayfamızı Ziyaret\nEttiniz mi?"));
+    EXPECT_EQ(HintOf(f.Image1).split('\n').size(), 2);
+}
+
+TEST_F(MainWindowTest, EllipticHintAroundTheTextAboveRightOfThePointer) {
+    Create();
+    TForm_Dorvek& f = *Form_Dorvek;
+    f.show();
+    QPoint pointer = f.b_Start->mapToGlobal(QPoint(40, 20));
+    Application()->ActivateHintFor(f.b_Start, pointer);
+    auto* hint = dynamic_cast<TRxHintWindow*>(Application()->HintWindow());
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->geometry().bottomLeft(), pointer);
+    EXPECT_EQ(hint->TailTip(), QPoint(0, hint->height() - 1));
+    // The text rectangle's corners lie on the ellipse (within a pixel's rounding).
+    QRectF b = hint->BubbleRect();
+    QRectF t = hint->TextRect();
+    for (QPointF corner : {t.topLeft(), t.topRight(), t.bottomLeft(), t.bottomRight()}) {
+        double x = (corner.x() - b.center().x()) / (b.width() / 2);
+        double y = (corner.y() - b.center().y()) / (b.height() / 2);
+        EXPECT_NEAR(x * x + y * y, 1.0, 0.08);
+    }
+    // The shadow's room: two pixels beyond the bubble to the right and below.
+    EXPECT_GE(hint->width(), hint->BubbleRect().right() + 1 + 2);
+    Application()->CancelHint();
+    EXPECT_FALSE(hint->isVisible());
+}
+
+TEST_F(MainWindowTest, ShownMaximisedItKeepsItsDesignedSize) {
+    Create();
+    Application()->ShowMainForm(swShowMaximized);
+    if (Application()->MainForm() != Form_Dorvek) { // an earlier test's window was first
+        Form_Dorvek->setWindowState(Qt::WindowMaximized);
+        Form_Dorvek->show();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Form_Dorvek->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(Form_Dorvek->size(), QSize(466, 324));
+    EXPECT_TRUE(Form_Dorvek->isVisible());
+}
+
+// Releases at the label's edges: both ends count, one pixel beyond does not.
+TEST_F(MainWindowTest, LinkOpensThePageForReleasesWithinTheInclusiveBounds) {
+    Create();
+    TRxLabel* label = Form_Dorvek->RxLabel1;
+    const int w = label->width(), h = label->height();
+    struct Case {
+        int x, y;
+        bool opens;
+    };
+    const Case cases[] = {
+        {0, 0, true},  {w, h, true},      {w, 0, true},  {0, h, true},      {w / 2, h / 2, true},
+        {-1, 0, false}, {w + 1, 0, false}, {0, -1, false}, {0, h + 1, false},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        Form_Dorvek->RxLabel1MouseUp(label, mbLeft, 0, c.x, c.y);
+        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.x << "," << c.y;
+        if (c.opens && !opened.empty()) {
+            EXPECT_EQ(opened[0], QString(kMakerWebAddress));
+        }
+    }
+}
+
+TEST_F(MainWindowTest, LinkTurnsBlueWhilePressedAndAnyButtonOpensThePage) {
+    Create();
+    Form_Dorvek->show();
+    TRxLabel* label = Form_Dorvek->RxLabel1;
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_EQ(label->FontColor, QColor(0, 0, 0xFF));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_EQ(label->FontColor, QColor(0, 0, 0x80));
+    EXPECT_EQ(opened.size(), 1u);
+
+    // Dragged off and released outside: blue and back, nothing opened.
+    opened.clear();
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(10, -30));
+    EXPECT_EQ(label->FontColor, QColor(0, 0, 0x80));
+    EXPECT_TRUE(opened.empty());
+
+    for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) QTest::mouseClick(label, b, {}, QPoint(3, 3));
+    EXPECT_EQ(opened.size(), 2u);
+
+    // A failure to open the page stays silent.
+    openResult = false;
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(label->FontColor, QColor(0, 0, 0x80));
+}
+
+TEST_F(MainWindowTest, DoubleClickOnTheLinkOpensThePageTwice) {
+    Create();
+    Form_Dorvek->show();
+    // As a double click arrives: press, release, double-click press, release.
+    TRxLabel* label = Form_Dorvek->RxLabel1;
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseDClick(label, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(label->FontColor, QColor(0, 0, 0xFF));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+} // namespace

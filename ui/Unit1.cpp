@@ -1,0 +1,214 @@
+#include "Unit1.h"
+
+#include "RxHints.h"
+#include "app/Application.h"
+#include "app/Fonts.h"
+#include "app/SystemColours.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStringList>
+#include <QTextCursor>
+
+// The pictures live in a static library: their resources are registered by hand.
+static void InitPictures() { Q_INIT_RESOURCE(dorvek); }
+
+namespace dorvek {
+
+TForm_Dorvek* Form_Dorvek = nullptr;
+const TEngineEntryPoints* TForm_Dorvek::EngineEntries = &OurEngine();
+std::function<bool(const QUrl&)> TForm_Dorvek::OpenUrl = [](const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+};
+
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QStringList NotesLines() {
+    return {
+        U("KULLANIM ŞEKLİ:"),
+        U("1. Önce dorvekılacak paradox dosyasının yedeğini alın,"),
+        U("2. Üstteki dorvek buttonunu tıklayın,"),
+        U("3. Paradox dosyasını seçin (*.DB),"),
+        U("4. Yeni dosya ismini girin (Ör:Deneme.csv) Dikkat!: Var olan dosya silinir!"),
+        U("5. ÖNEMLİ: Yeni oluşan Excel .Csv dosyasını ilk olarak, iconunu tıklayarak açın."),
+        U("    Excel den File\\Open kullanmayın. Daha sonra istediğiniz formatta kaydedin."),
+        U("6. Sadece alfasayısal, sayısal, tarih ve saat tipindeki bilgiler dorvekılacaktır."),
+        QString(),
+        U("NOT:"),
+        U("1. Bu program ücretsizdir; değiştirilmeden kopyalanabilir ve dağıtılabilir, satılamaz."),
+        U("2. Kullanımdan doğacak zararlardan Mavikum Yazılım sorumlu tutulamaz."),
+        QString(),
+        U("Dorvek v1.0  Telif Hakkı © 2002 Mavikum Yazılım"),
+        U("E-posta: destek@mavikum.example"),
+        U("Web: http://www.mavikum.example"),
+    };
+}
+
+} // namespace
+
+TForm_Dorvek::TForm_Dorvek()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    InitPictures();
+    setObjectName(QStringLiteral("Form_Dorvek"));
+    setWindowTitle(QStringLiteral("Dorvek v1.0"));
+    setWindowIcon(QIcon(QStringLiteral(":/dorvek/icon.png")));
+    setFixedSize(466, 324);
+    setFont(VclFont(QStringLiteral("MS Sans Serif"), -13, true));
+    setAutoFillBackground(true);
+
+    // In creation order, which is also the stacking order among siblings.
+    RxLabel1 = new TRxLabel(this);
+    RxLabel1->setObjectName(QStringLiteral("RxLabel1"));
+    RxLabel1->setGeometry(0, 306, 466, 18);
+    RxLabel1->Caption = U("Telif Hakkı © 2002 Mavikum Yazılım  -  http://www.mavikum.example");
+    RxLabel1->Alignment = taCenter;
+    RxLabel1->setFont(VclFont(QStringLiteral("MS Sans Serif"), -13, false, true));
+    RxLabel1->FontColor = ColorFromTColor(clNavy);
+    RxLabel1->Color = cl3DLight();
+    RxLabel1->ShadowPos = spRightBottom;
+    RxLabel1->setCursor(Qt::PointingHandCursor);
+    SetHint(RxLabel1, U("Internet\nSayfamızı Ziyaret\nEttiniz mi?"));
+    SetShowHint(RxLabel1, true);
+    RxLabel1->OnMouseDown = [this](QObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        RxLabel1MouseDown(s, b, sh, x, y);
+    };
+    RxLabel1->OnMouseUp = [this](QObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        RxLabel1MouseUp(s, b, sh, x, y);
+    };
+
+    Panel4 = new TPanel(this);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Panel4->setGeometry(0, 0, 466, 53);
+    Panel4->Color = cl3DLight();
+    Panel4->Caption = QStringLiteral("Panel4");
+
+    b_Start = new TBitBtn(this);
+    b_Start->setObjectName(QStringLiteral("b_Start"));
+    b_Start->setGeometry(5, 6, 455, 40);
+    b_Start->setText(U("Paradox dosyasını Excel (Csv) dosya formatına dorvek..."));
+    b_Start->setFont(VclFont(QStringLiteral("Arial"), -15, true));
+    b_Start->setIcon(QIcon(QStringLiteral(":/dorvek/start.png")));
+    b_Start->setIconSize(QSize(32, 32));
+    b_Start->setCursor(Qt::PointingHandCursor);
+    b_Start->setAutoDefault(false);
+    SetHint(b_Start, U("Paradox\nVeri Dosyasını\nDorvekmak İçin\nTıklayın..."));
+    SetShowHint(b_Start, true);
+    b_Start->setEnabled(false);
+
+    Notlar = new TMemo(this);
+    Notlar->setObjectName(QStringLiteral("Notlar"));
+    Notlar->setGeometry(69, 84, 392, 214);
+    Notlar->setFont(VclFont(QStringLiteral("MS Sans Serif"), -11));
+    Notlar->setReadOnly(true);
+    Notlar->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Notlar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Notlar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Notlar->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Notlar->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    Notlar->document()->setDocumentMargin(1);
+    {
+        QPalette pal = Notlar->palette();
+        pal.setColor(QPalette::Base, clInfoBk());
+        pal.setColor(QPalette::Text, clWindowText());
+        Notlar->setPalette(pal);
+    }
+    Notlar->viewport()->setCursor(Qt::ArrowCursor);
+    Notlar->setPlainText(NotesLines().join(QLatin1Char('\n')));
+
+    Panel1 = new TPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(5, 58, 457, 21);
+    Panel1->BevelOuter = bvLowered;
+
+    Bar = new TGauge(Panel1);
+    Bar->setObjectName(QStringLiteral("Bar"));
+    Bar->setGeometry(Panel1->ClientRect());
+
+    Panel2 = new TPanel(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(5, 84, 59, 214);
+    Panel2->Color = Qt::black;
+    Panel2->BevelInner = bvRaised;
+    Panel2->BevelOuter = bvLowered;
+
+    Image1 = new TImage(Panel2);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->AutoSize = true;
+    Image1->move(2, 2);
+    Image1->SetPicture(QPixmap(QStringLiteral(":/dorvek/logo.png")));
+    SetHint(Image1, U("Mavikum Yazılım\nVerinin yolunu açar"));
+    SetShowHint(Image1, true);
+
+    Panel3 = new TPanel(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setGeometry(0, 304, 466, 2);
+    Panel3->BevelOuter = bvLowered;
+
+    // b_Start before Notlar; the panels take no focus.
+    b_Start->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(b_Start, Notlar);
+
+    if (TApplication* app = Application())
+        app->CreationGuard([this] { FormCreate(this); });
+    else
+        FormCreate(this);
+}
+
+TForm_Dorvek::~TForm_Dorvek() = default;
+
+void TForm_Dorvek::CheckEngine() {
+    // The check reaches the button through the program-wide reference: the window is
+    // still under construction here.
+    dorvek::CheckEngine(*EngineEntries, [] { Form_Dorvek->b_Start->setEnabled(true); });
+}
+
+void TForm_Dorvek::FormCreate(QObject*) {
+    CheckEngine();
+    QTextCursor caret = Notlar->textCursor();
+    caret.setPosition(0);
+    Notlar->setTextCursor(caret);
+    SetHintStyle(hsEllipse, 2, true, taCenter);
+}
+
+void TForm_Dorvek::FormShow(QObject*) {
+    setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+void TForm_Dorvek::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        FormShow(this);
+        if (!placed_) {
+            // Centred on the screen the first time.
+            placed_ = true;
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                QRect r(QPoint(0, 0), size());
+                r.moveCenter(screen->geometry().center());
+                move(r.topLeft());
+            }
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm_Dorvek::RxLabel1MouseDown(QObject* Sender, TMouseButton, TShiftState, int, int) {
+    auto* label = static_cast<TRxLabel*>(Sender);
+    label->FontColor = ColorFromTColor(clBlue);
+    label->repaint();
+}
+
+void TForm_Dorvek::RxLabel1MouseUp(QObject* Sender, TMouseButton, TShiftState, int X, int Y) {
+    auto* label = static_cast<TRxLabel*>(Sender);
+    label->FontColor = ColorFromTColor(clNavy);
+    label->repaint();
+    // Both ends inclusive: the column right of the label and the row below it count.
+    if (X >= 0 && X <= label->width() && Y >= 0 && Y <= label->height())
+        OpenUrl(QUrl(QString::fromLatin1(kMakerWebAddress))); // a failure stays silent
+}
+
+} // namespace dorvek

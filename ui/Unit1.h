@@ -1,0 +1,68 @@
+#pragma once
+// The program's one window: the Start button, the progress gauge, the logo, the
+// usage notes and the footer link.
+
+#include "Controls.h"
+#include "Gauge.h"
+#include "Image.h"
+#include "Panel.h"
+#include "RxLabel.h"
+
+#include "engine/EngineCheck.h"
+#include "engine/Table.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace dorvek {
+
+// The maker of the program, as the window names it.
+inline constexpr const char* kMakerName = "Mavikum Yazılım";
+inline constexpr const char* kMakerWebAddress = "http://www.mavikum.example";
+inline constexpr const char* kMakerEmail = "destek@mavikum.example";
+
+class TForm_Dorvek : public QWidget {
+    Q_OBJECT
+public:
+    TForm_Dorvek();
+    ~TForm_Dorvek() override;
+
+    TBitBtn* b_Start;
+    std::unique_ptr<TTable> DefTable;
+    TOpenDialog* OpenDialog;
+    TSaveDialog* SaveDialog;
+    TMemo* Notlar;
+    TPanel* Panel1;
+    TGauge* Bar;
+    TPanel* Panel2;
+    TImage* Image1;
+    TRxLabel* RxLabel1;
+    TPanel* Panel3;
+    TPanel* Panel4;
+
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void RxLabel1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void RxLabel1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void CheckEngine();
+
+    // The engine the check reaches; set before the window is created (tests bind fakes).
+    static const TEngineEntryPoints* EngineEntries;
+    // Opens a web address with the desktop's handler; replaced in tests.
+    static std::function<bool(const QUrl&)> OpenUrl;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool placed_ = false;
+};
+
+// The one main window, filled in before its construction begins.
+extern TForm_Dorvek* Form_Dorvek;
+
+} // namespace dorvek
