@@ -20,8 +20,9 @@ public:
     TPasswordDialog(const std::string& tablePath, QWidget* parent);
     ~TPasswordDialog() override;
 
-    // The password typed, as UTF-8, and the edit emptied; for after exec().
-    std::string TakePassword();
+    // The password typed, as UTF-8, into password, and the edit emptied; for
+    // after exec().
+    void TakePassword(std::string& password);
 
     QLabel* Prompt() const { return prompt_; }
     QLineEdit* PasswordEdit() const { return edit_; }
@@ -36,5 +37,9 @@ private:
 // The password prompt the window installs on the engine's session: shows the
 // dialog modal over parent and returns the password, or nullopt on "İptal".
 std::optional<std::string> AskTablePassword(QWidget* parent, const std::string& tablePath);
+
+// Makes the dialog, modal over mainWindow, the session's password prompt;
+// nullptr takes it away again (before the window goes).
+void InstallPasswordPrompt(QWidget* mainWindow);
 
 } // namespace dorvek
