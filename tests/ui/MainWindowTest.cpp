@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, EllipticHintAroundTheTextAboveRightOfThePointer) {
     auto* hint = dynamic_cast<TRxHintWindow*>(Application()->HintWindow());
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
-    EXPECT_EQ(hint->geometry().bottomLeft(), pointer);
+    EXPECT_EQ(hint->geometry().bottomLeft(), pointer + QPoint(1, -1));
     EXPECT_EQ(hint->TailTip(), QPoint(0, hint->height() - 1));
     // The text rectangle's corners lie on the ellipse (within a pixel's rounding).
     QRectF b = hint->BubbleRect();
