@@ -203,6 +203,7 @@ TEST_F(MainWindowTest, OnlyTheButtonTheLogoAndTheLinkCarryHints) {
     TForm_Dorvek& f = *Form_Dorvek;
     std::vector<QWidget*> withHint;
     for (QWidget* w : f.findChildren<QWidget*>()) {
+        if (w->window() != &f) continue; // the file dialogs are windows of their own
         EXPECT_TRUE(w->toolTip().isEmpty()) << w->objectName().toStdString();
         if (ShowsHint(w) && !HintOf(w).isEmpty()) withHint.push_back(w);
     }
