@@ -1,6 +1,7 @@
 // Dorvek's window: converts one Paradox table into a comma-separated file.
 #include "Application.h"
 #include "Program.h"
+#include "ui/PasswordDialog.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
@@ -8,8 +9,14 @@ int main(int argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     dorvek::TApplication app(argc, argv);
     return dorvek::StartProgram(
-        app, [&] { app.CreateForm(dorvek::Form_Dorvek); },
+        app,
+        [&] {
+            app.CreateForm(dorvek::Form_Dorvek);
+            // Protected tables ask for their password over the main window.
+            dorvek::InstallPasswordPrompt(dorvek::Form_Dorvek);
+        },
         [] {
+            dorvek::InstallPasswordPrompt(nullptr);
             delete dorvek::Form_Dorvek;
             dorvek::Form_Dorvek = nullptr;
         });

@@ -3,14 +3,21 @@
 // terminal; messages of the engine and the file system are shown as they come.
 
 #include "ConsoleGauge.h"
+#include "Password.h"
 #include "app/locale/LocaleService.h"
+#include "engine/EngineApi.h"
+#include "engine/Exceptions.h"
 #include "engine/Table.h"
+#include "engine/crypto/Crypto.h"
+#include "engine/crypto/PasswordCheck.h"
 #include "export/Cursor.h"
 #include "export/ExportRun.h"
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +44,12 @@ const char kUsage[] =
     "                    klasörler oluşturulur.\n"
     "  --out-dir KLASÖR  her tabloyu KLASÖR/TABLOADI.Csv dosyasına yazar; bir\n"
     "                    tablo dönüştürülemezse ötekilerle devam eder.\n"
+    "  --password-file DOSYA\n"
+    "                    parola ile korunan tabloların parolası DOSYA'nın ilk\n"
+    "                    satırındadır; aynı parola her tabloya denenir. Bu\n"
+    "                    seçenek yoksa ve standart girdi bir uçbirimse parola\n"
+    "                    ekranda görünmeden sorulur. Parola komut satırında\n"
+    "                    verilmez: orada başka kullanıcılar da görebilir.\n"
     "  -h, --help        bu yardımı gösterir.\n"
     "\n"
     "Sayılar, tarihler ve saatler kullanıcının yerel ayarlarıyla yazılır (LC_ALL,\n"
@@ -76,7 +89,8 @@ std::string BaseName(const std::string& path) {
 
 class TConverter {
 public:
-    TConverter() : progress_(::isatty(STDERR_FILENO) == 1) {}
+    explicit TConverter(cli::TCliPasswordPrompt& passwords)
+        : progress_(::isatty(STDERR_FILENO) == 1), passwords_(passwords) {}
 
     // Converts one table; says why on standard error when it does not.
     bool Convert(const std::string& source, const std::string& target) {
@@ -89,6 +103,7 @@ public:
         cli::TConsoleGauge bar(source, progress_);
         TNoCursor screen;
         TExportFailure failure;
+        passwords_.Forget();
         bool done = false;
         try {
             done = ExportTable(table, target, bar, screen, locale_.Settings(), &failure);
@@ -104,6 +119,7 @@ public:
         case TExportFailure::TableNotOpened:
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  %s\n", source.c_str(),
                          failure.Message.c_str());
+            if (!passwords_.Hint().empty()) std::fprintf(stderr, "  %s\n", passwords_.Hint().c_str());
             break;
         case TExportFailure::FileNotCreated:
             std::fprintf(stderr, "dorvek-cli: Yeni dosya oluşturulamadı: %s\n  %s\n", failure.FileName.c_str(),
@@ -119,6 +135,37 @@ public:
 private:
     TLocaleService locale_;
     bool progress_;
+    cli::TCliPasswordPrompt& passwords_;
+};
+
+// The engine runs for the whole command, so that its session holds the
+// password of the password file for every table; the prompt asks on the
+// terminal otherwise. Shut-down wipes the session's passwords.
+class TPasswordSession {
+public:
+    TPasswordSession(const std::string& passwordFile)
+        : terminal_(cli::StandardTerminal()), prompt_(!passwordFile.empty(), terminal_.get()) {
+        EngineInitialise(kEngineInterfaceVersion, nullptr);
+        if (!passwordFile.empty()) {
+            std::string password = cli::ReadPasswordFile(passwordFile);
+            const EngineResult added = EngineAddPassword(password.c_str());
+            crypto::Wipe(password.data(), password.size());
+            if ((added & 0xFFFF) != 0) {
+                EngineExit();
+                throw Exception("Parola dosyasındaki parola kullanılamadı: " + passwordFile);
+            }
+        }
+        SetSessionPasswordPrompt(std::ref(prompt_));
+    }
+    ~TPasswordSession() {
+        SetSessionPasswordPrompt(nullptr);
+        EngineExit();
+    }
+    cli::TCliPasswordPrompt& Prompt() { return prompt_; }
+
+private:
+    std::unique_ptr<cli::TTerminal> terminal_;
+    cli::TCliPasswordPrompt prompt_;
 };
 
 } // namespace
@@ -126,6 +173,7 @@ private:
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string outDir;
+    std::string passwordFile;
     std::vector<std::string> files;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -145,6 +193,15 @@ int main(int argc, char** argv) {
                 outDir = a.substr(std::strlen("--out-dir="));
             }
             if (outDir.empty()) return UsageError("--out-dir için bir klasör gerekli.");
+        } else if (!optionsEnded && (a == "--password-file" || a.rfind("--password-file=", 0) == 0)) {
+            if (!passwordFile.empty()) return UsageError("--password-file bir kez verilebilir.");
+            if (a == "--password-file") {
+                if (i + 1 >= args.size()) return UsageError("--password-file için bir dosya gerekli.");
+                passwordFile = args[++i];
+            } else {
+                passwordFile = a.substr(std::strlen("--password-file="));
+            }
+            if (passwordFile.empty()) return UsageError("--password-file için bir dosya gerekli.");
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             return UsageError("bilinmeyen seçenek: " + a);
         } else {
@@ -152,15 +209,23 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (outDir.empty() && files.size() != 2) return UsageError("bir kaynak tablo ve bir hedef dosya gerekli.");
+    if (!outDir.empty() && files.empty()) return UsageError("--out-dir ile en az bir tablo gerekli.");
+    std::unique_ptr<TPasswordSession> session;
+    try {
+        session = std::make_unique<TPasswordSession>(passwordFile);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "dorvek-cli: %s\n", e.what());
+        return kExitFailed;
+    }
+
     if (outDir.empty()) {
-        if (files.size() != 2) return UsageError("bir kaynak tablo ve bir hedef dosya gerekli.");
-        TConverter converter;
+        TConverter converter(session->Prompt());
         return converter.Convert(files[0], files[1]) ? kExitOk : kExitFailed;
     }
 
-    if (files.empty()) return UsageError("--out-dir ile en az bir tablo gerekli.");
     if (outDir.back() != '/') outDir += '/';
-    TConverter converter;
+    TConverter converter(session->Prompt());
     std::size_t succeeded = 0;
     for (const std::string& source : files) {
         if (converter.Convert(source, outDir + BaseName(source) + ".Csv")) ++succeeded;

@@ -250,6 +250,9 @@ void TParadoxReader::LoadBlock(std::uint32_t number, std::uint32_t from) {
     blockBytes_ = source_->ReadAt(offset, blockBuffer_.data(), blockBuffer_.size());
     if (blockBytes_ < kBlockHeader) Fail("block " + std::to_string(number) + " is cut off by the end of the file");
     if (transform_) {
+        // A cipher unit cut short by the end of the file cannot be decrypted.
+        blockBytes_ -= blockBytes_ % 256;
+        if (blockBytes_ < kBlockHeader) Fail("block " + std::to_string(number) + " is cut off by the end of the file");
         std::fill(blockBuffer_.begin() + static_cast<std::ptrdiff_t>(blockBytes_), blockBuffer_.end(), 0);
         transform_(number, blockBuffer_.data(), blockBuffer_.size());
     }

@@ -1,7 +1,10 @@
 #include "Table.h"
 
+#include "EngineApi.h"
 #include "Exceptions.h"
 #include "ParadoxFormat.h"
+#include "crypto/Crypto.h"
+#include "crypto/PasswordCheck.h"
 
 #include <climits>
 #include <cmath>
@@ -236,9 +239,15 @@ void TTable::Open() {
 void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) {
     if (Active()) return;
     auto reader = std::make_unique<TParadoxReader>(std::move(source), name);
-    if (reader->KeyWord() != 0) {
-        if (!transform_) throw EDatabaseError("Table '" + name + "' is password-protected");
-        reader->SetBlockTransform(transform_);
+    if (const std::uint32_t key = reader->KeyWord()) {
+        // The stored key alone would decrypt the blocks; the password check is the protection.
+        CheckTablePassword(key, SessionPasswords(), SessionPasswordPrompt(), name, reader->CodePage());
+        if (transform_)
+            reader->SetBlockTransform(transform_);
+        else
+            reader->SetBlockTransform([key](std::uint32_t number, unsigned char* bytes, std::size_t size) {
+                crypto::DecryptDbBlock({bytes, size}, key, number);
+            });
     }
     ansiCodePage_ = dorvek::AnsiCodePage();
     if (!IsKnownCodePage(ansiCodePage_)) ansiCodePage_ = 1252;

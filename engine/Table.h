@@ -45,8 +45,8 @@ public:
     TField* Fields(int index) const override;
     TField* FindField(std::string_view name) const override;
 
-    // Turns stored blocks into plain ones for a password-protected table; set
-    // it before Open. Without it such a table does not open.
+    // Replaces the decryption of a password-protected table's blocks (set it
+    // before Open); the password check runs all the same.
     void SetBlockTransform(TBlockTransform transform) { transform_ = std::move(transform); }
     // The open table's reader (level, code page ...); nullptr when closed.
     const TParadoxReader* Reader() const { return reader_.get(); }

@@ -77,12 +77,13 @@ bool ExportTable(TDataSet& table, std::string fileName, TCustomGauge& bar, TScre
             created = false;
         }
         if (created) {
+            TLineBuilder lines(table, settings);
             std::string line;
-            AppendHeaderLine(line, table);
+            lines.AppendHeaderLine(line);
             file.WriteLn(line);
             while (!table.Eof()) {
                 line.clear();
-                AppendRecordLine(line, table, settings);
+                lines.AppendRecordLine(line);
                 file.WriteLn(line);
                 file.Flush();
                 table.Next();

@@ -1,74 +1,84 @@
 #include "Layout.h"
 
-#include "ValueText.h"
-
 namespace dorvek {
 
-void AppendHeaderCell(std::string& line, const TDataSet& table, std::string_view name) {
-    const TField* field = table.FieldByName(name);
-    size_t width = static_cast<size_t>(field->DisplayWidth());
-    std::string_view text = field->FieldName();
-    if (text.size() > width) text = text.substr(0, width); // cut from its end
+namespace {
+
+// The name padded with spaces or cut from its end to exactly the width.
+void AppendHeaderCell(std::string& line, const TField& field) {
+    size_t width = static_cast<size_t>(field.DisplayWidth());
+    std::string_view text = field.FieldName();
+    if (text.size() > width) text = text.substr(0, width);
     line.append(text);
     line.append(width - text.size(), ' ');
 }
 
-void AppendValueCell(std::string& line, const TDataSet& table, std::string_view name,
-                     const TFormatSettings& settings) {
-    const TField* field = table.FieldByName(name);
-    size_t width = static_cast<size_t>(field->DisplayWidth());
+// The value text padded with spaces to the width; never cut.
+void AppendValueCell(std::string& line, const TField& field, const TValueFormatter& values) {
+    size_t width = static_cast<size_t>(field.DisplayWidth());
     size_t start = line.size();
-    AppendValueText(line, *field, settings);
+    values.Append(line, field);
     size_t length = line.size() - start;
-    if (length < width) line.append(width - length, ' '); // never cut
-}
-
-namespace {
-
-template <typename AppendCell>
-void AppendLine(std::string& line, const TDataSet& table, AppendCell cell) {
-    size_t start = line.size();
-    int count = table.FieldCount();
-    for (int i = 0; i < count; ++i) {
-        const TField* field = table.Fields(i);
-        if (!IsExportable(field->DataType())) continue;
-        if (line.size() != start) line += ',';
-        cell(field->FieldName());
-    }
+    if (length < width) line.append(width - length, ' ');
 }
 
 } // namespace
 
-void AppendHeaderLine(std::string& line, const TDataSet& table) {
-    AppendLine(line, table, [&](const std::string& name) { AppendHeaderCell(line, table, name); });
+TLineBuilder::TLineBuilder(const TDataSet& table, const TFormatSettings& settings)
+    : table_(table), values_(settings) {}
+
+const std::vector<const TField*>& TLineBuilder::Columns() {
+    if (!found_) {
+        int count = table_.FieldCount();
+        for (int i = 0; i < count; ++i) {
+            const TField* field = table_.Fields(i);
+            if (IsExportable(field->DataType())) columns_.push_back(table_.FieldByName(field->FieldName()));
+        }
+        found_ = true;
+    }
+    return columns_;
 }
 
-void AppendRecordLine(std::string& line, const TDataSet& table, const TFormatSettings& settings) {
-    AppendLine(line, table,
-               [&](const std::string& name) { AppendValueCell(line, table, name, settings); });
+// Cells joined by single commas: every cell holds at least one byte.
+void TLineBuilder::AppendHeaderLine(std::string& line) {
+    bool first = true;
+    for (const TField* field : Columns()) {
+        if (!first) line += ',';
+        first = false;
+        AppendHeaderCell(line, *field);
+    }
+}
+
+void TLineBuilder::AppendRecordLine(std::string& line) {
+    bool first = true;
+    for (const TField* field : Columns()) {
+        if (!first) line += ',';
+        first = false;
+        AppendValueCell(line, *field, values_);
+    }
 }
 
 std::string HeaderCell(const TDataSet& table, std::string_view name) {
     std::string cell;
-    AppendHeaderCell(cell, table, name);
+    AppendHeaderCell(cell, *table.FieldByName(name));
     return cell;
 }
 
 std::string ValueCell(const TDataSet& table, std::string_view name, const TFormatSettings& settings) {
     std::string cell;
-    AppendValueCell(cell, table, name, settings);
+    AppendValueCell(cell, *table.FieldByName(name), TValueFormatter(settings));
     return cell;
 }
 
 std::string HeaderLine(const TDataSet& table) {
     std::string line;
-    AppendHeaderLine(line, table);
+    TLineBuilder(table, TFormatSettings()).AppendHeaderLine(line);
     return line;
 }
 
 std::string RecordLine(const TDataSet& table, const TFormatSettings& settings) {
     std::string line;
-    AppendRecordLine(line, table, settings);
+    TLineBuilder(table, settings).AppendRecordLine(line);
     return line;
 }
 

@@ -4,10 +4,12 @@
 // by ",", nothing quoted. Lines come without their line end.
 
 #include "FormatSettings.h"
+#include "ValueText.h"
 #include "engine/DataSet.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dorvek {
 
@@ -18,11 +20,23 @@ std::string ValueCell(const TDataSet& table, std::string_view name, const TForma
 std::string HeaderLine(const TDataSet& table);
 std::string RecordLine(const TDataSet& table, const TFormatSettings& settings);
 
-// The same, appended to a line kept between calls (the export's hot path).
-void AppendHeaderCell(std::string& line, const TDataSet& table, std::string_view name);
-void AppendValueCell(std::string& line, const TDataSet& table, std::string_view name,
-                     const TFormatSettings& settings);
-void AppendHeaderLine(std::string& line, const TDataSet& table);
-void AppendRecordLine(std::string& line, const TDataSet& table, const TFormatSettings& settings);
+// The lines of one run, appended to a line kept between calls. The columns
+// are the exportable fields in field-list order, each found again by its name
+// once, on the first line; the patterns are read once. The table's field list
+// and the settings must stay as they are while it is in use.
+class TLineBuilder {
+public:
+    TLineBuilder(const TDataSet& table, const TFormatSettings& settings);
+    void AppendHeaderLine(std::string& line);
+    void AppendRecordLine(std::string& line);
+
+private:
+    const std::vector<const TField*>& Columns();
+
+    const TDataSet& table_;
+    TValueFormatter values_;
+    std::vector<const TField*> columns_;
+    bool found_ = false;
+};
 
 } // namespace dorvek

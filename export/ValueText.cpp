@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace dorvek {
 
@@ -34,18 +35,33 @@ void AppendFloatText(std::string& out, double value, const TFormatSettings& sett
     if (std::isinf(value)) { out += "INF"; return; }
     if (value == 0) { out += '0'; return; }
 
-    // 18 significant digits, rounded to nearest: "d.ddddddddddddddddde+XX".
-    char sci[40];
-    auto [sciEnd, ec] = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
-                                      std::chars_format::scientific, 17);
-    (void)ec;
     char digits[18];
-    digits[0] = sci[0];
-    std::memcpy(digits + 1, sci + 2, 17);
     int exponent = 0;
-    const char* e = std::find(sci, sciEnd, 'e') + 1;
+    // The shortest text that reads back as this value: when it has at most 15
+    // digits, rounding the exact value to 18 and then to 15 digits gives those
+    // same digits (the value lies within a ninth of a unit of the 15th digit
+    // from them), so the long way is only needed for 16 and 17 digits, and for
+    // subnormal values, which carry fewer bits.
+    char sci[40];
+    auto [shortEnd, shortEc] = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+    (void)shortEc;
+    const char* e = std::find(sci, shortEnd, 'e');
+    int shortDigits = static_cast<int>(e - sci) - (e - sci > 1 ? 1 : 0);
+    if (shortDigits > 15 || std::fabs(value) < std::numeric_limits<double>::min()) {
+        // 18 significant digits, rounded to nearest: "d.ddddddddddddddddde+XX".
+        auto [sciEnd, ec] = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
+                                          std::chars_format::scientific, 17);
+        (void)ec;
+        shortEnd = sciEnd;
+        e = std::find(sci, shortEnd, 'e');
+        shortDigits = 18;
+    }
+    std::memset(digits, '0', sizeof digits);
+    digits[0] = sci[0];
+    if (shortDigits > 1) std::memcpy(digits + 1, sci + 2, static_cast<size_t>(shortDigits - 1));
+    ++e;
     if (*e == '+') ++e;
-    std::from_chars(e, sciEnd, exponent);
+    std::from_chars(e, shortEnd, exponent);
     int E = exponent + 1; // magnitude = 0.d1d2... x 10^E
 
     // Then to 15 by the 16th digit alone.
@@ -103,7 +119,7 @@ namespace {
 
 constexpr double kFirstDay = -693593;  // 1 January 1
 constexpr double kLastDay = 2958465;   // 31 December 9999
-constexpr int kMaxDateTimeText = 256;
+constexpr std::size_t kMaxDateTimeText = 256;
 
 struct TDecoded {
     int year, month, day, dayOfWeek; // dayOfWeek 0 = Sunday
@@ -117,7 +133,7 @@ bool Decode(TDateTime value, TDecoded& d) {
     long days = static_cast<long>(whole);
 
     // The fraction counts forward from midnight also before day 0.
-    long ms = std::lround(std::fabs(value - whole) * 86400000.0);
+    long ms = static_cast<long>(std::fabs(value - whole) * 86400000.0 + 0.5);
     if (ms >= 86400000) ms = 86399999;
     d.hour = static_cast<int>(ms / 3600000);
     d.minute = static_cast<int>(ms / 60000 % 60);
@@ -158,111 +174,106 @@ Marker MarkerAt(std::string_view p, size_t at) {
     return Marker::None;
 }
 
-class TDateFormatter {
-public:
-    TDateFormatter(const TDecoded& dt, const TFormatSettings& s) : dt_(dt), s_(s) {}
+using Op = TDatePattern::Op;
 
-    void Format(std::string_view p, int level) {
+// Reads a pattern into ops; the value only matters when they run.
+class TPatternReader {
+public:
+    TPatternReader(const TFormatSettings& s, std::vector<Op>& ops) : s_(s), ops_(ops) {}
+
+    void Read(std::string_view p, int level) {
         bool markerSeen = false; // an AM/PM marker earlier in this pattern
         bool afterHour = false;  // the last letter item was an hour
         size_t i = 0;
-        while (i < p.size() && len_ < kMaxDateTimeText) {
+        while (i < p.size()) {
             char c = p[i];
             if (IsLeadByte(s_.CodePage, static_cast<unsigned char>(c)) && i + 1 < p.size()) {
-                PutWhole(p.data() + i, 2);
+                ops_.push_back({Op::WholeText, 1, 0, std::string(p.substr(i, 2))});
                 i += 2;
                 continue;
             }
             if (c == '\'' || c == '"') {
                 size_t close = p.find(c, i + 1);
                 if (close == std::string_view::npos) close = p.size();
-                Put(p.data() + i + 1, close - i - 1);
+                Text(p.substr(i + 1, close - i - 1));
                 i = close + 1;
                 continue;
             }
-            if (c == '/') { Put(s_.DateSeparator); ++i; continue; }
-            if (c == ':') { Put(s_.TimeSeparator); ++i; continue; }
-            if (!IsLetter(c)) { Put(&c, 1); ++i; continue; }
+            if (c == '/') { Add(Op::DateSeparator); ++i; continue; }
+            if (c == ':') { Add(Op::TimeSeparator); ++i; continue; }
+            if (!IsLetter(c)) { Text(p.substr(i, 1)); ++i; continue; }
 
             size_t run = 1;
             while (i + run < p.size() && p[i + run] == c) ++run;
             bool minuteHere = afterHour;
             afterHour = false;
+            std::uint8_t two = run == 1 ? 1 : 2;
             switch (Lower(c)) {
             case 'a':
                 if (Marker m = MarkerAt(p, i); m != Marker::None) {
-                    bool pm = dt_.hour >= 12;
                     markerSeen = true;
                     if (m == Marker::AmPmStrings) {
-                        Put(pm ? s_.TimePMString : s_.TimeAMString);
+                        Add(Op::AmPmString);
                         i += 4;
                     } else if (m == Marker::AmPmLetters) {
-                        Put(p.data() + i + (pm ? 3 : 0), 2);
+                        ops_.push_back({Op::AmPmLetters, 1, 0, std::string(p.substr(i, 2)) + std::string(p.substr(i + 3, 2))});
                         i += 5;
                     } else {
-                        Put(p.data() + i + (pm ? 2 : 0), 1);
+                        ops_.push_back({Op::APLetter, 1, 0, std::string{p[i], p[i + 2]}});
                         i += 3;
                     }
                     continue;
                 }
-                if (run == 3) Put(s_.ShortDayNames[dt_.dayOfWeek]);
-                else if (run == 4) Put(s_.LongDayNames[dt_.dayOfWeek]);
-                else Put(p.data() + i, run);
+                if (run == 3) Add(Op::ShortDayName);
+                else if (run == 4) Add(Op::LongDayName);
+                else Text(p.substr(i, run));
                 break;
             case 'd':
-                if (run <= 2) PutNumber(dt_.day, static_cast<int>(run));
-                else if (run == 3) Put(s_.ShortDayNames[dt_.dayOfWeek]);
-                else if (run == 4) Put(s_.LongDayNames[dt_.dayOfWeek]);
+                if (run <= 2) Add(Op::Day, static_cast<std::uint8_t>(run));
+                else if (run == 3) Add(Op::ShortDayName);
+                else if (run == 4) Add(Op::LongDayName);
                 else if (run == 5) Expand(s_.ShortDateFormat, level);
                 else Expand(s_.LongDateFormat, level);
                 break;
             case 'm':
-                if (minuteHere) PutNumber(dt_.minute, run == 1 ? 1 : 2);
-                else if (run <= 2) PutNumber(dt_.month, static_cast<int>(run));
-                else if (run == 3) Put(s_.ShortMonthNames[dt_.month - 1]);
-                else Put(s_.LongMonthNames[dt_.month - 1]);
+                if (minuteHere) Add(Op::Minute, two);
+                else if (run <= 2) Add(Op::Month, static_cast<std::uint8_t>(run));
+                else if (run == 3) Add(Op::ShortMonthName);
+                else Add(Op::LongMonthName);
                 break;
             case 'y':
-                if (run <= 2) PutNumber(std::abs(dt_.year) % 100, 2);
-                else PutNumber(dt_.year, 4);
+                Add(run <= 2 ? Op::Year2 : Op::Year4);
                 break;
-            case 'h': {
-                int hour = dt_.hour;
-                if (markerSeen || MarkerAhead(p, i + run)) {
-                    hour %= 12;
-                    if (hour == 0) hour = 12;
-                }
-                PutNumber(hour, run == 1 ? 1 : 2);
+            case 'h':
+                Add(markerSeen || MarkerAhead(p, i + run) ? Op::Hour12 : Op::Hour, two);
                 afterHour = true;
                 break;
-            }
             case 'n':
-                PutNumber(dt_.minute, run == 1 ? 1 : 2);
+                Add(Op::Minute, two);
                 break;
             case 's':
-                PutNumber(dt_.second, run == 1 ? 1 : 2);
+                Add(Op::Second, two);
                 break;
             case 't':
                 Expand(run == 1 ? s_.ShortTimeFormat : s_.LongTimeFormat, level);
                 break;
             case 'c':
                 if (level < 2) {
-                    Format(s_.ShortDateFormat, level + 1);
-                    if (dt_.hour != 0 || dt_.minute != 0 || dt_.second != 0) {
-                        Put(" ", 1);
-                        Format(s_.LongTimeFormat, level + 1);
-                    }
+                    Read(s_.ShortDateFormat, level + 1);
+                    size_t condition = ops_.size();
+                    Add(Op::IfTime);
+                    Text(" ");
+                    Read(s_.LongTimeFormat, level + 1);
+                    ops_[condition].skip = static_cast<std::uint32_t>(ops_.size() - condition - 1);
                 }
                 break;
             default:
-                Put(p.data() + i, run);
+                Text(p.substr(i, run));
                 break;
             }
             i += run;
         }
     }
-
-    void CopyTo(std::string& out) const { out.append(buf_, len_); }
 
 private:
     // Whether the first "a" after an hour item, outside quotes and before any
@@ -291,43 +302,101 @@ private:
 
     // Patterns nest two levels deep; a third gives nothing.
     void Expand(std::string_view pattern, int level) {
-        if (level < 2) Format(pattern, level + 1);
+        if (level < 2) Read(pattern, level + 1);
     }
 
-    void Put(const char* text, size_t n) {
-        n = std::min(n, static_cast<size_t>(kMaxDateTimeText - len_));
-        std::memcpy(buf_ + len_, text, n);
-        len_ += static_cast<int>(n);
+    void Add(Op::Kind kind, std::uint8_t digits = 1) { ops_.push_back({kind, digits, 0, {}}); }
+    // Joins runs of plain text into one op.
+    void Text(std::string_view text) {
+        if (text.empty()) return;
+        if (!ops_.empty() && ops_.back().kind == Op::Text) ops_.back().text += text;
+        else ops_.push_back({Op::Text, 1, 0, std::string(text)});
     }
-    void Put(const std::string& text) { Put(text.data(), text.size()); }
+
+    const TFormatSettings& s_;
+    std::vector<Op>& ops_;
+};
+
+// Collects a text of at most 256 bytes.
+class TCappedText {
+public:
+    void Put(const char* text, size_t n) {
+        n = std::min(n, kMaxDateTimeText - len_);
+        std::memcpy(buf_ + len_, text, n);
+        len_ += n;
+    }
+    void Put(std::string_view text) { Put(text.data(), text.size()); }
     // A double-byte character goes in whole or not at all.
-    void PutWhole(const char* text, size_t n) {
-        if (len_ + static_cast<int>(n) <= kMaxDateTimeText) Put(text, n);
+    void PutWhole(std::string_view text) {
+        if (len_ + text.size() <= kMaxDateTimeText) Put(text);
         else len_ = kMaxDateTimeText;
     }
     void PutNumber(int value, int minDigits) {
+        if (minDigits <= 2 && value >= 0 && value < 100 && len_ + 2 <= kMaxDateTimeText) {
+            if (value >= 10 || minDigits >= 2) {
+                buf_[len_++] = static_cast<char>('0' + value / 10);
+            }
+            buf_[len_++] = static_cast<char>('0' + value % 10);
+            return;
+        }
         char digits[16];
         auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
         (void)ec;
         for (int pad = minDigits - static_cast<int>(end - digits); pad > 0; --pad) Put("0", 1);
-        Put(digits, end - digits);
+        Put(digits, static_cast<size_t>(end - digits));
     }
+    void CopyTo(std::string& out) const { out.append(buf_, len_); }
 
-    const TDecoded& dt_;
-    const TFormatSettings& s_;
+private:
     char buf_[kMaxDateTimeText];
-    int len_ = 0;
+    size_t len_ = 0;
 };
 
 } // namespace
 
-void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,
-                    const TFormatSettings& settings) {
+TDatePattern::TDatePattern(std::string_view pattern, const TFormatSettings& settings) : settings_(settings) {
+    TPatternReader(settings, ops_).Read(pattern, 1);
+}
+
+void TDatePattern::Append(std::string& out, TDateTime value) const {
     TDecoded dt;
     if (!Decode(value, dt)) return;
-    TDateFormatter f(dt, settings);
-    f.Format(pattern, 1);
-    f.CopyTo(out);
+    const TFormatSettings& s = settings_;
+    const bool pm = dt.hour >= 12;
+    TCappedText text;
+    for (size_t i = 0; i < ops_.size(); ++i) {
+        const Op& op = ops_[i];
+        switch (op.kind) {
+        case Op::Text: text.Put(op.text); break;
+        case Op::WholeText: text.PutWhole(op.text); break;
+        case Op::DateSeparator: text.Put(s.DateSeparator); break;
+        case Op::TimeSeparator: text.Put(s.TimeSeparator); break;
+        case Op::Day: text.PutNumber(dt.day, op.digits); break;
+        case Op::ShortDayName: text.Put(s.ShortDayNames[dt.dayOfWeek]); break;
+        case Op::LongDayName: text.Put(s.LongDayNames[dt.dayOfWeek]); break;
+        case Op::Month: text.PutNumber(dt.month, op.digits); break;
+        case Op::ShortMonthName: text.Put(s.ShortMonthNames[dt.month - 1]); break;
+        case Op::LongMonthName: text.Put(s.LongMonthNames[dt.month - 1]); break;
+        case Op::Year2: text.PutNumber(std::abs(dt.year) % 100, 2); break;
+        case Op::Year4: text.PutNumber(dt.year, 4); break;
+        case Op::Hour: text.PutNumber(dt.hour, op.digits); break;
+        case Op::Hour12: text.PutNumber(dt.hour % 12 == 0 ? 12 : dt.hour % 12, op.digits); break;
+        case Op::Minute: text.PutNumber(dt.minute, op.digits); break;
+        case Op::Second: text.PutNumber(dt.second, op.digits); break;
+        case Op::AmPmString: text.Put(pm ? s.TimePMString : s.TimeAMString); break;
+        case Op::AmPmLetters: text.Put(op.text.data() + (pm ? 2 : 0), 2); break;
+        case Op::APLetter: text.Put(op.text.data() + (pm ? 1 : 0), 1); break;
+        case Op::IfTime:
+            if (dt.hour == 0 && dt.minute == 0 && dt.second == 0) i += op.skip;
+            break;
+        }
+    }
+    text.CopyTo(out);
+}
+
+void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,
+                    const TFormatSettings& settings) {
+    TDatePattern(pattern, settings).Append(out, value);
 }
 
 std::string FormatDateTime(std::string_view pattern, TDateTime value, const TFormatSettings& settings) {
@@ -338,9 +407,16 @@ std::string FormatDateTime(std::string_view pattern, TDateTime value, const TFor
 
 // ---- value texts ----
 
-void AppendValueText(std::string& out, const TField& field, const TFormatSettings& settings) {
-    const size_t size = static_cast<size_t>(std::max(0, field.Size()));
-    if (field.DataType() == ftBytes) {
+TValueFormatter::TValueFormatter(const TFormatSettings& settings)
+    : settings_(settings),
+      shortDate_(settings.ShortDateFormat, settings),
+      longTime_(settings.LongTimeFormat, settings),
+      dateTime_("c", settings) {}
+
+void TValueFormatter::Append(std::string& out, const TField& field) const {
+    const TFieldType type = field.DataType();
+    if (type == ftBytes) {
+        const size_t size = static_cast<size_t>(std::max(0, field.Size()));
         // Always Size bytes. A null bytes field gives Size spaces, so that its
         // cell is blank like every other null cell.
         if (field.IsNull()) {
@@ -352,9 +428,10 @@ void AppendValueText(std::string& out, const TField& field, const TFormatSetting
         }
         return;
     }
-    if (field.IsNull()) return;
-    switch (field.DataType()) {
+    if (!IsExportable(type) || field.IsNull()) return;
+    switch (type) {
     case ftString: {
+        const size_t size = static_cast<size_t>(std::max(0, field.Size()));
         std::string_view text = field.AsBytes().substr(0, size);
         out.append(text.substr(0, text.find('\0')));
         break;
@@ -370,20 +447,24 @@ void AppendValueText(std::string& out, const TField& field, const TFormatSetting
         AppendInteger(out, field.AsInteger());
         break;
     case ftFloat:
-        AppendFloatText(out, field.AsFloat(), settings);
+        AppendFloatText(out, field.AsFloat(), settings_);
         break;
     case ftDate:
-        AppendDateTime(out, settings.ShortDateFormat, field.AsDateTime(), settings);
+        shortDate_.Append(out, field.AsDateTime());
         break;
     case ftTime:
-        AppendDateTime(out, settings.LongTimeFormat, field.AsDateTime(), settings);
+        longTime_.Append(out, field.AsDateTime());
         break;
     case ftDateTime:
-        AppendDateTime(out, "c", field.AsDateTime(), settings);
+        dateTime_.Append(out, field.AsDateTime());
         break;
     default:
         break;
     }
+}
+
+void AppendValueText(std::string& out, const TField& field, const TFormatSettings& settings) {
+    TValueFormatter(settings).Append(out, field);
 }
 
 std::string ValueText(const TField& field, const TFormatSettings& settings) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dorvek {
 
@@ -33,14 +34,53 @@ void AppendInteger(std::string& out, std::int64_t value);
 void AppendFloatText(std::string& out, double value, const TFormatSettings& settings);
 std::string FloatToText(double value, const TFormatSettings& settings);
 
-// At most 256 bytes. A value outside 1 January 1 to 31 December 9999 (or not
-// a number) gives empty text.
+// A date and time pattern read once, for the texts of many values. Patterns it
+// expands in place (ddddd, t, c ...) are read with it, from the settings, which
+// must outlive it.
+class TDatePattern {
+public:
+    TDatePattern(std::string_view pattern, const TFormatSettings& settings);
+    // At most 256 bytes. A value outside 1 January 1 to 31 December 9999 (or
+    // not a number) gives empty text.
+    void Append(std::string& out, TDateTime value) const;
+
+    struct Op {
+        enum Kind : std::uint8_t {
+            Text, WholeText, DateSeparator, TimeSeparator, Day, ShortDayName, LongDayName,
+            Month, ShortMonthName, LongMonthName, Year2, Year4, Hour, Hour12, Minute, Second,
+            AmPmString, AmPmLetters, APLetter,
+            IfTime, // the next `skip` ops only when the hour, minute or second is not 0
+        };
+        Kind kind;
+        std::uint8_t digits = 1;
+        std::uint32_t skip = 0;
+        std::string text;
+    };
+
+private:
+    const TFormatSettings& settings_;
+    std::vector<Op> ops_;
+};
+
 void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,
                     const TFormatSettings& settings);
 std::string FormatDateTime(std::string_view pattern, TDateTime value, const TFormatSettings& settings);
 
-// The value text of the field in the current record; empty for a null value
-// and for types that get no column.
+// The value texts of one run, with the patterns read once. The settings must
+// outlive it.
+class TValueFormatter {
+public:
+    explicit TValueFormatter(const TFormatSettings& settings);
+    // The value text of the field in the current record; empty for a null
+    // value and for types that get no column.
+    void Append(std::string& out, const TField& field) const;
+    const TFormatSettings& Settings() const { return settings_; }
+
+private:
+    const TFormatSettings& settings_;
+    TDatePattern shortDate_, longTime_, dateTime_;
+};
+
 void AppendValueText(std::string& out, const TField& field, const TFormatSettings& settings);
 std::string ValueText(const TField& field, const TFormatSettings& settings);
 

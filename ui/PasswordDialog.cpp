@@ -1,6 +1,7 @@
 #include "PasswordDialog.h"
 
 #include "engine/crypto/Crypto.h"
+#include "engine/crypto/PasswordCheck.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -74,6 +75,14 @@ std::optional<std::string> AskTablePassword(QWidget* parent, const std::string& 
     TPasswordDialog dialog(tablePath, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.TakePassword();
+}
+
+void InstallPasswordPrompt(QWidget* mainWindow) {
+    if (!mainWindow) {
+        SetSessionPasswordPrompt(nullptr);
+        return;
+    }
+    SetSessionPasswordPrompt([mainWindow](const std::string& tablePath) { return AskTablePassword(mainWindow, tablePath); });
 }
 
 } // namespace dorvek

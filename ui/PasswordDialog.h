@@ -37,4 +37,8 @@ private:
 // dialog modal over parent and returns the password, or nullopt on "İptal".
 std::optional<std::string> AskTablePassword(QWidget* parent, const std::string& tablePath);
 
+// Makes the dialog, modal over mainWindow, the session's password prompt;
+// nullptr takes it away again (before the window goes).
+void InstallPasswordPrompt(QWidget* mainWindow);
+
 } // namespace dorvek

@@ -74,10 +74,19 @@ bool MatchesIn(const std::string& password, std::uint32_t key, int codePage) {
 }
 
 [[noreturn]] void Refuse(const std::string& tablePath, const std::string& why) {
-    throw EDatabaseError(tablePath + ": password required (" + why + ")");
+    throw EDatabaseError("Table '" + tablePath + "' is password-protected: password required (" + why + ")");
+}
+
+TPasswordPrompt& PromptSlot() {
+    static TPasswordPrompt prompt;
+    return prompt;
 }
 
 } // namespace
+
+void SetSessionPasswordPrompt(TPasswordPrompt prompt) { PromptSlot() = std::move(prompt); }
+
+const TPasswordPrompt& SessionPasswordPrompt() { return PromptSlot(); }
 
 bool TablePasswordMatches(const std::string& password, std::uint32_t key, int tableCodePage) {
     if (crypto::PasswordMatches(password, key)) return true;
@@ -93,7 +102,7 @@ void CheckTablePassword(std::uint32_t key, const std::vector<std::string>& sessi
     if (key == 0) return;
     for (const std::string& password : sessionPasswords)
         if (TablePasswordMatches(password, key, tableCodePage)) return;
-    if (!prompt) Refuse(tablePath, "the table is password-protected and no password was given");
+    if (!prompt) Refuse(tablePath, "no password of the session opens it");
     for (int ask = 1; ask <= kPasswordAsks; ++ask) {
         std::optional<std::string> answer = prompt(tablePath);
         if (!answer) Refuse(tablePath, "the password prompt was cancelled");

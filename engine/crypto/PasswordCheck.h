@@ -17,6 +17,13 @@ namespace dorvek {
 // wipes the returned text once it has been checked.
 using TPasswordPrompt = std::function<std::optional<std::string>(const std::string& tablePath)>;
 
+// The program's prompt on the engine's session: what an opening table asks
+// when none of the session's passwords fits. Like the session object of a
+// class library it outlives the engine's start and shut-down. Empty: no
+// prompt (a protected table then fails to open).
+void SetSessionPasswordPrompt(TPasswordPrompt prompt);
+const TPasswordPrompt& SessionPasswordPrompt();
+
 // Wrong answers the prompt may give before the open fails.
 inline constexpr int kPasswordAsks = 3;
 

@@ -66,7 +66,7 @@ TEST(PasswordCheck, FailuresNameTheTableAndSayAPasswordIsRequired) {
         {"cancel at once", {std::nullopt}, true, 1, "cancelled"},
         {"cancel after a wrong one", {"a", std::nullopt}, true, 2, "cancelled"},
         {"empty answers", {"", "", ""}, true, 3, "wrong password"},
-        {"no prompt", {}, false, 0, "no password was given"},
+        {"no prompt", {}, false, 0, "no password of the session opens it"},
     };
     for (const auto& c : cases) {
         ScriptedPrompt p{c.answers, {}};

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 using namespace dorvek;
@@ -230,4 +233,48 @@ TEST(ValueText, EveryExportableType) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(text(i), "") << i;
     EXPECT_EQ(text(8), "3/5/99"); // only a part of a second after midnight
     EXPECT_EQ(text(9), "    ");   // a null bytes field: Size spaces
+}
+
+// The rule written out plainly with printf's 18 digits, against many values of
+// every size: the short way through the shortest text must agree with it.
+TEST(FloatToText, AgreesWithTheEighteenDigitRuleEverywhere) {
+    auto rule = [](double v) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17e", std::fabs(v));
+        std::string d = std::string(1, buf[0]) + std::string(buf + 2, 17);
+        int E = std::atoi(std::strchr(buf, 'e') + 1) + 1;
+        std::string digits = d.substr(0, 15);
+        if (d[15] >= '5') {
+            int i = 14;
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+            if (i >= 0) ++digits[i];
+            else { digits = "1"; ++E; }
+        }
+        while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+        std::string out = v < 0 ? "-" : "";
+        int k = static_cast<int>(digits.size());
+        if (E >= -3 && E <= 15) {
+            if (E > 0) out += k <= E ? digits + std::string(E - k, '0') : digits.substr(0, E) + "." + digits.substr(E);
+            else out += "0." + std::string(-E, '0') + digits;
+        } else {
+            out += digits.substr(0, 1);
+            if (k > 1) out += "." + digits.substr(1);
+            out += "E" + std::to_string(E - 1);
+        }
+        return out;
+    };
+    TFormatSettings s;
+    std::uint64_t state = 12345;
+    auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
+    for (int i = 0; i < 200000; ++i) {
+        double v;
+        switch (i % 4) {
+        case 0: { std::uint64_t bits = next(); std::memcpy(&v, &bits, 8); break; } // any bit pattern
+        case 1: v = static_cast<double>(static_cast<std::int64_t>(next() >> 20)) / 100; break; // money-like
+        case 2: v = static_cast<double>(static_cast<std::int32_t>(next() >> 32)) / 4096; break;
+        default: v = std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 200) - 150); break;
+        }
+        if (!std::isfinite(v) || v == 0) continue;
+        ASSERT_EQ(FloatToText(v, s), rule(v)) << std::hexfloat << v;
+    }
 }

@@ -1,5 +1,7 @@
 #include "ParadoxWriter.h"
 
+#include "engine/crypto/Crypto.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -142,6 +144,13 @@ void ParadoxWriter::SetSortOrder(std::uint8_t id, std::string name) {
 void ParadoxWriter::SetEncryption(std::uint32_t keyWord, BlockEncryptor encrypt) {
     keyWord_ = keyWord;
     encrypt_ = std::move(encrypt);
+}
+
+void ParadoxWriter::SetPassword(const std::string& password) {
+    const std::uint32_t key = crypto::PasswordChecksum(password);
+    SetEncryption(key, [key](std::uint32_t number, unsigned char* bytes, std::size_t size) {
+        crypto::EncryptDbBlock({bytes, size}, key, number);
+    });
 }
 
 void ParadoxWriter::SetRecordsPerBlock(int count) { perBlock_ = count; }

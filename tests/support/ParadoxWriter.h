@@ -77,6 +77,9 @@ public:
     void SetSortOrder(std::uint8_t id, std::string name);
     // A key word for the header and the cipher of the blocks.
     void SetEncryption(std::uint32_t keyWord, BlockEncryptor encrypt);
+    // Protects the table with a password as Paradox does: the key word is the
+    // password's checksum and every block is encrypted under it.
+    void SetPassword(const std::string& password);
     // Records per block; 0 (the default) fills blocks.
     void SetRecordsPerBlock(int count);
 

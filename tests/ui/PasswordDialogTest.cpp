@@ -1,7 +1,9 @@
 #include "ui/PasswordDialog.h"
 
 #include "engine/Exceptions.h"
+#include "engine/Table.h"
 #include "engine/crypto/PasswordCheck.h"
+#include "tests/support/ParadoxWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,8 +138,48 @@ TEST(PasswordDialog, AsTheSessionPromptOfTheEngine) {
         CheckTablePassword(kRparadox, {}, prompt, "/veri/KORUNAN.DB", 1254);
         ADD_FAILURE() << "opened after cancel";
     } catch (const EDatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("/veri/KORUNAN.DB: password required"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Table '/veri/KORUNAN.DB' is password-protected: password required"), std::string::npos) << e.what();
     }
+}
+
+// The window installs the dialog as the session's prompt; a protected table
+// then opens once the password is typed into it.
+TEST(PasswordDialog, InstalledAsTheSessionPromptATableOpensThroughIt) {
+    const std::string dir = QDir::currentPath().toStdString() + "/";
+    const std::string name = "korunan_" + std::to_string(::getpid()) + ".db";
+    {
+        test::ParadoxWriter w(dir + name, test::Level::V7, 1);
+        w.AddField('A', 10, "Ad");
+        w.SetRecordsPerBlock(3);
+        w.SetPassword("rparadox");
+        for (int i = 0; i < 10; ++i) w.AddRecord({"Kayit " + std::to_string(i)});
+        w.Finish();
+    }
+    QWidget main;
+    main.show();
+    InstallPasswordPrompt(&main);
+    TTable table;
+    table.DatabaseName = dir;
+    table.TableName = name;
+
+    DialogUser user{{"yanlis", "rparadox"}, {}, {}};
+    user.Next();
+    EXPECT_NO_THROW(table.Open());
+    EXPECT_EQ(user.parents, (std::vector<QWidget*>{&main, &main}));
+    EXPECT_TRUE(user.texts.at(0).contains(QString::fromStdString("\"" + name + "\"")));
+    int records = 0;
+    for (table.First(); !table.Eof(); table.Next()) ++records;
+    EXPECT_EQ(records, 10);
+    table.Close();
+
+    DialogUser cancel{{std::nullopt}, {}, {}};
+    cancel.Next();
+    EXPECT_THROW(table.Open(), EDatabaseError);
+    EXPECT_FALSE(table.Active());
+
+    InstallPasswordPrompt(nullptr);
+    EXPECT_FALSE(SessionPasswordPrompt());
+    std::remove((dir + name).c_str());
 }
 
 } // namespace
