@@ -16,7 +16,7 @@ run: build
 
 # The window on a virtual screen, saved as docs/screenshot.png (shown by the README).
 screenshot: build
-	scripts/screenshot.sh docs/screenshot.png
+	scripts/screenshot.sh docs/screenshot.png docs/screenshot-hint.png
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

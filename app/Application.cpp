@@ -1,6 +1,6 @@
 #include "Application.h"
 
-#include "AnsiText.h"
+#include "MessageText.h"
 #include "Fonts.h"
 #include "engine/Exceptions.h"
 
@@ -89,7 +89,7 @@ void TApplication::HandleException(const std::exception& e) {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
     if (dynamic_cast<const EAbort*>(&e)) return;
     TErrorBoxContent content;
-    content.Text = AnsiToQString(WithFullStop(e.what()));
+    content.Text = MessageToQString(WithFullStop(e.what()));
     content.Caption = title_;
     ErrorBoxSeam(content);
 }
@@ -102,7 +102,13 @@ void TApplication::ShowErrorBox(const TErrorBoxContent& content) {
     QPointer<QWidget> active = activeWindow();
     CancelHint();
     // Application-modal: every other window of the program is disabled while it is up.
-    QMessageBox box(content.Icon, content.Caption, content.Text, content.Buttons);
+    // Messages end their lines with line feed and carriage return; Qt breaks a line
+    // at the line feed alone.
+    QString text = content.Text;
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n")).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(content.Icon, content.Caption, text, content.Buttons);
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     if (active) {
@@ -225,7 +231,9 @@ void TApplication::TrackHint(QObject* receiver, QEvent* event) {
     case QEvent::Leave: {
         auto* w = qobject_cast<QWidget*>(receiver);
         if (!w || !hintControl_ || w != hintControl_) return;
-        QWidget* next = HintControlAt(QApplication::widgetAt(QCursor::pos()));
+        QWidget* under = QApplication::widgetAt(QCursor::pos());
+        if (hintWindow_ && under == hintWindow_.get()) return; // the hint itself came up under the pointer
+        QWidget* next = HintControlAt(under);
         if (next && next != hintControl_) {
             // The Enter of the next control follows; it starts the short pause.
             hintPauseTimer_.stop();

@@ -1,6 +1,6 @@
 #include "Program.h"
 
-#include "AnsiText.h"
+#include "MessageText.h"
 
 #include <QMessageBox>
 
@@ -34,7 +34,7 @@ std::function<void(const TLastResortContent&)> LastResortSeam = ShowLastResortBo
 QString DescribeStartupFailure(const std::exception* e) {
     if (!e) return QStringLiteral("Exception of unknown class in module dorvek during start-up.");
     return QStringLiteral("Exception %1 in module dorvek during start-up.\n%2")
-        .arg(ClassName(typeid(*e)), AnsiToQString(WithFullStop(e->what())));
+        .arg(ClassName(typeid(*e)), MessageToQString(WithFullStop(e->what())));
 }
 
 int StartProgram(TApplication& app, const std::function<void()>& createForms,

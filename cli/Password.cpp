@@ -88,7 +88,8 @@ public:
             struct termios quiet = gSavedTermios;
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
             gEchoOff = 1;
-            if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) {
+            // TCSANOW: what was typed ahead of the question stays to be read.
+            if (::tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) {
                 RestoreHandlers();
                 return false;
             }
@@ -110,12 +111,13 @@ public:
     }
 
     std::optional<std::string> ReadLine() override {
-        std::string line;
+        // Read in place: a short text moved out of a local would leave a copy behind.
+        std::optional<std::string> line(std::in_place);
         bool tooLong;
         int error;
-        if (!ReadSecretLine(STDIN_FILENO, line, kMaxPassword, tooLong, error)) return std::nullopt;
+        if (!ReadSecretLine(STDIN_FILENO, *line, kMaxPassword, tooLong, error)) return std::nullopt;
         // An over-long answer stays wrong: it cannot be a table's password.
-        if (tooLong) line.assign(kMaxPassword + 1, '\0');
+        if (tooLong) line->assign(kMaxPassword + 1, '\0');
         return line;
     }
 
@@ -150,11 +152,9 @@ std::unique_ptr<TTerminal> StandardTerminal() {
 }
 
 std::optional<std::string> AskPasswordOnTerminal(TTerminal& terminal, const std::string& tablePath) {
+    // The echo goes off before the question shows, so that nothing typed at it is seen.
+    if (!terminal.SetEcho(false)) throw Exception("Parola sorulamadı: uçbirimin yankısı kapatılamadı.");
     terminal.Write(tablePath + " tablosunun parolası: ");
-    if (!terminal.SetEcho(false)) {
-        terminal.Write("\n");
-        throw Exception("Parola sorulamadı: uçbirimin yankısı kapatılamadı.");
-    }
     std::optional<std::string> answer = terminal.ReadLine();
     terminal.SetEcho(true);
     terminal.Write("\n");

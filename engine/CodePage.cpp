@@ -139,6 +139,7 @@ struct Entry {
 struct ByteTable {
     std::array<Entry, 256> entries{};
     bool oneToOne = true;
+    bool asciiSame = true; // bytes below 0x80 map to themselves
     std::array<char, 256> map{};
 };
 
@@ -159,6 +160,7 @@ std::shared_ptr<const ByteTable> BuildTable(int from, int to) {
             table->map[b] = out[0];
         else
             table->oneToOne = false;
+        if (b < 0x80 && (out.size() != 1 || out[0] != c)) table->asciiSame = false;
     }
     return table;
 }
@@ -294,12 +296,19 @@ TCodePageConverter& TCodePageConverter::operator=(TCodePageConverter&&) noexcept
 
 int TCodePageConverter::FromCodePage() const { return impl_->from; }
 int TCodePageConverter::ToCodePage() const { return impl_->to; }
+bool TCodePageConverter::KeepsAscii() const { return impl_->table && impl_->table->oneToOne && impl_->table->asciiSame; }
 
 void TCodePageConverter::Convert(std::string_view text, std::string& out) const {
     if (const ByteTable* t = impl_->table.get()) {
         if (t->oneToOne) {
-            out.resize(text.size());
-            for (std::size_t i = 0; i < text.size(); ++i) out[i] = t->map[static_cast<unsigned char>(text[i])];
+            out.assign(text.data(), text.size());
+            if (t->asciiSame) {
+                // Most text is ASCII, which the table leaves as it is.
+                for (char& c : out)
+                    if (static_cast<unsigned char>(c) >= 0x80) c = t->map[static_cast<unsigned char>(c)];
+            } else {
+                for (char& c : out) c = t->map[static_cast<unsigned char>(c)];
+            }
         } else {
             out.clear();
             for (char c : text) {

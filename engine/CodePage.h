@@ -60,6 +60,8 @@ public:
 
     int FromCodePage() const;
     int ToCodePage() const;
+    // True when text of bytes below 0x80 comes out unchanged.
+    bool KeepsAscii() const;
     // Replaces out's contents; reuses its storage.
     void Convert(std::string_view text, std::string& out) const;
     std::string Convert(std::string_view text) const;

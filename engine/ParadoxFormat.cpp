@@ -28,19 +28,14 @@ char FieldLetter(std::uint8_t code) {
 }
 
 bool SplitTimestamp(double ms, std::int32_t& day, double& msOfDay) {
-    if (!std::isfinite(ms)) return false;
-    double d = std::floor(ms / kMsPerDay);
-    if (d < 1 || d > kLastDay) return false;
-    double rest = std::round(ms - d * kMsPerDay);
-    if (rest >= kMsPerDay) {
-        d += 1;
-        rest -= kMsPerDay;
-    } else if (rest < 0) {
-        rest = 0;
-    }
+    // Rounding the whole count to milliseconds first gives the same day and
+    // remainder as splitting first and rounding the remainder.
+    if (!(ms >= kMsPerDay && ms < (kLastDay + 1.0) * kMsPerDay)) return false;
+    long long whole = std::llround(ms);
+    long long d = whole / kMsPerDay;
     if (d > kLastDay) return false;
     day = static_cast<std::int32_t>(d);
-    msOfDay = rest;
+    msOfDay = static_cast<double>(whole - d * kMsPerDay);
     return true;
 }
 

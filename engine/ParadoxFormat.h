@@ -56,6 +56,16 @@ inline bool AllZero(const unsigned char* p, std::size_t n) {
         if (p[i]) return false;
     return true;
 }
+inline bool Zero4(const unsigned char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v == 0;
+}
+inline bool Zero8(const unsigned char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v == 0;
+}
 
 inline std::int16_t DecodeShort(const unsigned char* p) { return static_cast<std::int16_t>(Be16(p) ^ 0x8000u); }
 inline std::int32_t DecodeLong(const unsigned char* p) { return static_cast<std::int32_t>(Be32(p) ^ 0x80000000u); }

@@ -113,12 +113,24 @@ public:
     TTableField(const TTable& table, const TParadoxField& column, std::string name, TFieldType type)
         : TField(std::move(name), type, type == ftString || type == ftBytes ? column.size : 0),
           table_(table), code_(column.code), scale_(column.size), offset_(column.offset),
-          width_(column.width) {}
+          width_(column.width), keepsAscii_(table.converter_->KeepsAscii()) {}
 
     bool IsNull() const override {
         const unsigned char* p = Bytes();
         if (!p) return true;
         switch (code_) {
+        case kShort: return p[0] == 0 && p[1] == 0;
+        case kLong:
+        case kAutoInc: return Zero4(p);
+        case kMoney:
+        case kNumber: return Zero8(p);
+        case kDate: return !Day(p);
+        case kTime: return Time(p) < 0;
+        case kTimestamp: {
+            std::int32_t day;
+            double ms;
+            return !Stamp(p, day, ms);
+        }
         case kBcd: return !(p[0] & 0x40);
         case kMemo:
         case kBlob:
@@ -126,77 +138,74 @@ public:
         case kOle:
         case kGraphic: return Le32(p + width_ - 6) == 0;
         case kLogical: return p[0] != 0x80 && p[0] != 0x81;
-        case kDate: return AllZero(p, 4) || !ValidDay(DecodeLong(p));
-        case kTime: {
-            if (AllZero(p, 4)) return true;
-            std::int32_t ms = DecodeLong(p);
-            return ms < 0 || ms >= kMsPerDay;
-        }
-        case kTimestamp: {
-            if (AllZero(p, 8)) return true;
-            std::int32_t day;
-            double ms;
-            return !SplitTimestamp(DecodeNumber(p), day, ms);
-        }
         default: return AllZero(p, static_cast<std::size_t>(width_));
         }
     }
 
     std::int32_t AsInteger() const override {
-        if (IsNull()) return 0;
         const unsigned char* p = Bytes();
+        if (!p) return 0;
         switch (code_) {
-        case kShort: return DecodeShort(p);
+        case kShort: return p[0] == 0 && p[1] == 0 ? 0 : DecodeShort(p);
         case kLong:
-        case kAutoInc: return DecodeLong(p);
+        case kAutoInc: return Zero4(p) ? 0 : DecodeLong(p);
         case kLogical: return p[0] == 0x81;
         default: return 0;
         }
     }
 
     double AsFloat() const override {
-        if (IsNull()) return 0;
         const unsigned char* p = Bytes();
+        if (!p) return 0;
         switch (code_) {
         case kMoney:
-        case kNumber: return DecodeNumber(p);
-        case kShort: return DecodeShort(p);
+        case kNumber: return Zero8(p) ? 0 : DecodeNumber(p);
+        case kShort:
         case kLong:
-        case kAutoInc: return DecodeLong(p);
-        case kBcd: {
-            DecodeBcd(p, scale_, text_);
-            return std::strtod(text_.c_str(), nullptr);
-        }
+        case kAutoInc: return AsInteger();
+        case kBcd: return DecodeBcd(p, scale_, text_) ? std::strtod(text_.c_str(), nullptr) : 0;
         default: return 0;
         }
     }
 
     TDateTime AsDateTime() const override {
-        if (IsNull()) return 0;
         const unsigned char* p = Bytes();
+        if (!p) return 0;
         switch (code_) {
-        case kDate: return ToDateTime(DecodeLong(p), 0);
-        case kTime: return DecodeLong(p) / static_cast<double>(kMsPerDay);
+        case kDate: {
+            std::int32_t day = Day(p);
+            return day ? ToDateTime(day, 0) : 0;
+        }
+        case kTime: {
+            std::int32_t ms = Time(p);
+            return ms < 0 ? 0 : ms / static_cast<double>(kMsPerDay);
+        }
         case kTimestamp: {
             std::int32_t day = 0;
             double ms = 0;
-            SplitTimestamp(DecodeNumber(p), day, ms);
-            return ToDateTime(day, ms);
+            return Stamp(p, day, ms) ? ToDateTime(day, ms) : 0;
         }
         default: return 0;
         }
     }
 
-    bool AsBoolean() const override { return !IsNull() && code_ == kLogical && Bytes()[0] == 0x81; }
+    bool AsBoolean() const override {
+        const unsigned char* p = Bytes();
+        return p && code_ == kLogical && p[0] == 0x81;
+    }
 
     std::string_view AsBytes() const override {
         const unsigned char* p = Bytes();
         switch (code_) {
         case kAlpha: {
             if (!p) return {};
-            const void* nul = std::memchr(p, 0, static_cast<std::size_t>(width_));
-            std::size_t length = nul ? static_cast<const unsigned char*>(nul) - p : width_;
-            table_.converter_->Convert(std::string_view(reinterpret_cast<const char*>(p), length), text_);
+            std::size_t length = 0;
+            unsigned high = 0;
+            while (length < static_cast<std::size_t>(width_) && p[length]) high |= p[length++];
+            std::string_view stored(reinterpret_cast<const char*>(p), length);
+            // ASCII text needs no conversion and no copy: the view lasts until the next move.
+            if (!(high & 0x80) && keepsAscii_) return stored;
+            table_.converter_->Convert(stored, text_);
             return text_;
         }
         case kBytes:
@@ -211,6 +220,22 @@ public:
     }
 
 private:
+    // The day of a date, 0 for a blank or a day outside 0001-01-01 ... 9999-12-31.
+    static std::int32_t Day(const unsigned char* p) {
+        if (Zero4(p)) return 0;
+        std::int32_t day = DecodeLong(p);
+        return ValidDay(day) ? day : 0;
+    }
+    // Milliseconds of a time, -1 for a blank or a value outside the day.
+    static std::int32_t Time(const unsigned char* p) {
+        if (Zero4(p)) return -1;
+        std::int32_t ms = DecodeLong(p);
+        return ms >= 0 && ms < kMsPerDay ? ms : -1;
+    }
+    static bool Stamp(const unsigned char* p, std::int32_t& day, double& ms) {
+        return !Zero8(p) && SplitTimestamp(DecodeNumber(p), day, ms);
+    }
+
     const unsigned char* Bytes() const {
         const unsigned char* r = table_.record_;
         return r ? r + offset_ : nullptr;
@@ -221,6 +246,7 @@ private:
     int scale_;
     int offset_;
     int width_;
+    bool keepsAscii_;
     mutable std::string text_;
 };
 
@@ -323,10 +349,13 @@ int TTable::RecordCount() const {
     return n > static_cast<std::uint32_t>(INT_MAX) ? -1 : static_cast<int>(n);
 }
 
+[[noreturn]] [[gnu::cold]] static void FailFieldIndex(int index, int count) {
+    throw EDatabaseError("Field index " + std::to_string(index) + " out of range (" + std::to_string(count) +
+                         " fields)");
+}
+
 TField* TTable::Fields(int index) const {
-    if (index < 0 || index >= FieldCount())
-        throw EDatabaseError("Field index " + std::to_string(index) + " out of range (" +
-                             std::to_string(FieldCount()) + " fields)");
+    if (static_cast<unsigned>(index) >= fields_.size()) FailFieldIndex(index, FieldCount());
     return fields_[static_cast<std::size_t>(index)].get();
 }
 

@@ -32,3 +32,12 @@ done
 sleep 0.5
 /usr/bin/import -window "$win" "$out"
 echo "$out"
+
+# With a second name: the pointer rests on the Start button until its hint is up.
+if [ -n "${2:-}" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove $((X + 150)) $((Y + 30))
+  sleep 1.2
+  /usr/bin/import -window root -crop "$((WIDTH + 200))x$((HEIGHT + 120))+$((X > 100 ? X - 100 : 0))+$((Y > 120 ? Y - 120 : 0))" +repage "$2"
+  echo "$2"
+fi

@@ -61,20 +61,22 @@ TPasswordDialog::~TPasswordDialog() {
     edit_->clear();
 }
 
-std::string TPasswordDialog::TakePassword() {
-    QByteArray utf8 = edit_->text().toUtf8();
-    std::string password;
-    password.reserve(static_cast<std::size_t>(utf8.size()));
+// Qt keeps its own copies of the edit's text, out of our reach; ours are wiped.
+void TPasswordDialog::TakePassword(std::string& password) {
+    QString text = edit_->text();
+    edit_->clear();
+    QByteArray utf8 = text.toUtf8();
+    text.fill(QChar(0));
     password.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     crypto::Wipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
-    edit_->clear();
-    return password;
 }
 
 std::optional<std::string> AskTablePassword(QWidget* parent, const std::string& tablePath) {
     TPasswordDialog dialog(tablePath, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.TakePassword();
+    std::optional<std::string> password(std::in_place);
+    dialog.TakePassword(*password);
+    return password;
 }
 
 void InstallPasswordPrompt(QWidget* mainWindow) {

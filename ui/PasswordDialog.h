@@ -20,8 +20,9 @@ public:
     TPasswordDialog(const std::string& tablePath, QWidget* parent);
     ~TPasswordDialog() override;
 
-    // The password typed, as UTF-8, and the edit emptied; for after exec().
-    std::string TakePassword();
+    // The password typed, as UTF-8, into password, and the edit emptied; for
+    // after exec().
+    void TakePassword(std::string& password);
 
     QLabel* Prompt() const { return prompt_; }
     QLineEdit* PasswordEdit() const { return edit_; }

@@ -79,14 +79,16 @@ void TRxHintWindow::ActivateHint(const QPoint& cursorPos, const QString& hint) {
     QRect screen = ScreenRect(cursorPos);
     QRect r = CalcHintRect(screen.width(), hint);
     // Above and to the right of the pointer when it fits there.
+    // The tail's tip sits diagonally next to the pointer, never under it, so that
+    // the pointer stays over the control.
     bool tailLeft = true, tailBottom = true;
-    r.moveBottomLeft(cursorPos);
+    r.moveBottomLeft(cursorPos + QPoint(1, -1));
     if (r.right() > screen.right()) {
-        r.moveRight(cursorPos.x());
+        r.moveRight(cursorPos.x() - 1);
         tailLeft = false;
     }
     if (r.top() < screen.top()) {
-        r.moveTop(cursorPos.y());
+        r.moveTop(cursorPos.y() + 1);
         tailBottom = false;
     }
     if (r.left() < screen.left()) r.moveLeft(screen.left());

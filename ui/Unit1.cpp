@@ -3,9 +3,14 @@
 #include "RxHints.h"
 #include "app/Application.h"
 #include "app/Fonts.h"
+#include "app/MessageText.h"
 #include "app/SystemColours.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QEvent>
+#include <QFile>
+#include <QLocale>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -23,10 +28,36 @@ const TEngineEntryPoints* TForm_Dorvek::EngineEntries = &OurEngine();
 std::function<bool(const QUrl&)> TForm_Dorvek::OpenUrl = [](const QUrl& url) {
     return QDesktopServices::openUrl(url);
 };
+std::function<void()> TForm_Dorvek::Beep = [] { QApplication::beep(); };
 
 namespace {
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A filter in the class library's form, "label|pattern|label|pattern", as Qt's
+// name filters; a label that already ends in its pattern stays as it is.
+QStringList NameFilters(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& label = parts[i];
+        const QString& pattern = parts[i + 1];
+        out << (label.endsWith(QLatin1Char('(') + pattern + QLatin1Char(')'))
+                    ? label
+                    : label + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+    }
+    return out;
+}
+
+// The extension of a file name: from the last "." after the last "/", dot
+// included; empty when there is none.
+QString ExtractFileExt(const QString& fileName) {
+    int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    int slash = fileName.lastIndexOf(QLatin1Char('/'));
+    return dot > slash ? fileName.mid(dot) : QString();
+}
+
+std::string FileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 QStringList NotesLines() {
     return {
@@ -100,6 +131,7 @@ TForm_Dorvek::TForm_Dorvek()
     SetHint(b_Start, U("Paradox\nVeri Dosyasını\nDorvekmak İçin\nTıklayın..."));
     SetShowHint(b_Start, true);
     b_Start->setEnabled(false);
+    connect(b_Start, &QPushButton::clicked, this, [this] { b_StartClick(b_Start); });
 
     Notlar = new TMemo(this);
     Notlar->setObjectName(QStringLiteral("Notlar"));
@@ -120,6 +152,26 @@ TForm_Dorvek::TForm_Dorvek()
     }
     Notlar->viewport()->setCursor(Qt::ArrowCursor);
     Notlar->setPlainText(NotesLines().join(QLatin1Char('\n')));
+
+    DefTable = std::make_unique<TTable>();
+
+    OpenDialog = new TOpenDialog(this, U("Paradox Dosyasını Aç"));
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setFileMode(QFileDialog::AnyFile); // neither path nor file has to exist
+    OpenDialog->setNameFilters(NameFilters(
+        U("Paradox 3.5 (*.DB)|*.DB|Paradox 4.0 (*.DB)|*.DB|Paradox 5.0 (*.DB)|*.DB|Paradox 7.0 (*.DB)|*.DB|"
+          "Tüm Dosyalar (*.*)|*.*")));
+
+    SaveDialog = new TSaveDialog(this, U("Dorvekılacağı Yeni Dosya İsmi"));
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setDefaultSuffix(QString());
+    SaveDialog->setNameFilters(NameFilters(U("Excel metin dosyası (*.CSV)|*.CSV")));
 
     Panel1 = new TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -166,6 +218,54 @@ void TForm_Dorvek::CheckEngine() {
     // The check reaches the button through the program-wide reference: the window is
     // still under construction here.
     dorvek::CheckEngine(*EngineEntries, [] { Form_Dorvek->b_Start->setEnabled(true); });
+}
+
+void TForm_Dorvek::b_StartClick(QObject*) {
+    if (OpenDialog->exec() != QDialog::Accepted) return;
+    const QString source = OpenDialog->selectedFiles().value(0);
+    if (QLocale::system().toUpper(ExtractFileExt(source)) != QLatin1String(".DB")) return;
+    if (SaveDialog->exec() != QDialog::Accepted) return;
+    const QString target = SaveDialog->selectedFiles().value(0);
+
+    b_Start->setEnabled(false);
+    repaint();
+
+    TExportFailure failure;
+    bool written = false;
+    try {
+        const int slash = source.lastIndexOf(QLatin1Char('/'));
+        DefTable->DatabaseName = FileSystemName(source.left(slash + 1));
+        DefTable->TableName = FileSystemName(source.mid(slash + 1));
+        written = ExportTable(*DefTable, target, &failure);
+    } catch (...) {
+        b_Start->setEnabled(true);
+        Beep();
+        throw;
+    }
+    b_Start->setEnabled(true);
+    Beep();
+
+    // A run that ended quietly wrote no file: say so rather than look finished.
+    if (written) return;
+    std::string what;
+    if (failure.Step == TExportFailure::TableNotOpened)
+        what = "Paradox dosyası açılamadı: " + source.toStdString();
+    else if (failure.Step == TExportFailure::FileNotCreated)
+        what = "Yeni dosya oluşturulamadı: " +
+               MessageToUtf8(failure.FileName.empty() ? TargetFileName(FileSystemName(target)) : failure.FileName);
+    else
+        return;
+    throw Exception(what + "\n" + MessageToUtf8(failure.Message));
+}
+
+bool TForm_Dorvek::ExportTable(TTable& table, const QString& fileName, TExportFailure* failure) {
+    return dorvek::ExportTable(table, FileSystemName(fileName), *Bar, screen_, locale_.Settings(), failure);
+}
+
+void TForm_Dorvek::changeEvent(QEvent* event) {
+    // Settings are read again between runs: no event reaches the window during one.
+    if (event->type() == QEvent::LocaleChange) locale_.Reread();
+    QWidget::changeEvent(event);
 }
 
 void TForm_Dorvek::FormCreate(QObject*) {

@@ -8,8 +8,12 @@
 #include "Panel.h"
 #include "RxLabel.h"
 
+#include "ScreenCursor.h"
+
+#include "app/locale/LocaleService.h"
 #include "engine/EngineCheck.h"
 #include "engine/Table.h"
+#include "export/ExportRun.h"
 
 #include <QUrl>
 #include <QWidget>
@@ -44,22 +48,35 @@ public:
     TPanel* Panel3;
     TPanel* Panel4;
 
+    void b_StartClick(QObject* Sender);
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
     void RxLabel1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void RxLabel1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void CheckEngine();
+    // Writes the table to fileName as the export run does, with the window's gauge,
+    // the screen's cursor and the locale's format settings. failure, when given,
+    // tells why a run ended quietly with false.
+    bool ExportTable(TTable& table, const QString& fileName, TExportFailure* failure = nullptr);
 
     // The engine the check reaches; set before the window is created (tests bind fakes).
     static const TEngineEntryPoints* EngineEntries;
     // Opens a web address with the desktop's handler; replaced in tests.
     static std::function<bool(const QUrl&)> OpenUrl;
+    // The system's default beep; replaced in tests.
+    static std::function<void()> Beep;
+
+    // The format settings the next export uses.
+    const TFormatSettings& FormatSettings() const { return locale_.Settings(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool placed_ = false;
+    TLocaleService locale_;
+    TQtScreenCursor screen_;
 };
 
 // The one main window, filled in before its construction begins.

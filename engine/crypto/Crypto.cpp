@@ -84,21 +84,22 @@ unsigned Position(unsigned x, std::uint8_t s) {
     return (kTableC[x] - s) & 0xFFu;
 }
 
-template <bool Encrypt>
-void TransformUnits(std::span<std::uint8_t> data, std::uint8_t p, std::uint8_t q,
-                    std::uint8_t s, bool rIsUnitIndex, std::uint8_t r) {
+// One direction of the transform over whole units, in place; rOf gives each unit's r.
+template <bool Encrypt, typename ROf>
+void TransformUnits(std::span<std::uint8_t> data, std::uint8_t p, std::uint8_t q, std::uint8_t s, ROf rOf) {
     Unit temp;
     for (std::size_t offset = 0, u = 0; offset < data.size(); offset += kUnitSize, ++u) {
         std::uint8_t* unit = data.data() + offset;
-        const auto rr = rIsUnitIndex ? static_cast<std::uint8_t>(u) : r;
         if constexpr (Encrypt)
-            EncryptUnit(unit, temp.data(), p, q, rr, s);
+            EncryptUnit(unit, temp.data(), p, q, rOf(u), s);
         else
-            DecryptUnit(unit, temp.data(), p, q, rr, s);
+            DecryptUnit(unit, temp.data(), p, q, rOf(u), s);
         std::copy(temp.begin(), temp.end(), unit);
     }
-    Wipe(temp.data(), temp.size());
 }
+
+// In a .DB block each unit's r is its index in the block.
+std::uint8_t UnitIndex(std::size_t u) { return static_cast<std::uint8_t>(u); }
 
 std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return static_cast<std::uint32_t>(bytes[offset]) |
@@ -134,26 +135,26 @@ void EncryptUnit(const std::uint8_t* in, std::uint8_t* out,
 // Only the low 16 bits of the key take part in the data transform.
 void DecryptDbBlock(std::span<std::uint8_t> block, std::uint32_t key, std::uint32_t blockNumber) {
     CheckWholeUnits(block.size(), "DecryptDbBlock");
-    TransformUnits<false>(block, key & 0xFF, (key >> 8) & 0xFF, blockNumber & 0xFF, true, 0);
+    TransformUnits<false>(block, key & 0xFF, (key >> 8) & 0xFF, blockNumber & 0xFF, UnitIndex);
 }
 
 void EncryptDbBlock(std::span<std::uint8_t> block, std::uint32_t key, std::uint32_t blockNumber) {
     CheckWholeUnits(block.size(), "EncryptDbBlock");
-    TransformUnits<true>(block, key & 0xFF, (key >> 8) & 0xFF, blockNumber & 0xFF, true, 0);
+    TransformUnits<true>(block, key & 0xFF, (key >> 8) & 0xFF, blockNumber & 0xFF, UnitIndex);
 }
 
 void DecryptMbUnits(std::span<std::uint8_t> units, std::uint32_t key) {
     CheckWholeUnits(units.size(), "DecryptMbUnits");
     const std::uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF;
-    TransformUnits<false>(units, k0, k1, static_cast<std::uint8_t>(k1 + 1), false,
-                          static_cast<std::uint8_t>(k0 + 1));
+    const auto r = static_cast<std::uint8_t>(k0 + 1);
+    TransformUnits<false>(units, k0, k1, static_cast<std::uint8_t>(k1 + 1), [r](std::size_t) { return r; });
 }
 
 void EncryptMbUnits(std::span<std::uint8_t> units, std::uint32_t key) {
     CheckWholeUnits(units.size(), "EncryptMbUnits");
     const std::uint8_t k0 = key & 0xFF, k1 = (key >> 8) & 0xFF;
-    TransformUnits<true>(units, k0, k1, static_cast<std::uint8_t>(k1 + 1), false,
-                         static_cast<std::uint8_t>(k0 + 1));
+    const auto r = static_cast<std::uint8_t>(k0 + 1);
+    TransformUnits<true>(units, k0, k1, static_cast<std::uint8_t>(k1 + 1), [r](std::size_t) { return r; });
 }
 
 std::uint32_t TableKey(std::span<const std::uint8_t> header) {

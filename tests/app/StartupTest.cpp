@@ -1,5 +1,5 @@
 // Start-up: the application's settings, the main window's creation, the exit codes.
-#include "app/AnsiText.h"
+#include "app/MessageText.h"
 #include "app/Application.h"
 #include "app/Program.h"
 #include "engine/Exceptions.h"
@@ -71,13 +71,12 @@ TEST(Startup, AFailureOutsideTheCreationHandlerEndsWithTheLastResortBoxAndOne) {
     EXPECT_TRUE(shown[0].Text.contains(QString::fromUtf8("Pencere kurulamadı."))) << shown[0].Text.toStdString();
 }
 
-TEST(AnsiText, MessagesInCodePage1254AndUtf8PathsBothReadRight) {
-    EXPECT_EQ(AnsiToQString("\xDE\x65kil \xDD\xE7in \xFD\xF0\xFE"), QString::fromUtf8("Şekil İçin ığş"));
-    EXPECT_EQ(AnsiToQString("/home/ay\xC5\x9F\x65/m\xC3\xBC\xC5\x9Fteri.db"), QString::fromUtf8("/home/ayşe/müşteri.db"));
-    EXPECT_EQ(QStringToAnsi(QString::fromUtf8("dosyası açılamadı")), "dosyas\xFD a\xE7\xFDlamad\xFD");
-    EXPECT_EQ(QStringToAnsi(QString::fromUtf8("日本")), "??");
-    EXPECT_EQ(MessageToAnsi("m\xC3\xBC\xC5\x9Fteri"), "m\xFC\xFEteri");
-    EXPECT_EQ(MessageToAnsi("m\xFC\xFEteri"), "m\xFC\xFEteri");
+TEST(MessageText, CodePage1254AndUtf8MessagesBothReadRight) {
+    EXPECT_EQ(MessageToQString("\xDE\x65kil \xDD\xE7in \xFD\xF0\xFE"), QString::fromUtf8("Şekil İçin ığş"));
+    EXPECT_EQ(MessageToQString("/home/ay\xC5\x9F\x65/m\xC3\xBC\xC5\x9Fteri.db"), QString::fromUtf8("/home/ayşe/müşteri.db"));
+    EXPECT_EQ(MessageToQString("plain ASCII"), "plain ASCII");
+    EXPECT_EQ(MessageToUtf8("m\xFC\xFEteri"), "m\xC3\xBC\xC5\x9Fteri");
+    EXPECT_EQ(MessageToUtf8("m\xC3\xBC\xC5\x9Fteri"), "m\xC3\xBC\xC5\x9Fteri");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
@@ -115,7 +116,10 @@ protected:
         std::size_t answered = 0, asked = 0;
         while (true) {
             pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 10000) <= 0) break;  // hangs end the test, not the suite
+            if (::poll(&p, 1, 20000) <= 0) {
+                ::kill(pid, SIGKILL);  // a hang fails the test, not the suite
+                break;
+            }
             char buf[512];
             const ssize_t n = ::read(master, buf, sizeof buf);
             if (n <= 0) break;

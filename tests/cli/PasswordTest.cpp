@@ -111,7 +111,7 @@ TEST(TerminalPassword, AsksWithTheEchoOffAndPutsItBack) {
     FakeTerminal t({"gizli"});
     EXPECT_EQ(AskPasswordOnTerminal(t, "/data/MUSTERI.DB"), "gizli");
     const std::vector<std::string> expected = {
-        "write /data/MUSTERI.DB tablosunun parolası: ", "echo off", "read", "echo on", "write \n"};
+        "echo off", "write /data/MUSTERI.DB tablosunun parolası: ", "read", "echo on", "write \n"};
     EXPECT_EQ(t.events, expected);
     EXPECT_TRUE(t.echo);
 }

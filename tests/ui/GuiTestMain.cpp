@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     for (const char* sub : {"config", "runtime", "tmp"}) QDir().mkpath(root + QLatin1Char('/') + sub);
     ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Output bytes are worked out for the C locale's format settings.
+    qputenv("LC_ALL", "C");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));

@@ -203,6 +203,7 @@ TEST_F(MainWindowTest, OnlyTheButtonTheLogoAndTheLinkCarryHints) {
     TForm_Dorvek& f = *Form_Dorvek;
     std::vector<QWidget*> withHint;
     for (QWidget* w : f.findChildren<QWidget*>()) {
+        if (w->window() != &f) continue; // the file dialogs are windows of their own
         EXPECT_TRUE(w->toolTip().isEmpty()) << w->objectName().toStdString();
         if (ShowsHint(w) && !HintOf(w).isEmpty()) withHint.push_back(w);
     }
@@ -224,7 +225,7 @@ TEST_F(MainWindowTest, EllipticHintAroundTheTextAboveRightOfThePointer) {
     auto* hint = dynamic_cast<TRxHintWindow*>(Application()->HintWindow());
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisible());
-    EXPECT_EQ(hint->geometry().bottomLeft(), pointer);
+    EXPECT_EQ(hint->geometry().bottomLeft(), pointer + QPoint(1, -1));
     EXPECT_EQ(hint->TailTip(), QPoint(0, hint->height() - 1));
     // The text rectangle's corners lie on the ellipse (within a pixel's rounding).
     QRectF b = hint->BubbleRect();

@@ -87,7 +87,9 @@ TEST(PasswordDialog, TurkishTextsMaskedInputAndTheTableName) {
     // What is typed is not shown.
     QTest::keyClicks(d.PasswordEdit(), "gizli");
     EXPECT_NE(d.PasswordEdit()->displayText(), QString("gizli"));
-    EXPECT_EQ(d.TakePassword(), "gizli");
+    std::string taken;
+    d.TakePassword(taken);
+    EXPECT_EQ(taken, "gizli");
     EXPECT_TRUE(d.PasswordEdit()->text().isEmpty());
 }
 

@@ -1,4 +1,4 @@
-#include "AnsiText.h"
+#include "MessageText.h"
 
 #include "engine/CodePage.h"
 
@@ -30,19 +30,11 @@ bool IsUtf8Text(std::string_view s) {
 
 } // namespace
 
-QString AnsiToQString(std::string_view message) {
-    if (IsUtf8Text(message)) return QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
-    return QString::fromStdString(AnsiToUtf8(message, kMessageCodePage));
+std::string MessageToUtf8(std::string_view text) {
+    if (IsUtf8Text(text)) return std::string(text);
+    return AnsiToUtf8(text, kMessageCodePage);
 }
 
-std::string QStringToAnsi(const QString& text) {
-    QByteArray utf8 = text.toUtf8();
-    return Utf8ToAnsi(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), kMessageCodePage);
-}
-
-std::string MessageToAnsi(std::string_view text) {
-    if (IsUtf8Text(text)) return Utf8ToAnsi(text, kMessageCodePage);
-    return std::string(text);
-}
+QString MessageToQString(std::string_view message) { return QString::fromStdString(MessageToUtf8(message)); }
 
 } // namespace dorvek

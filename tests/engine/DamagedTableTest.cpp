@@ -1,0 +1,178 @@
+// Damaged copies of real and written tables: each gives a clear error that
+// names the table and the place, and never reads out of bounds.
+#include "TableTestSupport.h"
+
+#include "engine/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace dorvek {
+namespace {
+
+using namespace testing;
+using test::Level;
+using test::ParadoxWriter;
+
+void Put16(std::string& b, std::size_t at, unsigned v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+}
+
+// Opens the bytes and walks every record; returns the error, or "" when there was none.
+std::string Walk(const std::string& bytes, int* records = nullptr) {
+    TTable t;
+    try {
+        OpenBytes(t, bytes, "damaged.db");
+        int n = 0;
+        for (t.First(); !t.Eof(); t.Next()) {
+            ++n;
+            for (int i = 0; i < t.FieldCount(); ++i) t.Fields(i)->AsBytes();
+        }
+        if (records) *records = n;
+    } catch (const EDatabaseError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// CUSTOMER.DB: 2 KB blocks from 0x800, chain 1-2-3-4 with 5 records of 394 bytes each;
+// field descriptors from 0x78, field names from 0x181 + 6 * 10.
+const std::string& Customer() {
+    static const std::string bytes = ReadFile(FixturePath("CUSTOMER.DB"));
+    return bytes;
+}
+
+// A written 7.x table: 1 KB blocks from 0x800, 5 blocks of 4 records of 42 bytes.
+const std::string& Written() {
+    static const std::string bytes = [] {
+        std::string path = TempTablePath("damaged_base.db");
+        ParadoxWriter w(path, Level::V7, 1);
+        w.AddField('A', 30, "Name");
+        w.AddField('#', 2, "Amount");
+        w.AddField('S', "Small");
+        w.SetRecordsPerBlock(4);
+        for (int i = 0; i < 20; ++i) w.AddRecord({"n", "1.5", i});
+        w.Finish();
+        std::string b = ReadFile(path);
+        std::remove(path.c_str());
+        return b;
+    }();
+    return bytes;
+}
+
+constexpr std::size_t kBlock1 = 0x800;
+std::size_t CustomerBlock(int k) { return kBlock1 + (k - 1) * 2048u; }
+std::size_t WrittenBlock(int k) { return kBlock1 + (k - 1) * 1024u; }
+
+struct Damage {
+    const char* what;
+    const std::string& (*base)();
+    std::function<void(std::string&)> change;
+    const char* message; // part of the error
+};
+
+const Damage kDamages[] = {
+    // The header.
+    {"cut to 50 bytes", Customer, [](std::string& b) { b.resize(50); }, "holds only 50 bytes"},
+    {"cut inside the header", Customer, [](std::string& b) { b.resize(1000); },
+     "shorter (1000 bytes) than its header (2048 bytes)"},
+    {"an index file", Customer, [](std::string& b) { b[0x04] = 1; }, "an index file, not a table"},
+    {"unknown level", Customer, [](std::string& b) { b[0x39] = 13; }, "unknown table level 13"},
+    {"block size 0", Customer, [](std::string& b) { b[0x05] = 0; }, "invalid block size"},
+    {"block size 33 KB", Customer, [](std::string& b) { b[0x05] = 33; }, "invalid block size"},
+    {"record size altered", Customer, [](std::string& b) { Put16(b, 0x00, 393); },
+     "record size 393 differs from the sum of the field sizes (394)"},
+    {"no fields", Customer, [](std::string& b) { Put16(b, 0x21, 0); }, "no fields"},
+    {"field count too large", Customer, [](std::string& b) { Put16(b, 0x21, 5000); }, "too small for 5000 fields"},
+    {"header size beyond the file", Customer, [](std::string& b) { Put16(b, 0x02, 0xF000); }, "than its header"},
+    {"header size too small", Customer, [](std::string& b) { Put16(b, 0x02, 0x40); }, "invalid header size 64"},
+    {"used header size beyond the header", Customer, [](std::string& b) { Put16(b, 0x51, 0x900); },
+     "used size 2304 exceeds"},
+    {"records but no first block", Customer, [](std::string& b) { Put16(b, 0x0E, 0); },
+     "counts 20 records but names no first data block"},
+    {"unknown field type", Customer, [](std::string& b) { b[0x78 + 2] = 0x07; },
+     "field 2 (FirstName) has an unknown type 0x07"},
+    {"date of size 3", Customer, [](std::string& b) { b[0x78 + 19] = 3; }, "field 10 (DateEntered) of type D has size 3, not 4"},
+    {"BCD scale 40", Written, [](std::string& b) { b[0x78 + 3] = 40; }, "BCD scale of 40"},
+    {"records too large for the block", Written, [](std::string& b) { Put16(b, 0x00, 1100); },
+     "records of 1100 bytes do not fit in blocks of 1024 bytes"},
+    // The field names.
+    {"control character in a name", Customer, [](std::string& b) { b[0x181 + 60] = 0x01; }, "name of field 1 holds a control character"},
+    {"empty name", Customer, [](std::string& b) { b[0x181 + 60] = 0; }, "field 1 has an empty name"},
+    {"names run past the header", Customer,
+     [](std::string& b) { std::fill(b.begin() + 0x181 + 60, b.begin() + 0x800, 'x'); },
+     "runs past the end of the header"},
+    // The block chain.
+    {"first block beyond the file", Customer, [](std::string& b) { Put16(b, 0x0E, 77); },
+     "names block 77 as its first block, but the file holds 4 blocks"},
+    {"chain beyond the file", Customer, [](std::string& b) { Put16(b, CustomerBlock(2), 99); },
+     "names block 99 after block 2, but the file holds 4 blocks"},
+    {"looping chain", Written, [](std::string& b) { Put16(b, WrittenBlock(3), 2); },
+     "returns to block 2 after block 3 (a loop)"},
+    {"block chained to itself", Written, [](std::string& b) { Put16(b, WrittenBlock(1), 1); },
+     "returns to block 1 after block 1"},
+    {"last record offset not a record boundary", Written, [](std::string& b) { Put16(b, WrittenBlock(2) + 4, 3); },
+     "block 2 has an invalid last record offset 3"},
+    {"last record offset past the block", Written, [](std::string& b) { Put16(b, WrittenBlock(4) + 4, 49 * 25); },
+     "block 4 has an invalid last record offset 1225"},
+    {"cut inside a record", Customer, [](std::string& b) { b.resize(CustomerBlock(2) + 1000); },
+     "record 3 of block 2 is cut off by the end of the file"},
+    {"cut inside a block header", Customer, [](std::string& b) { b.resize(CustomerBlock(3) + 3); },
+     "block 3 is cut off by the end of the file"},
+};
+
+TEST(DamagedTable, EachDamageGivesItsError) {
+    UseCLocale();
+    for (const Damage& d : kDamages) {
+        SCOPED_TRACE(d.what);
+        std::string bytes = d.base();
+        d.change(bytes);
+        std::string error = Walk(bytes);
+        EXPECT_NE(error.find(d.message), std::string::npos) << error;
+        EXPECT_NE(error.find("damaged.db"), std::string::npos) << error;
+    }
+}
+
+TEST(DamagedTable, ErrorsWhileMovingNameTheRecord) {
+    std::string bytes = Written();
+    Put16(bytes, WrittenBlock(3), 2);
+    TTable t;
+    OpenBytes(t, bytes, "loop.db");
+    int n = 0;
+    try {
+        for (t.First(); !t.Eof(); t.Next()) ++n;
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("while moving to record 13"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(n, 12);
+    EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(t.Fields(2)->AsInteger(), 11); // the last good record stays current
+}
+
+TEST(DamagedTable, HarmlessFaultsAreRead) {
+    int records = 0;
+    // A final block cut short after its last record, as in a real table.
+    std::string cut = Customer();
+    cut.resize(CustomerBlock(4) + 6 + 5 * 394);
+    EXPECT_EQ(Walk(cut, &records), "");
+    EXPECT_EQ(records, 20);
+    // A wrong back link, and block counts that disagree with the chain.
+    std::string links = Customer();
+    Put16(links, CustomerBlock(2) + 2, 3);
+    Put16(links, 0x0A, 9);
+    Put16(links, 0x10, 2);
+    EXPECT_EQ(Walk(links, &records), "");
+    EXPECT_EQ(records, 20);
+    // Free blocks outside the chain are passed over: 1 -> 4 skips blocks 2 and 3.
+    std::string skip = Customer();
+    Put16(skip, CustomerBlock(1), 4);
+    EXPECT_EQ(Walk(skip, &records), "");
+    EXPECT_EQ(records, 10);
+}
+
+} // namespace
+} // namespace dorvek

@@ -1,0 +1,233 @@
+// The export command end to end through the real window and its real dialogs.
+#include "app/Application.h"
+#include "ui/Unit1.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace dorvek;
+
+namespace {
+
+const QString kFixtures = QDir::cleanPath(QStringLiteral(DORVEK_FIXTURES));
+
+std::string ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll().toStdString();
+}
+
+class ExportCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedBox_ = Application()->ErrorBoxSeam;
+        Application()->ErrorBoxSeam = [this](const TErrorBoxContent& c) { shown.push_back(c); };
+        savedBeep_ = TForm_Dorvek::Beep;
+        TForm_Dorvek::Beep = [this] {
+            ++beeps;
+            buttonEnabledAtBeep = Form_Dorvek->b_Start->isEnabled();
+        };
+        Application()->CreateForm(Form_Dorvek);
+        Form_Dorvek->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form_Dorvek));
+        ASSERT_TRUE(Form_Dorvek->b_Start->isEnabled());
+        dir = QString::fromLatin1(DORVEK_TEST_TMP) + QStringLiteral("/export/") +
+              QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+    }
+    void TearDown() override {
+        delete scope_;
+        scope_ = nullptr;
+        delete Form_Dorvek;
+        Form_Dorvek = nullptr;
+        Application()->ErrorBoxSeam = savedBox_;
+        TForm_Dorvek::Beep = savedBeep_;
+    }
+
+    // Once the dialog is up as the modal window, action runs on it.
+    void WhenShown(QFileDialog* dialog, std::function<void(QFileDialog*)> action) {
+        if (!scope_) scope_ = new QObject;
+        auto* timer = new QTimer(scope_);
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, timer, [=] {
+            if (QApplication::activeModalWidget() != dialog || !dialog->isVisible()) return;
+            timer->stop();
+            action(dialog);
+        });
+        timer->start();
+    }
+    // Types a name into the dialog's name box and accepts, as a user would.
+    static std::function<void(QFileDialog*)> Type(const QString& name) {
+        return [name](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(name);
+            static_cast<QDialog*>(d)->accept();
+        };
+    }
+    static void Cancel(QFileDialog* d) { static_cast<QDialog*>(d)->reject(); }
+
+    // Presses Start with the two answers; an empty target means the save dialog
+    // must not come up.
+    void Run(const QString& source, const QString& target) {
+        saveShown = false;
+        WhenShown(Form_Dorvek->OpenDialog, source.isEmpty() ? Cancel : Type(source));
+        WhenShown(Form_Dorvek->SaveDialog, [this, target](QFileDialog* d) {
+            saveShown = true;
+            if (target.isEmpty())
+                Cancel(d);
+            else
+                Type(target)(d);
+        });
+        QTest::mouseClick(Form_Dorvek->b_Start, Qt::LeftButton);
+    }
+
+    QString dir;
+    std::vector<TErrorBoxContent> shown;
+    int beeps = 0;
+    bool buttonEnabledAtBeep = false;
+    bool saveShown = false;
+
+private:
+    QObject* scope_ = nullptr;
+    std::function<void(const TErrorBoxContent&)> savedBox_;
+    std::function<void()> savedBeep_;
+};
+
+TEST_F(ExportCommandTest, DialogsCarryTheirTitlesAndFilters) {
+    TForm_Dorvek& f = *Form_Dorvek;
+    EXPECT_EQ(f.OpenDialog->windowTitle(), QString::fromUtf8("Paradox Dosyasını Aç"));
+    EXPECT_EQ(f.OpenDialog->nameFilters(),
+              QStringList({"Paradox 3.5 (*.DB)", "Paradox 4.0 (*.DB)", "Paradox 5.0 (*.DB)", "Paradox 7.0 (*.DB)",
+                           QString::fromUtf8("Tüm Dosyalar (*.*)")}));
+    EXPECT_EQ(f.SaveDialog->windowTitle(), QString::fromUtf8("Dorvekılacağı Yeni Dosya İsmi"));
+    EXPECT_EQ(f.SaveDialog->nameFilters(), QStringList({QString::fromUtf8("Excel metin dosyası (*.CSV)")}));
+    EXPECT_TRUE(f.SaveDialog->defaultSuffix().isEmpty());
+    EXPECT_TRUE(f.SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_TRUE(f.OpenDialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_TRUE(f.SaveDialog->testOption(QFileDialog::DontUseNativeDialog));
+}
+
+// long.db: fields Id (auto-increment) and LONG (long integer); records (1, 1),
+// (2, 2), (3, blank), read off its hex dump. Every cell is ten bytes wide.
+TEST_F(ExportCommandTest, ConvertsAFixtureTableByteForByteWithOneBeep) {
+    std::vector<bool> enabledWhileRunning;
+    struct Watch : QObject {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) onPaint();
+            return false;
+        }
+    } watch;
+    watch.onPaint = [&] {
+        if (Form_Dorvek->Bar->Progress() > 0) enabledWhileRunning.push_back(Form_Dorvek->b_Start->isEnabled());
+    };
+    Form_Dorvek->Bar->installEventFilter(&watch);
+
+    const QString target = dir + "/long.csv";
+    Run(kFixtures + "/long.db", target);
+    EXPECT_TRUE(saveShown);
+    EXPECT_EQ(ReadAll(target), "Id        ,LONG      \r\n"
+                               "1         ,1         \r\n"
+                               "2         ,2         \r\n"
+                               "3         ,          \r\n");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(buttonEnabledAtBeep);
+    EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
+    EXPECT_TRUE(shown.empty());
+    ASSERT_FALSE(enabledWhileRunning.empty()); // the gauge moved during the run
+    for (bool enabled : enabledWhileRunning) EXPECT_FALSE(enabled);
+    EXPECT_EQ(Form_Dorvek->Bar->Progress(), 0);
+    EXPECT_EQ(Form_Dorvek->Bar->MaxValue(), 3);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The dialogs keep the last names: a second run starts where the first ended.
+    EXPECT_EQ(Form_Dorvek->OpenDialog->selectedFiles().value(0), kFixtures + "/long.db");
+    EXPECT_EQ(Form_Dorvek->SaveDialog->selectedFiles().value(0), target);
+}
+
+TEST_F(ExportCommandTest, ANameWithoutExtensionGetsDotCsv) {
+    Run(kFixtures + "/long.db", dir + "/liste");
+    EXPECT_EQ(ReadAll(dir + "/liste.Csv").substr(0, 23), "Id        ,LONG      \r\n");
+    EXPECT_FALSE(QFile::exists(dir + "/liste"));
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(ExportCommandTest, CancellingEitherDialogDoesNothing) {
+    Run(QString(), QString());
+    EXPECT_FALSE(saveShown);
+    Run(kFixtures + "/long.db", QString());
+    EXPECT_TRUE(saveShown);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
+    EXPECT_TRUE(QDir(dir).isEmpty());
+}
+
+TEST_F(ExportCommandTest, OnlyTheExtensionDotDbInAnyCaseGoesOn) {
+    struct Case {
+        const char* name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"MUSTERI.db", true}, {"musteri.Db", true},     {"musteri.DB", true},     {"musteri.dbf", false},
+        {"musteri", false},   {"musteri.db.bak", false}, {"kayit.db/musteri", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(dir + "/" + c.name, QString()); // cancel the save dialog if it comes
+        EXPECT_EQ(saveShown, c.accepted);
+    }
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ExportCommandTest, ASourceThatDoesNotExistBeepsOnceAndShowsWhatFailed) {
+    const QString source = dir + "/yok.db";
+    const QString target = dir + "/yok.csv";
+    Run(source, target);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(buttonEnabledAtBeep);
+    EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
+    EXPECT_FALSE(QFile::exists(target));
+    ASSERT_EQ(shown.size(), 1u);
+    const QString prefix = QString::fromUtf8("Paradox dosyası açılamadı: ") + source + "\n";
+    EXPECT_TRUE(shown[0].Text.startsWith(prefix)) << shown[0].Text.toStdString();
+    EXPECT_GT(shown[0].Text.size(), prefix.size()); // the engine's message follows
+    EXPECT_EQ(shown[0].Caption, "Dorvek v1.0");
+    EXPECT_EQ(shown[0].Icon, QMessageBox::Critical);
+}
+
+TEST_F(ExportCommandTest, ATargetThatCannotBeCreatedShowsWhatFailed) {
+    // A directory nobody may write to; root may write anywhere but /sys.
+    QString readOnly = dir + "/salt-okunur";
+    if (::geteuid() == 0) {
+        readOnly = "/sys";
+    } else {
+        QDir().mkpath(readOnly);
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    const QString target = readOnly + "/liste.csv";
+    Run(kFixtures + "/long.db", target);
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
+    EXPECT_FALSE(QFile::exists(target));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text.toStdString(),
+              (QString::fromUtf8("Yeni dosya oluşturulamadı: ") + target + "\nFile access denied.").toStdString()); // the box adds the full stop
+}
+
+} // namespace
