@@ -63,7 +63,8 @@ bool ReadSecretLine(int fd, std::string& line, std::size_t limit, bool& tooLong,
 // The echo setting to put back when a signal ends the program mid-question.
 struct termios gSavedTermios;
 volatile std::sig_atomic_t gEchoOff = 0;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+// Not SIGTSTP: the shell keeps a stopped job's terminal settings and gives them back on fg.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction gOldActions[std::size(kSignals)];
 
 extern "C" void RestoreEchoAndReraise(int sig) {

@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -213,6 +214,52 @@ TEST_F(CliPassword, AsksOnTheTerminalWithoutEcho) {
     EXPECT_EQ(wrong.status, 1) << wrong.out;
     EXPECT_NE(wrong.out.find("password required"), std::string::npos) << wrong.out;
     EXPECT_FALSE(fs::exists(Path("y.csv")));
+}
+
+// Ctrl-C at the question ends the program with the terminal's echo back on.
+TEST_F(CliPassword, InterruptAtTheQuestionLeavesTheEchoOn) {
+    const std::string locked = WriteTable("kilitli.db", Level::V7, "rparadox");
+    std::vector<char*> argv{const_cast<char*>(kCli.c_str()), const_cast<char*>(locked.c_str()), nullptr};
+    const std::string target = Path("x.csv");
+    argv.insert(argv.end() - 1, const_cast<char*>(target.c_str()));
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::setenv("LC_ALL", "C", 1);
+        ::execv(kCli.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::string shown;
+    bool echoOffAtQuestion = false;
+    while (shown.find("parolası: ") == std::string::npos) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) break;
+        char buf[256];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        shown.append(buf, static_cast<std::size_t>(n));
+    }
+    termios t{};
+    if (::tcgetattr(master, &t) == 0) echoOffAtQuestion = (t.c_lflag & ECHO) == 0;
+    (void)!::write(master, "\x03", 1);  // Ctrl-C
+    int status = 0;
+    pollfd p{master, POLLIN, 0};
+    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+        char buf[256];
+        if (::poll(&p, 1, 100) > 0) (void)!::read(master, buf, sizeof buf);
+    }
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "still running after Ctrl-C";
+    }
+    ASSERT_EQ(::tcgetattr(master, &t), 0);
+    ::close(master);
+    EXPECT_TRUE(echoOffAtQuestion) << shown;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_NE(t.c_lflag & ECHO, 0u);
+    EXPECT_FALSE(fs::exists(target));
 }
 
 } // namespace
