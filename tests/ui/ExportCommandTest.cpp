@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileSystemModel>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -118,6 +120,33 @@ TEST_F(ExportCommandTest, DialogsCarryTheirTitlesAndFilters) {
     EXPECT_TRUE(f.SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_TRUE(f.OpenDialog->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_TRUE(f.SaveDialog->testOption(QFileDialog::DontUseNativeDialog));
+}
+
+TEST_F(ExportCommandTest, AllFilesMeansEveryFileAlsoWithoutADot) {
+    QFileDialog* d = Form_Dorvek->OpenDialog;
+    d->show();
+    auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* files = d->findChild<QFileSystemModel*>();
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(files, nullptr);
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_End); // as the user picks the last entry
+    EXPECT_EQ(d->selectedNameFilter(), QString::fromUtf8("Tüm Dosyalar (*.*)"));
+    EXPECT_EQ(files->nameFilters(), QStringList{"*"});
+    QTest::keyClick(types, Qt::Key_Home);
+    EXPECT_EQ(files->nameFilters(), QStringList{"*.DB"});
+    d->hide();
+}
+
+TEST_F(ExportCommandTest, FormatSettingsAreReadAgainWhenTheLocaleChanges) {
+    EXPECT_EQ(Form_Dorvek->FormatSettings().DecimalSeparator, ".");
+    qputenv("LC_ALL", "tr_TR.UTF-8");
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(Form_Dorvek, &change);
+    EXPECT_EQ(Form_Dorvek->FormatSettings().DecimalSeparator, ",");
+    qputenv("LC_ALL", "C");
+    QApplication::sendEvent(Form_Dorvek, &change);
+    EXPECT_EQ(Form_Dorvek->FormatSettings().DecimalSeparator, ".");
 }
 
 // long.db: fields Id (auto-increment) and LONG (long integer); records (1, 1),
