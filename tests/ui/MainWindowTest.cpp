@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTextCursor>
 
@@ -199,6 +200,16 @@ TEST_F(MainWindowTest, TextsFontsCursorsAndColours) {
     EXPECT_TRUE(lines[14].contains(kMakerEmail));
     EXPECT_TRUE(lines[15].contains(kMakerWebAddress));
     EXPECT_TRUE(QString(kMakerWebAddress).endsWith(".example"));
+
+    // At the pixel sizes of the layout every note line fits on one line of the
+    // memo, all sixteen fit its height, and the button's caption fits beside its picture.
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const int viewportWidth = f.Notlar->viewport()->width() - 2 * int(f.Notlar->document()->documentMargin());
+    const QFontMetrics notes(f.Notlar->font());
+    for (const QString& line : lines) EXPECT_LE(notes.horizontalAdvance(line), viewportWidth) << line.toStdString();
+    EXPECT_LE(16 * notes.lineSpacing(), f.Notlar->viewport()->height());
+    EXPECT_LE(QFontMetrics(f.b_Start->font()).horizontalAdvance(f.b_Start->text()) + 32 + 4, f.b_Start->width() - 8);
 }
 
 TEST_F(MainWindowTest, OnlyTheButtonTheLogoAndTheLinkCarryHints) {
