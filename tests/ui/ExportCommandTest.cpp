@@ -160,8 +160,12 @@ TEST_F(ExportCommandTest, ConvertsAFixtureTableByteForByteWithOneBeep) {
             return false;
         }
     } watch;
+    bool hourglass = true;
     watch.onPaint = [&] {
-        if (Form_Dorvek->Bar->Progress() > 0) enabledWhileRunning.push_back(Form_Dorvek->b_Start->isEnabled());
+        if (Form_Dorvek->Bar->Progress() == 0) return;
+        enabledWhileRunning.push_back(Form_Dorvek->b_Start->isEnabled());
+        const QCursor* cursor = QApplication::overrideCursor();
+        hourglass = hourglass && cursor && cursor->shape() == Qt::WaitCursor;
     };
     Form_Dorvek->Bar->installEventFilter(&watch);
 
@@ -178,6 +182,7 @@ TEST_F(ExportCommandTest, ConvertsAFixtureTableByteForByteWithOneBeep) {
     EXPECT_TRUE(shown.empty());
     ASSERT_FALSE(enabledWhileRunning.empty()); // the gauge moved during the run
     for (bool enabled : enabledWhileRunning) EXPECT_FALSE(enabled);
+    EXPECT_TRUE(hourglass);
     EXPECT_EQ(Form_Dorvek->Bar->Progress(), 0);
     EXPECT_EQ(Form_Dorvek->Bar->MaxValue(), 3);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -237,6 +242,12 @@ TEST_F(ExportCommandTest, ASourceThatDoesNotExistBeepsOnceAndShowsWhatFailed) {
     EXPECT_GT(shown[0].Text.size(), prefix.size()); // the engine's message follows
     EXPECT_EQ(shown[0].Caption, "Dorvek v1.0");
     EXPECT_EQ(shown[0].Icon, QMessageBox::Critical);
+
+    // The program goes on: the next run works.
+    Run(kFixtures + "/long.db", target);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(ReadAll(target).substr(0, 23), "Id        ,LONG      \r\n");
 }
 
 TEST_F(ExportCommandTest, ATargetThatCannotBeCreatedShowsWhatFailed) {
