@@ -49,9 +49,16 @@ QFont VclFont(const QString& faceName, int height, bool bold, bool underline) {
         font.setFamily(QString::fromLatin1(kArialStandIn));
         font.setPixelSize(characterHeight);
     }
+    // Emboldened bitmap glyphs are a pixel wider (see NeedsOverstrike). Set on every
+    // font, so that a control's font never takes its parent's spacing.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, bold && font.family() == MsSansSerifFamily() ? 1 : 0);
     font.setBold(bold);
     font.setUnderline(underline);
     return font;
+}
+
+bool NeedsOverstrike(const QFont& font) {
+    return font.bold() && !MsSansSerifFamily().isEmpty() && font.family() == MsSansSerifFamily();
 }
 
 QFont HintFont() { return VclFont(QStringLiteral("MS Sans Serif"), -11); }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTextCursor>
 
@@ -196,6 +200,16 @@ TEST_F(MainWindowTest, TextsFontsCursorsAndColours) {
     EXPECT_TRUE(lines[14].contains(kMakerEmail));
     EXPECT_TRUE(lines[15].contains(kMakerWebAddress));
     EXPECT_TRUE(QString(kMakerWebAddress).endsWith(".example"));
+
+    // At the pixel sizes of the layout every note line fits on one line of the
+    // memo, all sixteen fit its height, and the button's caption fits beside its picture.
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const int viewportWidth = f.Notlar->viewport()->width() - 2 * int(f.Notlar->document()->documentMargin());
+    const QFontMetrics notes(f.Notlar->font());
+    for (const QString& line : lines) EXPECT_LE(notes.horizontalAdvance(line), viewportWidth) << line.toStdString();
+    EXPECT_LE(16 * notes.lineSpacing(), f.Notlar->viewport()->height());
+    EXPECT_LE(QFontMetrics(f.b_Start->font()).horizontalAdvance(f.b_Start->text()) + 32 + 4, f.b_Start->width() - 8);
 }
 
 TEST_F(MainWindowTest, OnlyTheButtonTheLogoAndTheLinkCarryHints) {
@@ -239,6 +253,46 @@ TEST_F(MainWindowTest, EllipticHintAroundTheTextAboveRightOfThePointer) {
     EXPECT_GE(hint->width(), hint->BubbleRect().right() + 1 + 2);
     Application()->CancelHint();
     EXPECT_FALSE(hint->isVisible());
+}
+
+// The pointer comes to rest on a control as the window system reports it.
+void PointerEnters(QWidget* control) {
+    const QPoint local = control->rect().center();
+    QCursor::setPos(control->mapToGlobal(local));
+    QEnterEvent enter(local, local, control->mapToGlobal(local));
+    QApplication::sendEvent(control, &enter);
+}
+
+TEST_F(MainWindowTest, HintsComeAfterThePauseSoonerOnTheNextControlAndGoAfterTheHidePause) {
+    Create();
+    TForm_Dorvek& f = *Form_Dorvek;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    TApplication& app = *Application();
+    app.SetHintPause(500);
+    app.SetHintHidePause(3000);
+    app.SetHintShortPause(50);
+    THintWindow* hint = app.HintWindow();
+
+    QElapsedTimer clock;
+    clock.start();
+    PointerEnters(f.b_Start);
+    QTRY_VERIFY_WITH_TIMEOUT(hint->isVisible(), 5000);
+    EXPECT_GE(clock.elapsed(), 500);
+    EXPECT_EQ(hint->Hint(), HintOf(f.b_Start));
+
+    // Straight on to the link while the hint shows: the short pause.
+    clock.restart();
+    QCursor::setPos(f.RxLabel1->mapToGlobal(f.RxLabel1->rect().center()));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f.b_Start, &leave);
+    PointerEnters(f.RxLabel1);
+    QTRY_VERIFY_WITH_TIMEOUT(hint->isVisible() && hint->Hint() == HintOf(f.RxLabel1), 5000);
+    EXPECT_GE(clock.elapsed(), 50);
+
+    clock.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(!hint->isVisible(), 10000);
+    EXPECT_GE(clock.elapsed(), 3000 - 100); // the clock started when the poll saw the hint
 }
 
 TEST_F(MainWindowTest, ShownMaximisedItKeepsItsDesignedSize) {
