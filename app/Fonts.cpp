@@ -35,7 +35,7 @@ void LoadFonts() {
     }
 }
 
-QFont VclFont(const QString& faceName, int height, bool bold, bool underline) {
+QFont WindowsFont(const QString& faceName, int height, bool bold, bool underline) {
     // A positive height would include the internal leading; the program uses only
     // negative heights, so both read as the character height here.
     int characterHeight = height < 0 ? -height : height;
@@ -61,6 +61,6 @@ bool NeedsOverstrike(const QFont& font) {
     return font.bold() && !MsSansSerifFamily().isEmpty() && font.family() == MsSansSerifFamily();
 }
 
-QFont HintFont() { return VclFont(QStringLiteral("MS Sans Serif"), -11); }
+QFont HintFont() { return WindowsFont(QStringLiteral("MS Sans Serif"), -11); }
 
 } // namespace dorvek
