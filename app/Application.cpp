@@ -6,6 +6,9 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QStyleFactory>
 #include <QVariant>
 #include <QWidget>
@@ -58,6 +61,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     hintWindowClass_ = [] { return std::make_unique<THintWindow>(); };
     hintPauseTimer_.setSingleShot(true);
     hintHideTimer_.setSingleShot(true);
+    // Coarse timers may fire a little early; the pauses are promises to the user.
+    hintPauseTimer_.setTimerType(Qt::PreciseTimer);
+    hintHideTimer_.setTimerType(Qt::PreciseTimer);
     connect(&hintPauseTimer_, &QTimer::timeout, this, [this] { HintPauseExpired(); });
     connect(&hintHideTimer_, &QTimer::timeout, this, [this] { HideHintWindow(); });
     ErrorBoxSeam = [this](const TErrorBoxContent& content) { ShowErrorBox(content); };
@@ -70,12 +76,18 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
     LoadFonts();
     setFont(VclFont(QStringLiteral("MS Sans Serif"), -11));
+    // The file dialogs speak the user's language, as the system's own dialogs do.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
 }
 
 void TApplication::SetTitle(const QString& title) {
+    // The error box's caption; the taskbar shows the main window's own caption.
     title_ = title;
-    // The taskbar entry of the program shows it.
-    setApplicationDisplayName(title);
 }
 
 void TApplication::SetShowHint(bool on) {

@@ -45,6 +45,8 @@ QFont VclFont(const QString& faceName, int height, bool bold, bool underline) {
         font.setFamily(MsSansSerifFamily());
         font.setPixelSize(MsSansSerifCell(characterHeight));
         font.setStyleStrategy(QFont::NoAntialias);
+        // Emboldened glyphs are a pixel wider (see NeedsOverstrike).
+        if (bold) font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     } else {
         font.setFamily(QString::fromLatin1(kArialStandIn));
         font.setPixelSize(characterHeight);
@@ -52,6 +54,10 @@ QFont VclFont(const QString& faceName, int height, bool bold, bool underline) {
     font.setBold(bold);
     font.setUnderline(underline);
     return font;
+}
+
+bool NeedsOverstrike(const QFont& font) {
+    return font.bold() && !MsSansSerifFamily().isEmpty() && font.family() == MsSansSerifFamily();
 }
 
 QFont HintFont() { return VclFont(QStringLiteral("MS Sans Serif"), -11); }

@@ -18,6 +18,10 @@ void LoadFonts();
 // "13 pixels").
 QFont VclFont(const QString& faceName, int height, bool bold = false, bool underline = false);
 
+// The bitmap clone has no bold face: bold text in it is drawn twice, the second
+// time one pixel to the right, as Windows emboldens its bitmap fonts.
+bool NeedsOverstrike(const QFont& font);
+
 // The system's status-bar font, which hints use: "MS Sans Serif" at 8 points.
 QFont HintFont();
 

@@ -41,7 +41,8 @@ struct Lcg {
 };
 
 void MakeTable(const std::string& path, long records) {
-    ParadoxWriter w(path, Level::V7, 4);
+    // 32 KB blocks: a table has at most 65535 of them.
+    ParadoxWriter w(path, Level::V7, 32);
     w.AddField('+', "ID");
     w.AddField('A', 20, "NAME");
     w.AddField('A', 40, "CITY");

@@ -391,6 +391,15 @@ TCaseFolding::TCaseFolding(int codePage) {
     }
 }
 
+std::shared_ptr<const TCaseFolding> TCaseFolding::For(int codePage) {
+    static std::mutex mutex;
+    static std::map<int, std::shared_ptr<const TCaseFolding>> foldings;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& slot = foldings[codePage];
+    if (!slot) slot = std::make_shared<const TCaseFolding>(codePage);
+    return slot;
+}
+
 bool TCaseFolding::Equal(std::string_view a, std::string_view b) const {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

@@ -41,6 +41,8 @@ std::string AnsiToUtf8(std::string_view text, int codePage);
 class TCaseFolding {
 public:
     explicit TCaseFolding(int codePage);
+    // Built once per code page.
+    static std::shared_ptr<const TCaseFolding> For(int codePage);
     unsigned char Fold(unsigned char c) const { return fold_[c]; }
     bool Equal(std::string_view a, std::string_view b) const;
 

@@ -108,147 +108,241 @@ TFieldType DataTypeOf(const TParadoxField& f) {
 } // namespace
 
 // A column of the open table; decodes the current record's bytes when asked.
+// One class per kind of column, so that reading a value takes no type switch.
 class TTableField : public TField {
 public:
     TTableField(const TTable& table, const TParadoxField& column, std::string name, TFieldType type)
         : TField(std::move(name), type, type == ftString || type == ftBytes ? column.size : 0),
-          table_(table), code_(column.code), scale_(column.size), offset_(column.offset),
-          width_(column.width), keepsAscii_(table.converter_->KeepsAscii()) {}
+          table_(table), scale_(column.size), offset_(column.offset), width_(column.width) {}
 
-    bool IsNull() const override {
-        const unsigned char* p = Bytes();
-        if (!p) return true;
-        switch (code_) {
-        case kShort: return p[0] == 0 && p[1] == 0;
-        case kLong:
-        case kAutoInc: return Zero4(p);
-        case kMoney:
-        case kNumber: return Zero8(p);
-        case kDate: return !Day(p);
-        case kTime: return Time(p) < 0;
-        case kTimestamp: {
-            std::int32_t day;
-            double ms;
-            return !Stamp(p, day, ms);
-        }
-        case kBcd: return !(p[0] & 0x40);
-        case kMemo:
-        case kBlob:
-        case kFmtMemo:
-        case kOle:
-        case kGraphic: return Le32(p + width_ - 6) == 0;
-        case kLogical: return p[0] != 0x80 && p[0] != 0x81;
-        default: return AllZero(p, static_cast<std::size_t>(width_));
-        }
-    }
+    bool IsNull() const override { return true; }
+    std::int32_t AsInteger() const override { return 0; }
+    double AsFloat() const override { return 0; }
+    TDateTime AsDateTime() const override { return 0; }
+    bool AsBoolean() const override { return false; }
+    std::string_view AsBytes() const override { return {}; }
 
-    std::int32_t AsInteger() const override {
-        const unsigned char* p = Bytes();
-        if (!p) return 0;
-        switch (code_) {
-        case kShort: return p[0] == 0 && p[1] == 0 ? 0 : DecodeShort(p);
-        case kLong:
-        case kAutoInc: return Zero4(p) ? 0 : DecodeLong(p);
-        case kLogical: return p[0] == 0x81;
-        default: return 0;
-        }
-    }
-
-    double AsFloat() const override {
-        const unsigned char* p = Bytes();
-        if (!p) return 0;
-        switch (code_) {
-        case kMoney:
-        case kNumber: return Zero8(p) ? 0 : DecodeNumber(p);
-        case kShort:
-        case kLong:
-        case kAutoInc: return AsInteger();
-        case kBcd: return DecodeBcd(p, scale_, text_) ? std::strtod(text_.c_str(), nullptr) : 0;
-        default: return 0;
-        }
-    }
-
-    TDateTime AsDateTime() const override {
-        const unsigned char* p = Bytes();
-        if (!p) return 0;
-        switch (code_) {
-        case kDate: {
-            std::int32_t day = Day(p);
-            return day ? ToDateTime(day, 0) : 0;
-        }
-        case kTime: {
-            std::int32_t ms = Time(p);
-            return ms < 0 ? 0 : ms / static_cast<double>(kMsPerDay);
-        }
-        case kTimestamp: {
-            std::int32_t day = 0;
-            double ms = 0;
-            return Stamp(p, day, ms) ? ToDateTime(day, ms) : 0;
-        }
-        default: return 0;
-        }
-    }
-
-    bool AsBoolean() const override {
-        const unsigned char* p = Bytes();
-        return p && code_ == kLogical && p[0] == 0x81;
-    }
-
-    std::string_view AsBytes() const override {
-        const unsigned char* p = Bytes();
-        switch (code_) {
-        case kAlpha: {
-            if (!p) return {};
-            std::size_t length = 0;
-            unsigned high = 0;
-            while (length < static_cast<std::size_t>(width_) && p[length]) high |= p[length++];
-            std::string_view stored(reinterpret_cast<const char*>(p), length);
-            // ASCII text needs no conversion and no copy: the view lasts until the next move.
-            if (!(high & 0x80) && keepsAscii_) return stored;
-            table_.converter_->Convert(stored, text_);
-            return text_;
-        }
-        case kBytes:
-            // Always Size bytes: a blank is its zero bytes.
-            if (!p) return {};
-            return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(width_));
-        case kBcd:
-            if (!p || !DecodeBcd(p, scale_, text_)) return {};
-            return text_;
-        default: return {};
-        }
-    }
-
-private:
-    // The day of a date, 0 for a blank or a day outside 0001-01-01 ... 9999-12-31.
-    static std::int32_t Day(const unsigned char* p) {
-        if (Zero4(p)) return 0;
-        std::int32_t day = DecodeLong(p);
-        return ValidDay(day) ? day : 0;
-    }
-    // Milliseconds of a time, -1 for a blank or a value outside the day.
-    static std::int32_t Time(const unsigned char* p) {
-        if (Zero4(p)) return -1;
-        std::int32_t ms = DecodeLong(p);
-        return ms >= 0 && ms < kMsPerDay ? ms : -1;
-    }
-    static bool Stamp(const unsigned char* p, std::int32_t& day, double& ms) {
-        return !Zero8(p) && SplitTimestamp(DecodeNumber(p), day, ms);
-    }
-
+protected:
+    // The field's bytes in the current record; nullptr when there is none.
     const unsigned char* Bytes() const {
         const unsigned char* r = table_.record_;
         return r ? r + offset_ : nullptr;
     }
+    const TCodePageConverter& Converter() const { return *table_.converter_; }
 
     const TTable& table_;
-    std::uint8_t code_;
     int scale_;
     int offset_;
     int width_;
-    bool keepsAscii_;
     mutable std::string text_;
 };
+
+namespace {
+
+class TAlphaField : public TTableField {
+public:
+    TAlphaField(const TTable& table, const TParadoxField& column, std::string name, TFieldType type)
+        : TTableField(table, column, std::move(name), type), keepsAscii_(Converter().KeepsAscii()) {}
+    // Paradox has no empty text apart from blank.
+    bool IsNull() const override {
+        const unsigned char* p = Bytes();
+        return !p || p[0] == 0;
+    }
+    std::string_view AsBytes() const override {
+        const unsigned char* p = Bytes();
+        if (!p) return {};
+        std::size_t length = 0;
+        unsigned high = 0;
+        while (length < static_cast<std::size_t>(width_) && p[length]) high |= p[length++];
+        std::string_view stored(reinterpret_cast<const char*>(p), length);
+        // ASCII text needs no conversion and no copy: the view lasts until the next move.
+        if (!(high & 0x80) && keepsAscii_) return stored;
+        Converter().Convert(stored, text_);
+        return text_;
+    }
+
+private:
+    bool keepsAscii_;
+};
+
+class TShortField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override {
+        const unsigned char* p = Bytes();
+        return !p || (p[0] == 0 && p[1] == 0);
+    }
+    std::int32_t AsInteger() const override {
+        const unsigned char* p = Bytes();
+        return !p || (p[0] == 0 && p[1] == 0) ? 0 : DecodeShort(p);
+    }
+    double AsFloat() const override { return AsInteger(); }
+};
+
+class TLongField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override {
+        const unsigned char* p = Bytes();
+        return !p || Zero4(p);
+    }
+    std::int32_t AsInteger() const override {
+        const unsigned char* p = Bytes();
+        return !p || Zero4(p) ? 0 : DecodeLong(p);
+    }
+    double AsFloat() const override { return AsInteger(); }
+};
+
+class TNumberField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override {
+        const unsigned char* p = Bytes();
+        return !p || Zero8(p);
+    }
+    double AsFloat() const override {
+        const unsigned char* p = Bytes();
+        return !p || Zero8(p) ? 0 : DecodeNumber(p);
+    }
+};
+
+// Dates outside 0001-01-01 ... 9999-12-31 read as blank.
+class TDateField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override { return Day() == 0; }
+    TDateTime AsDateTime() const override {
+        std::int32_t day = Day();
+        return day ? ToDateTime(day, 0) : 0;
+    }
+
+private:
+    std::int32_t Day() const {
+        const unsigned char* p = Bytes();
+        if (!p || Zero4(p)) return 0;
+        std::int32_t day = DecodeLong(p);
+        return ValidDay(day) ? day : 0;
+    }
+};
+
+// Times outside the day read as blank.
+class TTimeField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override { return Ms() < 0; }
+    TDateTime AsDateTime() const override {
+        std::int32_t ms = Ms();
+        return ms < 0 ? 0 : ms / static_cast<double>(kMsPerDay);
+    }
+
+private:
+    std::int32_t Ms() const {
+        const unsigned char* p = Bytes();
+        if (!p || Zero4(p)) return -1;
+        std::int32_t ms = DecodeLong(p);
+        return ms >= 0 && ms < kMsPerDay ? ms : -1;
+    }
+};
+
+class TTimestampField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override {
+        std::int32_t day;
+        double ms;
+        return !Split(day, ms);
+    }
+    TDateTime AsDateTime() const override {
+        std::int32_t day = 0;
+        double ms = 0;
+        return Split(day, ms) ? ToDateTime(day, ms) : 0;
+    }
+
+private:
+    bool Split(std::int32_t& day, double& ms) const {
+        const unsigned char* p = Bytes();
+        return p && !Zero8(p) && SplitTimestamp(DecodeNumber(p), day, ms);
+    }
+};
+
+// 0x80 false, 0x81 true; anything else is blank.
+class TLogicalField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override {
+        const unsigned char* p = Bytes();
+        return !p || (p[0] != 0x80 && p[0] != 0x81);
+    }
+    bool AsBoolean() const override {
+        const unsigned char* p = Bytes();
+        return p && p[0] == 0x81;
+    }
+    std::int32_t AsInteger() const override { return AsBoolean(); }
+};
+
+class TBcdField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override {
+        const unsigned char* p = Bytes();
+        return !p || !(p[0] & 0x40);
+    }
+    std::string_view AsBytes() const override {
+        const unsigned char* p = Bytes();
+        if (!p || !DecodeBcd(p, scale_, text_)) return {};
+        return text_;
+    }
+    double AsFloat() const override {
+        std::string_view text = AsBytes();
+        return text.empty() ? 0 : std::strtod(text_.c_str(), nullptr);
+    }
+};
+
+// Always Size bytes, as stored: a blank is its zero bytes.
+class TBytesField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override {
+        const unsigned char* p = Bytes();
+        return !p || AllZero(p, static_cast<std::size_t>(width_));
+    }
+    std::string_view AsBytes() const override {
+        const unsigned char* p = Bytes();
+        if (!p) return {};
+        return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(width_));
+    }
+};
+
+// Large objects: the record holds a leader and the length; a length of 0 is blank.
+class TBlobField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override {
+        const unsigned char* p = Bytes();
+        return !p || Le32(p + width_ - 6) == 0;
+    }
+};
+
+std::unique_ptr<TField> MakeField(const TTable& table, const TParadoxField& column, std::string name,
+                                  TFieldType type) {
+    switch (column.code) {
+    case kAlpha: return std::make_unique<TAlphaField>(table, column, std::move(name), type);
+    case kShort: return std::make_unique<TShortField>(table, column, std::move(name), type);
+    case kLong:
+    case kAutoInc: return std::make_unique<TLongField>(table, column, std::move(name), type);
+    case kMoney:
+    case kNumber: return std::make_unique<TNumberField>(table, column, std::move(name), type);
+    case kDate: return std::make_unique<TDateField>(table, column, std::move(name), type);
+    case kTime: return std::make_unique<TTimeField>(table, column, std::move(name), type);
+    case kTimestamp: return std::make_unique<TTimestampField>(table, column, std::move(name), type);
+    case kLogical: return std::make_unique<TLogicalField>(table, column, std::move(name), type);
+    case kBcd: return std::make_unique<TBcdField>(table, column, std::move(name), type);
+    case kBytes: return std::make_unique<TBytesField>(table, column, std::move(name), type);
+    default: return std::make_unique<TBlobField>(table, column, std::move(name), type);
+    }
+}
+
+} // namespace
 
 TTable::TTable() = default;
 TTable::~TTable() = default;
@@ -278,7 +372,7 @@ void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) 
     ansiCodePage_ = dorvek::AnsiCodePage();
     if (!IsKnownCodePage(ansiCodePage_)) ansiCodePage_ = 1252;
     converter_ = std::make_unique<TCodePageConverter>(reader->CodePage(), ansiCodePage_);
-    folding_ = std::make_unique<TCaseFolding>(ansiCodePage_);
+    folding_ = TCaseFolding::For(ansiCodePage_);
     reader_ = std::move(reader);
     try {
         MakeFields();
@@ -296,7 +390,7 @@ void TTable::MakeFields() {
         const std::string base = converter_->Convert(column.name);
         std::string name = base;
         for (int n = 1; FindField(name); ++n) name = base + "_" + std::to_string(n);
-        fields_.push_back(std::make_unique<TTableField>(*this, column, std::move(name), type));
+        fields_.push_back(MakeField(*this, column, std::move(name), type));
     }
 }
 

@@ -63,7 +63,7 @@ private:
     std::unique_ptr<TParadoxReader> reader_;
     std::vector<std::unique_ptr<TField>> fields_;
     std::unique_ptr<TCodePageConverter> converter_;
-    std::unique_ptr<TCaseFolding> folding_;
+    std::shared_ptr<const TCaseFolding> folding_;
     TBlockTransform transform_;
     const unsigned char* record_ = nullptr;
     bool eof_ = true;

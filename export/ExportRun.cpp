@@ -43,7 +43,7 @@ bool ExportTable(TDataSet& table, std::string fileName, TCustomGauge& bar, TScre
     try {
         table.Open();
     } catch (...) {
-        Report(failure, TExportFailure::TableNotOpened, fileName, std::current_exception());
+        Report(failure, TExportFailure::TableNotOpened, {}, std::current_exception());
         // A table left half open would fail every later run.
         try { table.Close(); } catch (...) {}
         return false;

@@ -18,7 +18,7 @@ struct TExportFailure {
         FileNotCreated,  // the output file could not be created
     };
     TStep Step = None;
-    std::string FileName; // the table's name or the output file's, as the run used it
+    std::string FileName; // FileNotCreated: the output file's name as the run used it (".Csv" added)
     std::string Message;  // the underlying failure's message
 };
 

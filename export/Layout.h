@@ -31,11 +31,15 @@ public:
     void AppendRecordLine(std::string& line);
 
 private:
-    const std::vector<const TField*>& Columns();
+    struct Column {
+        const TField* field;
+        std::size_t width;
+    };
+    const std::vector<Column>& Columns();
 
     const TDataSet& table_;
     TValueFormatter values_;
-    std::vector<const TField*> columns_;
+    std::vector<Column> columns_;
     bool found_ = false;
 };
 

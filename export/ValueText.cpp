@@ -25,7 +25,7 @@ void AppendInteger(std::string& out, std::int64_t value) {
     char buf[24];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     (void)ec;
-    out.append(buf, end);
+    out.append(buf, static_cast<size_t>(end - buf));
 }
 
 // ---- general number format ----
@@ -34,35 +34,46 @@ void AppendFloatText(std::string& out, double value, const TFormatSettings& sett
     if (std::isnan(value)) { out += "NAN"; return; }
     if (std::isinf(value)) { out += "INF"; return; }
     if (value == 0) { out += '0'; return; }
+    const double magnitude = std::fabs(value);
 
-    char digits[18];
-    int exponent = 0;
-    // The shortest text that reads back as this value: when it has at most 15
-    // digits, rounding the exact value to 18 and then to 15 digits gives those
-    // same digits (the value lies within a ninth of a unit of the 15th digit
-    // from them), so the long way is only needed for 16 and 17 digits, and for
-    // subnormal values, which carry fewer bits.
+    // The digits d1..d18 of the magnitude rounded to 18 significant digits,
+    // and E with magnitude = 0.d1d2... x 10^E.
+    //
+    // The short way starts from the shortest text that reads back as the
+    // value, S. A normal double lies within 0.112 units of the 15th digit of
+    // S (half its spacing is below 1.12e-16 times the value), and rounding to
+    // 18 digits moves it by 0.0005 more. So when S has at most 15 digits, or
+    // its digits after the 15th stand clear of the halfway mark (outside
+    // .38 to .62 of a unit), rounding the exact value first to 18 and then by
+    // the 16th digit gives what rounding S by its 16th digit gives. Only the
+    // rest, and subnormal values (fewer bits), need the exact 18 digits.
     char sci[40];
-    auto [shortEnd, shortEc] = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
-    (void)shortEc;
-    const char* e = std::find(sci, shortEnd, 'e');
-    int shortDigits = static_cast<int>(e - sci) - (e - sci > 1 ? 1 : 0);
-    if (shortDigits > 15 || std::fabs(value) < std::numeric_limits<double>::min()) {
-        // 18 significant digits, rounded to nearest: "d.ddddddddddddddddde+XX".
-        auto [sciEnd, ec] = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
-                                          std::chars_format::scientific, 17);
-        (void)ec;
-        shortEnd = sciEnd;
-        e = std::find(sci, shortEnd, 'e');
-        shortDigits = 18;
+    auto [end, ec] = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific);
+    (void)ec;
+    const char* e = std::find(sci, end, 'e');
+    int count = static_cast<int>(e - sci) - (e - sci > 1 ? 1 : 0);
+    auto digitAt = [&](int i) { return i == 0 ? sci[0] : sci[i + 1]; };
+    bool exact = magnitude < std::numeric_limits<double>::min();
+    if (!exact && count > 15) {
+        int tail = (digitAt(15) - '0') * 10 + (count > 16 ? digitAt(16) - '0' : 0);
+        exact = tail >= 38 && tail <= 62;
     }
+    if (exact) {
+        auto [sciEnd, ec17] = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific, 17);
+        (void)ec17;
+        end = sciEnd;
+        e = std::find(sci, end, 'e');
+        count = 18;
+    }
+    char digits[18];
     std::memset(digits, '0', sizeof digits);
     digits[0] = sci[0];
-    if (shortDigits > 1) std::memcpy(digits + 1, sci + 2, static_cast<size_t>(shortDigits - 1));
+    if (count > 1) std::memcpy(digits + 1, sci + 2, static_cast<size_t>(std::min(count, 18) - 1));
+    int exponent = 0;
     ++e;
     if (*e == '+') ++e;
-    std::from_chars(e, shortEnd, exponent);
-    int E = exponent + 1; // magnitude = 0.d1d2... x 10^E
+    std::from_chars(e, end, exponent);
+    int E = exponent + 1;
 
     // Then to 15 by the 16th digit alone.
     int k = 15;
@@ -79,32 +90,40 @@ void AppendFloatText(std::string& out, double value, const TFormatSettings& sett
     }
     while (k > 1 && digits[k - 1] == '0') --k;
 
-    if (value < 0) out += '-';
+    // At most a sign, 15 digits, 15 zeros, "0" and the separator, or "E-324".
+    char text[48];
+    char* t = text;
+    auto separator = [&] {
+        for (char c : settings.DecimalSeparator)
+            if (t < text + sizeof text) *t++ = c;
+    };
+    if (value < 0) *t++ = '-';
     if (E >= -3 && E <= 15) {
         if (E > 0) {
             if (k <= E) {
-                out.append(digits, k);
-                out.append(E - k, '0');
+                t = std::copy(digits, digits + k, t);
+                t = std::fill_n(t, E - k, '0');
             } else {
-                out.append(digits, E);
-                out += settings.DecimalSeparator;
-                out.append(digits + E, k - E);
+                t = std::copy(digits, digits + E, t);
+                separator();
+                t = std::copy(digits + E, digits + k, t);
             }
         } else {
-            out += '0';
-            out += settings.DecimalSeparator;
-            out.append(-E, '0');
-            out.append(digits, k);
+            *t++ = '0';
+            separator();
+            t = std::fill_n(t, -E, '0');
+            t = std::copy(digits, digits + k, t);
         }
     } else {
-        out += digits[0];
+        *t++ = digits[0];
         if (k > 1) {
-            out += settings.DecimalSeparator;
-            out.append(digits + 1, k - 1);
+            separator();
+            t = std::copy(digits + 1, digits + k, t);
         }
-        out += 'E';
-        AppendInteger(out, E - 1);
+        *t++ = 'E';
+        t = std::to_chars(t, text + sizeof text, E - 1).ptr;
     }
+    out.append(text, static_cast<size_t>(t - text));
 }
 
 std::string FloatToText(double value, const TFormatSettings& settings) {
@@ -126,7 +145,7 @@ struct TDecoded {
     int hour, minute, second;
 };
 
-bool Decode(TDateTime value, TDecoded& d) {
+bool Decode(TDateTime value, TDecoded& d, bool withDate) {
     if (!std::isfinite(value)) return false;
     double whole = std::trunc(value);
     if (whole < kFirstDay || whole > kLastDay) return false;
@@ -138,6 +157,11 @@ bool Decode(TDateTime value, TDecoded& d) {
     d.hour = static_cast<int>(ms / 3600000);
     d.minute = static_cast<int>(ms / 60000 % 60);
     d.second = static_cast<int>(ms / 1000 % 60);
+    if (!withDate) {
+        d.year = d.month = d.day = 1;
+        d.dayOfWeek = 0;
+        return true;
+    }
 
     // Day 0 is Saturday 30 December 1899.
     d.dayOfWeek = static_cast<int>(((days + 6) % 7 + 7) % 7);
@@ -322,7 +346,11 @@ class TCappedText {
 public:
     void Put(const char* text, size_t n) {
         n = std::min(n, kMaxDateTimeText - len_);
-        std::memcpy(buf_ + len_, text, n);
+        if (n <= 8) { // separators, markers and names: cheaper than a call
+            for (size_t i = 0; i < n; ++i) buf_[len_ + i] = text[i];
+        } else {
+            std::memcpy(buf_ + len_, text, n);
+        }
         len_ += n;
     }
     void Put(std::string_view text) { Put(text.data(), text.size()); }
@@ -331,14 +359,16 @@ public:
         if (len_ + text.size() <= kMaxDateTimeText) Put(text);
         else len_ = kMaxDateTimeText;
     }
-    void PutNumber(int value, int minDigits) {
-        if (minDigits <= 2 && value >= 0 && value < 100 && len_ + 2 <= kMaxDateTimeText) {
-            if (value >= 10 || minDigits >= 2) {
-                buf_[len_++] = static_cast<char>('0' + value / 10);
-            }
+    // Numbers of the calendar and the clock are nearly always below 100.
+    inline __attribute__((always_inline)) void PutNumber(int value, int minDigits) {
+        if (minDigits <= 2 && static_cast<unsigned>(value) < 100 && len_ + 2 <= kMaxDateTimeText) {
+            if (value >= 10 || minDigits == 2) buf_[len_++] = static_cast<char>('0' + value / 10);
             buf_[len_++] = static_cast<char>('0' + value % 10);
             return;
         }
+        PutLongNumber(value, minDigits);
+    }
+    void PutLongNumber(int value, int minDigits) {
         char digits[16];
         auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
         (void)ec;
@@ -356,11 +386,21 @@ private:
 
 TDatePattern::TDatePattern(std::string_view pattern, const TFormatSettings& settings) : settings_(settings) {
     TPatternReader(settings, ops_).Read(pattern, 1);
+    for (const Op& op : ops_) {
+        switch (op.kind) {
+        case Op::Day: case Op::ShortDayName: case Op::LongDayName: case Op::Month:
+        case Op::ShortMonthName: case Op::LongMonthName: case Op::Year2: case Op::Year4:
+            needsDate_ = true;
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 void TDatePattern::Append(std::string& out, TDateTime value) const {
     TDecoded dt;
-    if (!Decode(value, dt)) return;
+    if (!Decode(value, dt, needsDate_)) return;
     const TFormatSettings& s = settings_;
     const bool pm = dt.hour >= 12;
     TCappedText text;

@@ -60,6 +60,7 @@ public:
 private:
     const TFormatSettings& settings_;
     std::vector<Op> ops_;
+    bool needsDate_ = false; // a time pattern need not work out the calendar date
 };
 
 void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,

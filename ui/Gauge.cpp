@@ -1,5 +1,6 @@
 #include "Gauge.h"
 
+#include "app/Fonts.h"
 #include "app/SystemColours.h"
 
 #include <QImage>
@@ -27,10 +28,22 @@ void TGauge::paintEvent(QPaintEvent*) {
     if (fill > 0) p.fillRect(QRect(inner.left(), inner.top(), fill, inner.height()), ForeColor);
     // The text inverts what lies beneath it, so it reads over the bar and over the
     // background alike.
-    p.setFont(font());
-    p.setPen(Qt::white);
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, QString::number(percent) + QLatin1Char('%'));
+    QImage text(image.size(), QImage::Format_ARGB32_Premultiplied);
+    text.fill(Qt::transparent);
+    {
+        QPainter t(&text);
+        t.setFont(font());
+        t.setPen(Qt::white);
+        const QString label = QString::number(percent) + QLatin1Char('%');
+        t.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, label);
+        if (NeedsOverstrike(font())) t.drawText(inner.translated(1, 0), Qt::AlignCenter | Qt::TextSingleLine, label);
+    }
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* mask = reinterpret_cast<const QRgb*>(text.constScanLine(y));
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (qAlpha(mask[x]) >= 128) line[x] = (~line[x] & 0x00FFFFFFu) | 0xFF000000u;
+    }
     p.end();
     QPainter out(this);
     out.drawImage(0, 0, image);

@@ -1,5 +1,6 @@
 #include "Panel.h"
 
+#include "app/Fonts.h"
 #include "app/SystemColours.h"
 
 #include <QPainter>
@@ -48,6 +49,7 @@ void TPanel::paintEvent(QPaintEvent*) {
         p.setPen(clWindowText());
         p.setFont(font());
         p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, Caption);
+        if (NeedsOverstrike(font())) p.drawText(r.translated(1, 0), Qt::AlignCenter | Qt::TextSingleLine, Caption);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLocale>
 #include <QGuiApplication>
 #include <QIcon>
@@ -163,6 +164,11 @@ TForm_Dorvek::TForm_Dorvek()
     OpenDialog->setNameFilters(NameFilters(
         U("Paradox 3.5 (*.DB)|*.DB|Paradox 4.0 (*.DB)|*.DB|Paradox 5.0 (*.DB)|*.DB|Paradox 7.0 (*.DB)|*.DB|"
           "Tüm Dosyalar (*.*)|*.*")));
+    // "*.*" means every file, also one without a dot in its name.
+    connect(OpenDialog, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+        if (filter.endsWith(QLatin1String("(*.*)")))
+            if (auto* files = OpenDialog->findChild<QFileSystemModel*>()) files->setNameFilters({QStringLiteral("*")});
+    });
 
     SaveDialog = new TSaveDialog(this, U("Dorvekılacağı Yeni Dosya İsmi"));
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));

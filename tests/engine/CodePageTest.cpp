@@ -25,6 +25,17 @@ TEST(CodePage, AnsiCodePageFollowsTheLocaleLanguage) {
     for (const Case& c : cases) EXPECT_EQ(AnsiCodePageForLocale(c.locale), c.codePage) << c.locale;
 }
 
+TEST(CodePage, OemCodePageOfTheLocale) {
+    struct Case {
+        const char* locale;
+        int codePage;
+    };
+    const Case cases[] = {{"tr_TR.UTF-8", 857}, {"en_US.UTF-8", 437}, {"C", 437},    {"POSIX", 437},
+                          {"de_DE", 850},       {"ca_ES", 850},       {"pl_PL", 852}, {"ru_RU", 866},
+                          {"el_GR", 737},       {"ja_JP", 932}};
+    for (const Case& c : cases) EXPECT_EQ(OemCodePageForLocale(c.locale), c.codePage) << c.locale;
+}
+
 TEST(CodePage, AnsiCodePageReadsLcAllThenLcCtypeThenLang) {
     setenv("LC_ALL", "", 1);
     setenv("LC_CTYPE", "tr_TR.UTF-8", 1);

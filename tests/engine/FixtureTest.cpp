@@ -100,6 +100,28 @@ TEST_F(Fixture, PasswordProtectedTableFailsToOpen) {
     EXPECT_FALSE(table.Active());
 }
 
+TEST_F(Fixture, MissingFileAndFolderAreNamed) {
+    struct Case {
+        std::string path, message;
+    };
+    const Case cases[] = {
+        {FixturePath("NOSUCH.DB"), "Cannot open table '" + FixturePath("NOSUCH.DB") + "': No such file"},
+        {std::string(DORVEK_FIXTURES), "not a regular file"},
+        {FixturePath("A.PX"), "an index file, not a table"},
+    };
+    for (const Case& c : cases) {
+        TTable t;
+        PointAt(t, c.path);
+        try {
+            t.Open();
+            ADD_FAILURE() << c.path << " opened";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(t.Active());
+    }
+}
+
 TEST_F(Fixture, IntegersAndBlanks) {
     // long.db: 80 00 00 01 | 80 00 00 01, ... 80 00 00 03 | 00 00 00 00
     Open("long.db");

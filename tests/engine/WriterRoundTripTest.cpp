@@ -218,6 +218,25 @@ TEST_P(WriterRoundTrip, TextStopsAtTheFirstZeroOrFillsTheField) {
     EXPECT_EQ(F("T")->AsBytes(), "x");
 }
 
+TEST_P(WriterRoundTrip, BcdRoundsToFifteenDigits) {
+    ParadoxWriter w(path, GetParam());
+    w.AddField('#', 0, "Whole");
+    w.AddField('#', 30, "Fine");
+    w.AddRecord({"99999999999999999999999999999999", "0.000000000000000000000000000001"});
+    w.AddRecord({"123456789012345678", "-1.00000000000000049"});
+    w.AddRecord({"-0", "-0.0"});
+    w.Finish();
+    OpenWritten();
+    const char* expected[3][2] = {{"100000000000000000000000000000000", "0.000000000000000000000000000001"},
+                                  {"123456789012346000", "-1"},
+                                  {"0", "0"}};
+    for (auto& row : expected) {
+        EXPECT_EQ(F("Whole")->AsBytes(), row[0]);
+        EXPECT_EQ(F("Fine")->AsBytes(), row[1]);
+        table.Next();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, WriterRoundTrip, ::testing::Values(Level::V4, Level::V7),
                          [](const auto& info) { return info.param == Level::V4 ? "Paradox4" : "Paradox7"; });
 

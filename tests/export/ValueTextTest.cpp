@@ -266,13 +266,18 @@ TEST(FloatToText, AgreesWithTheEighteenDigitRuleEverywhere) {
     TFormatSettings s;
     std::uint64_t state = 12345;
     auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 250000; ++i) {
         double v;
-        switch (i % 4) {
+        switch (i % 5) {
         case 0: { std::uint64_t bits = next(); std::memcpy(&v, &bits, 8); break; } // any bit pattern
         case 1: v = static_cast<double>(static_cast<std::int64_t>(next() >> 20)) / 100; break; // money-like
         case 2: v = static_cast<double>(static_cast<std::int32_t>(next() >> 32)) / 4096; break;
-        default: v = std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 200) - 150); break;
+        case 3: v = std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 200) - 150); break;
+        default: // close to halfway between two 15-digit numbers
+            v = (static_cast<double>(next() % 900000000000000ull + 100000000000000ull) + 0.5 +
+                 (static_cast<double>(next() % 21) - 10) / 100) *
+                std::pow(10.0, static_cast<int>(next() % 40) - 30);
+            break;
         }
         if (!std::isfinite(v) || v == 0) continue;
         ASSERT_EQ(FloatToText(v, s), rule(v)) << std::hexfloat << v;

@@ -263,6 +263,8 @@ void ParadoxWriter::AddRecord(const std::vector<Value>& values) {
 
 void ParadoxWriter::FlushBlock(bool last) {
     const std::uint32_t number = blocks_ + 1;
+    // Block numbers are 16 bits in the file.
+    if (number > 0xFFFF) throw std::length_error("more than 65535 blocks in " + path_ + ": use larger blocks");
     PutLe16(&block_[0], last ? 0 : number + 1);
     PutLe16(&block_[2], number - 1);
     PutLe16(&block_[4], static_cast<unsigned>((inBlock_ - 1) * recordSize_) & 0xFFFF);

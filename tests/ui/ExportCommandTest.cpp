@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileSystemModel>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -120,6 +122,33 @@ TEST_F(ExportCommandTest, DialogsCarryTheirTitlesAndFilters) {
     EXPECT_TRUE(f.SaveDialog->testOption(QFileDialog::DontUseNativeDialog));
 }
 
+TEST_F(ExportCommandTest, AllFilesMeansEveryFileAlsoWithoutADot) {
+    QFileDialog* d = Form_Dorvek->OpenDialog;
+    d->show();
+    auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* files = d->findChild<QFileSystemModel*>();
+    ASSERT_NE(types, nullptr);
+    ASSERT_NE(files, nullptr);
+    types->setFocus();
+    QTest::keyClick(types, Qt::Key_End); // as the user picks the last entry
+    EXPECT_EQ(d->selectedNameFilter(), QString::fromUtf8("Tüm Dosyalar (*.*)"));
+    EXPECT_EQ(files->nameFilters(), QStringList{"*"});
+    QTest::keyClick(types, Qt::Key_Home);
+    EXPECT_EQ(files->nameFilters(), QStringList{"*.DB"});
+    d->hide();
+}
+
+TEST_F(ExportCommandTest, FormatSettingsAreReadAgainWhenTheLocaleChanges) {
+    EXPECT_EQ(Form_Dorvek->FormatSettings().DecimalSeparator, ".");
+    qputenv("LC_ALL", "tr_TR.UTF-8");
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(Form_Dorvek, &change);
+    EXPECT_EQ(Form_Dorvek->FormatSettings().DecimalSeparator, ",");
+    qputenv("LC_ALL", "C");
+    QApplication::sendEvent(Form_Dorvek, &change);
+    EXPECT_EQ(Form_Dorvek->FormatSettings().DecimalSeparator, ".");
+}
+
 // long.db: fields Id (auto-increment) and LONG (long integer); records (1, 1),
 // (2, 2), (3, blank), read off its hex dump. Every cell is ten bytes wide.
 TEST_F(ExportCommandTest, ConvertsAFixtureTableByteForByteWithOneBeep) {
@@ -131,8 +160,12 @@ TEST_F(ExportCommandTest, ConvertsAFixtureTableByteForByteWithOneBeep) {
             return false;
         }
     } watch;
+    bool hourglass = true;
     watch.onPaint = [&] {
-        if (Form_Dorvek->Bar->Progress() > 0) enabledWhileRunning.push_back(Form_Dorvek->b_Start->isEnabled());
+        if (Form_Dorvek->Bar->Progress() == 0) return;
+        enabledWhileRunning.push_back(Form_Dorvek->b_Start->isEnabled());
+        const QCursor* cursor = QApplication::overrideCursor();
+        hourglass = hourglass && cursor && cursor->shape() == Qt::WaitCursor;
     };
     Form_Dorvek->Bar->installEventFilter(&watch);
 
@@ -149,6 +182,7 @@ TEST_F(ExportCommandTest, ConvertsAFixtureTableByteForByteWithOneBeep) {
     EXPECT_TRUE(shown.empty());
     ASSERT_FALSE(enabledWhileRunning.empty()); // the gauge moved during the run
     for (bool enabled : enabledWhileRunning) EXPECT_FALSE(enabled);
+    EXPECT_TRUE(hourglass);
     EXPECT_EQ(Form_Dorvek->Bar->Progress(), 0);
     EXPECT_EQ(Form_Dorvek->Bar->MaxValue(), 3);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -208,6 +242,12 @@ TEST_F(ExportCommandTest, ASourceThatDoesNotExistBeepsOnceAndShowsWhatFailed) {
     EXPECT_GT(shown[0].Text.size(), prefix.size()); // the engine's message follows
     EXPECT_EQ(shown[0].Caption, "Dorvek v1.0");
     EXPECT_EQ(shown[0].Icon, QMessageBox::Critical);
+
+    // The program goes on: the next run works.
+    Run(kFixtures + "/long.db", target);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(ReadAll(target).substr(0, 23), "Id        ,LONG      \r\n");
 }
 
 TEST_F(ExportCommandTest, ATargetThatCannotBeCreatedShowsWhatFailed) {

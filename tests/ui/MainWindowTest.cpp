@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QFontInfo>
 #include <QTest>
 #include <QTextCursor>
@@ -239,6 +242,46 @@ TEST_F(MainWindowTest, EllipticHintAroundTheTextAboveRightOfThePointer) {
     EXPECT_GE(hint->width(), hint->BubbleRect().right() + 1 + 2);
     Application()->CancelHint();
     EXPECT_FALSE(hint->isVisible());
+}
+
+// The pointer comes to rest on a control as the window system reports it.
+void PointerEnters(QWidget* control) {
+    const QPoint local = control->rect().center();
+    QCursor::setPos(control->mapToGlobal(local));
+    QEnterEvent enter(local, local, control->mapToGlobal(local));
+    QApplication::sendEvent(control, &enter);
+}
+
+TEST_F(MainWindowTest, HintsComeAfterThePauseSoonerOnTheNextControlAndGoAfterTheHidePause) {
+    Create();
+    TForm_Dorvek& f = *Form_Dorvek;
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    TApplication& app = *Application();
+    app.SetHintPause(500);
+    app.SetHintHidePause(3000);
+    app.SetHintShortPause(50);
+    THintWindow* hint = app.HintWindow();
+
+    QElapsedTimer clock;
+    clock.start();
+    PointerEnters(f.b_Start);
+    QTRY_VERIFY_WITH_TIMEOUT(hint->isVisible(), 5000);
+    EXPECT_GE(clock.elapsed(), 500);
+    EXPECT_EQ(hint->Hint(), HintOf(f.b_Start));
+
+    // Straight on to the link while the hint shows: the short pause.
+    clock.restart();
+    QCursor::setPos(f.RxLabel1->mapToGlobal(f.RxLabel1->rect().center()));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f.b_Start, &leave);
+    PointerEnters(f.RxLabel1);
+    QTRY_VERIFY_WITH_TIMEOUT(hint->isVisible() && hint->Hint() == HintOf(f.RxLabel1), 5000);
+    EXPECT_GE(clock.elapsed(), 50);
+
+    clock.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(!hint->isVisible(), 10000);
+    EXPECT_GE(clock.elapsed(), 3000 - 100); // the clock started when the poll saw the hint
 }
 
 TEST_F(MainWindowTest, ShownMaximisedItKeepsItsDesignedSize) {
