@@ -75,7 +75,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     LoadFonts();
-    setFont(VclFont(QStringLiteral("MS Sans Serif"), -11));
+    setFont(WindowsFont(QStringLiteral("MS Sans Serif"), -11));
     // The file dialogs speak the user's language, as the system's own dialogs do.
     auto* translator = new QTranslator(this);
     if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),

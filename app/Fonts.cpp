@@ -35,7 +35,7 @@ void LoadFonts() {
     }
 }
 
-QFont VclFont(const QString& faceName, int height, bool bold, bool underline) {
+QFont WindowsFont(const QString& faceName, int height, bool bold, bool underline) {
     // A positive height would include the internal leading; the program uses only
     // negative heights, so both read as the character height here.
     int characterHeight = height < 0 ? -height : height;
@@ -45,12 +45,13 @@ QFont VclFont(const QString& faceName, int height, bool bold, bool underline) {
         font.setFamily(MsSansSerifFamily());
         font.setPixelSize(MsSansSerifCell(characterHeight));
         font.setStyleStrategy(QFont::NoAntialias);
-        // Emboldened glyphs are a pixel wider (see NeedsOverstrike).
-        if (bold) font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     } else {
         font.setFamily(QString::fromLatin1(kArialStandIn));
         font.setPixelSize(characterHeight);
     }
+    // Emboldened bitmap glyphs are a pixel wider (see NeedsOverstrike). Set on every
+    // font, so that a control's font never takes its parent's spacing.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, bold && font.family() == MsSansSerifFamily() ? 1 : 0);
     font.setBold(bold);
     font.setUnderline(underline);
     return font;
@@ -60,6 +61,6 @@ bool NeedsOverstrike(const QFont& font) {
     return font.bold() && !MsSansSerifFamily().isEmpty() && font.family() == MsSansSerifFamily();
 }
 
-QFont HintFont() { return VclFont(QStringLiteral("MS Sans Serif"), -11); }
+QFont HintFont() { return WindowsFont(QStringLiteral("MS Sans Serif"), -11); }
 
 } // namespace dorvek

@@ -16,7 +16,7 @@ void LoadFonts();
 // A font as the class library describes it: a Windows face name and a height in
 // pixels, negative for the character height without internal leading (-13 is
 // "13 pixels").
-QFont VclFont(const QString& faceName, int height, bool bold = false, bool underline = false);
+QFont WindowsFont(const QString& faceName, int height, bool bold = false, bool underline = false);
 
 // The bitmap clone has no bold face: bold text in it is drawn twice, the second
 // time one pixel to the right, as Windows emboldens its bitmap fonts.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +88,12 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 class TConverter {
 public:
     explicit TConverter(cli::TCliPasswordPrompt& passwords)
@@ -98,6 +105,11 @@ public:
         SplitPath(source, table.DatabaseName, table.TableName);
         if (table.TableName.empty()) {
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", source.c_str());
+            return false;
+        }
+        // Creating the target anew would empty the table while it is read.
+        if (SameFile(source, TargetFileName(target))) {
+            std::fprintf(stderr, "dorvek-cli: Hedef dosya kaynak tablonun kendisi: %s\n", target.c_str());
             return false;
         }
         cli::TConsoleGauge bar(source, progress_);

@@ -91,7 +91,7 @@ TForm_Dorvek::TForm_Dorvek()
     setWindowTitle(QStringLiteral("Dorvek v1.0"));
     setWindowIcon(QIcon(QStringLiteral(":/dorvek/icon.png")));
     setFixedSize(466, 324);
-    setFont(VclFont(QStringLiteral("MS Sans Serif"), -13, true));
+    setFont(WindowsFont(QStringLiteral("MS Sans Serif"), -13, true));
     setAutoFillBackground(true);
 
     // In creation order, which is also the stacking order among siblings.
@@ -100,7 +100,7 @@ TForm_Dorvek::TForm_Dorvek()
     RxLabel1->setGeometry(0, 306, 466, 18);
     RxLabel1->Caption = U("Telif Hakkı © 2002 Mavikum Yazılım  -  http://www.mavikum.example");
     RxLabel1->Alignment = taCenter;
-    RxLabel1->setFont(VclFont(QStringLiteral("MS Sans Serif"), -13, false, true));
+    RxLabel1->setFont(WindowsFont(QStringLiteral("MS Sans Serif"), -13, false, true));
     RxLabel1->FontColor = ColorFromTColor(clNavy);
     RxLabel1->Color = cl3DLight();
     RxLabel1->ShadowPos = spRightBottom;
@@ -124,7 +124,7 @@ TForm_Dorvek::TForm_Dorvek()
     b_Start->setObjectName(QStringLiteral("b_Start"));
     b_Start->setGeometry(5, 6, 455, 40);
     b_Start->setText(U("Paradox dosyasını Excel (Csv) dosya formatına dorvek..."));
-    b_Start->setFont(VclFont(QStringLiteral("Arial"), -15, true));
+    b_Start->setFont(WindowsFont(QStringLiteral("Arial"), -15, true));
     b_Start->setIcon(QIcon(QStringLiteral(":/dorvek/start.png")));
     b_Start->setIconSize(QSize(32, 32));
     b_Start->setCursor(Qt::PointingHandCursor);
@@ -137,7 +137,7 @@ TForm_Dorvek::TForm_Dorvek()
     Notlar = new TMemo(this);
     Notlar->setObjectName(QStringLiteral("Notlar"));
     Notlar->setGeometry(69, 84, 392, 214);
-    Notlar->setFont(VclFont(QStringLiteral("MS Sans Serif"), -11));
+    Notlar->setFont(WindowsFont(QStringLiteral("MS Sans Serif"), -11));
     Notlar->setReadOnly(true);
     Notlar->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Notlar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

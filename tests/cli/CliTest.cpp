@@ -179,6 +179,19 @@ TEST_F(Cli, TargetRulesAndFailures) {
     EXPECT_EQ(r.err.rfind("dorvek-cli: Paradox dosyası açılamadı: " + Out("missing.db") + "\n", 0), 0u) << r.err;
     EXPECT_FALSE(fs::exists(Out("x.csv")));
 
+    // The source itself as the target: refused, the table kept.
+    fs::copy_file(Fixture("long.db"), Out("self.db"));
+    r = Run({Out("self.db"), Out("self.db")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dorvek-cli: Hedef dosya kaynak tablonun kendisi: " + Out("self.db") + "\n");
+    EXPECT_EQ(ReadFile(Out("self.db")), ReadFile(Fixture("long.db")));
+    fs::create_directories(Out("x"));
+    fs::copy_file(Fixture("long.db"), Out("x/self.Csv"));
+    r = Run({"--out-dir", Out("x"), Out("x/self.Csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("kaynak tablonun kendisi"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(Out("x/self.Csv")), ReadFile(Fixture("long.db")));
+
     // A target that cannot be created.
     std::ofstream(Out("plain")) << "x";
     r = Run({Fixture("long.db"), Out("plain/x.csv")});

@@ -10,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTextCursor>
 
@@ -199,6 +202,16 @@ TEST_F(MainWindowTest, TextsFontsCursorsAndColours) {
     EXPECT_TRUE(lines[14].contains(kMakerEmail));
     EXPECT_TRUE(lines[15].contains(kMakerWebAddress));
     EXPECT_TRUE(QString(kMakerWebAddress).endsWith(".example"));
+
+    // At the pixel sizes of the layout every note line fits on one line of the
+    // memo, all sixteen fit its height, and the button's caption fits beside its picture.
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const int viewportWidth = f.Notlar->viewport()->width() - 2 * int(f.Notlar->document()->documentMargin());
+    const QFontMetrics notes(f.Notlar->font());
+    for (const QString& line : lines) EXPECT_LE(notes.horizontalAdvance(line), viewportWidth) << line.toStdString();
+    EXPECT_LE(16 * notes.lineSpacing(), f.Notlar->viewport()->height());
+    EXPECT_LE(QFontMetrics(f.b_Start->font()).horizontalAdvance(f.b_Start->text()) + 32 + 4, f.b_Start->width() - 8);
 }
 
 TEST_F(MainWindowTest, OnlyTheButtonTheLogoAndTheLinkCarryHints) {
@@ -282,6 +295,33 @@ TEST_F(MainWindowTest, HintsComeAfterThePauseSoonerOnTheNextControlAndGoAfterThe
     clock.restart();
     QTRY_VERIFY_WITH_TIMEOUT(!hint->isVisible(), 10000);
     EXPECT_GE(clock.elapsed(), 3000 - 100); // the clock started when the poll saw the hint
+}
+
+TEST_F(MainWindowTest, HintMovesToWhereItFitsWithItsTailStillAtThePointer) {
+    SetHintStyle(hsEllipse, 2, true, taCenter);
+    TRxHintWindow hint;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        QPoint pointer;
+        bool left, below;
+    };
+    const Case cases[] = {
+        {screen.center(), false, false},
+        {QPoint(screen.right() - 2, screen.center().y()), true, false},
+        {QPoint(screen.center().x(), screen.top() + 2), false, true},
+        {QPoint(screen.right() - 2, screen.top() + 2), true, true},
+    };
+    for (const Case& c : cases) {
+        hint.ActivateHint(c.pointer, "Internet\nSayfam\xC4\xB1z\xC4\xB1 Ziyaret");
+        const QRect r = hint.geometry();
+        EXPECT_TRUE(screen.contains(r)) << c.pointer.x() << "," << c.pointer.y();
+        EXPECT_FALSE(r.contains(c.pointer)); // never under the pointer
+        const QPoint tip = r.topLeft() + hint.TailTip();
+        EXPECT_LE((tip - c.pointer).manhattanLength(), 2);
+        EXPECT_EQ(r.center().x() < c.pointer.x(), c.left);
+        EXPECT_EQ(r.center().y() > c.pointer.y(), c.below);
+    }
+    hint.hide();
 }
 
 TEST_F(MainWindowTest, ShownMaximisedItKeepsItsDesignedSize) {
