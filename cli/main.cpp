@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,8 +240,20 @@ int main(int argc, char** argv) {
     if (outDir.back() != '/') outDir += '/';
     TConverter converter(session->Prompt());
     std::size_t succeeded = 0;
+    std::set<std::string> written;
     for (const std::string& source : files) {
-        if (converter.Convert(source, outDir + BaseName(source) + ".Csv")) ++succeeded;
+        const std::string target = outDir + BaseName(source) + ".Csv";
+        // Two tables of the same name from different folders: the second would
+        // replace the file of the first.
+        if (written.count(target)) {
+            std::fprintf(stderr, "dorvek-cli: %s atlandı: %s bu çalıştırmada başka bir tablodan yazıldı\n",
+                         source.c_str(), target.c_str());
+            continue;
+        }
+        if (converter.Convert(source, target)) {
+            ++succeeded;
+            written.insert(target);
+        }
     }
     std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", files.size(), succeeded);
     return succeeded == files.size() ? kExitOk : kExitFailed;

@@ -192,6 +192,18 @@ TEST_F(Cli, TargetRulesAndFailures) {
     EXPECT_NE(r.err.find("kaynak tablonun kendisi"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(Out("x/self.Csv")), ReadFile(Fixture("long.db")));
 
+    // Two tables of one name in a batch: the second does not replace the first.
+    fs::create_directories(Out("one"));
+    fs::create_directories(Out("two"));
+    fs::copy_file(Fixture("long.db"), Out("one/T.db"));
+    fs::copy_file(Fixture("date4.db"), Out("two/T.db"));
+    r = Run({"--out-dir", Out("batch"), Out("one/T.db"), Out("two/T.db")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, "dorvek-cli: " + Out("two/T.db") + " atlandı: " + Out("batch") +
+                         "/T.Csv bu çalıştırmada başka bir tablodan yazıldı\n");
+    EXPECT_EQ(ReadFile(Out("batch/T.Csv")).substr(0, 2), "Id");
+
     // A target that cannot be created.
     std::ofstream(Out("plain")) << "x";
     r = Run({Fixture("long.db"), Out("plain/x.csv")});
