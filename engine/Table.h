@@ -53,9 +53,6 @@ public:
     // The code page names and text are delivered in.
     int AnsiCodePage() const { return ansiCodePage_; }
 
-    // The current record's bytes as stored; nullptr when there is none.
-    const unsigned char* RecordBuffer() const { return record_; }
-
 private:
     void MakeFields();
     [[noreturn]] void FailRecord(const std::string& what) const;
