@@ -18,7 +18,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +89,12 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 class TConverter {
 public:
     explicit TConverter(cli::TCliPasswordPrompt& passwords)
@@ -98,6 +106,11 @@ public:
         SplitPath(source, table.DatabaseName, table.TableName);
         if (table.TableName.empty()) {
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", source.c_str());
+            return false;
+        }
+        // Creating the target anew would empty the table while it is read.
+        if (SameFile(source, TargetFileName(target))) {
+            std::fprintf(stderr, "dorvek-cli: Hedef dosya kaynak tablonun kendisi: %s\n", target.c_str());
             return false;
         }
         cli::TConsoleGauge bar(source, progress_);
@@ -227,8 +240,20 @@ int main(int argc, char** argv) {
     if (outDir.back() != '/') outDir += '/';
     TConverter converter(session->Prompt());
     std::size_t succeeded = 0;
+    std::set<std::string> written;
     for (const std::string& source : files) {
-        if (converter.Convert(source, outDir + BaseName(source) + ".Csv")) ++succeeded;
+        const std::string target = outDir + BaseName(source) + ".Csv";
+        // Two tables of the same name from different folders: the second would
+        // replace the file of the first.
+        if (written.count(target)) {
+            std::fprintf(stderr, "dorvek-cli: %s atlandı: %s bu çalıştırmada başka bir tablodan yazıldı\n",
+                         source.c_str(), target.c_str());
+            continue;
+        }
+        if (converter.Convert(source, target)) {
+            ++succeeded;
+            written.insert(target);
+        }
     }
     std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", files.size(), succeeded);
     return succeeded == files.size() ? kExitOk : kExitFailed;

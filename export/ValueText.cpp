@@ -341,11 +341,13 @@ private:
     std::vector<Op>& ops_;
 };
 
-// Collects a text of at most 256 bytes.
-class TCappedText {
+// Collects a text of at most 256 bytes. Without Capped the caller knows that
+// the text cannot grow beyond, and the checks go.
+template <bool Capped>
+class TDateText {
 public:
     void Put(const char* text, size_t n) {
-        n = std::min(n, kMaxDateTimeText - len_);
+        if (Capped) n = std::min(n, kMaxDateTimeText - len_);
         if (n <= 8) { // separators, markers and names: cheaper than a call
             for (size_t i = 0; i < n; ++i) buf_[len_ + i] = text[i];
         } else {
@@ -356,12 +358,12 @@ public:
     void Put(std::string_view text) { Put(text.data(), text.size()); }
     // A double-byte character goes in whole or not at all.
     void PutWhole(std::string_view text) {
-        if (len_ + text.size() <= kMaxDateTimeText) Put(text);
+        if (!Capped || len_ + text.size() <= kMaxDateTimeText) Put(text);
         else len_ = kMaxDateTimeText;
     }
     // Numbers of the calendar and the clock are nearly always below 100.
     inline __attribute__((always_inline)) void PutNumber(int value, int minDigits) {
-        if (minDigits <= 2 && static_cast<unsigned>(value) < 100 && len_ + 2 <= kMaxDateTimeText) {
+        if (minDigits <= 2 && static_cast<unsigned>(value) < 100 && (!Capped || len_ + 2 <= kMaxDateTimeText)) {
             if (value >= 10 || minDigits == 2) buf_[len_++] = static_cast<char>('0' + value / 10);
             buf_[len_++] = static_cast<char>('0' + value % 10);
             return;
@@ -382,30 +384,19 @@ private:
     size_t len_ = 0;
 };
 
-} // namespace
-
-TDatePattern::TDatePattern(std::string_view pattern, const TFormatSettings& settings) : settings_(settings) {
-    TPatternReader(settings, ops_).Read(pattern, 1);
-    for (const Op& op : ops_) {
-        switch (op.kind) {
-        case Op::Day: case Op::ShortDayName: case Op::LongDayName: case Op::Month:
-        case Op::ShortMonthName: case Op::LongMonthName: case Op::Year2: case Op::Year4:
-            needsDate_ = true;
-            break;
-        default:
-            break;
-        }
-    }
+template <typename Names>
+size_t Longest(const Names& names) {
+    size_t n = 0;
+    for (const std::string& name : names) n = std::max(n, name.size());
+    return n;
 }
 
-void TDatePattern::Append(std::string& out, TDateTime value) const {
-    TDecoded dt;
-    if (!Decode(value, dt, needsDate_)) return;
-    const TFormatSettings& s = settings_;
+template <bool Capped>
+void RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded& dt, std::string& out) {
     const bool pm = dt.hour >= 12;
-    TCappedText text;
-    for (size_t i = 0; i < ops_.size(); ++i) {
-        const Op& op = ops_[i];
+    TDateText<Capped> text;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const Op& op = ops[i];
         switch (op.kind) {
         case Op::Text: text.Put(op.text); break;
         case Op::WholeText: text.PutWhole(op.text); break;
@@ -432,6 +423,45 @@ void TDatePattern::Append(std::string& out, TDateTime value) const {
         }
     }
     text.CopyTo(out);
+}
+
+} // namespace
+
+TDatePattern::TDatePattern(std::string_view pattern, const TFormatSettings& settings) : settings_(settings) {
+    TPatternReader(settings, ops_).Read(pattern, 1);
+    const TFormatSettings& s = settings;
+    size_t longest = 0; // the longest text the ops can give
+    for (const Op& op : ops_) {
+        switch (op.kind) {
+        case Op::Text: case Op::WholeText: longest += op.text.size(); break;
+        case Op::DateSeparator: longest += s.DateSeparator.size(); break;
+        case Op::TimeSeparator: longest += s.TimeSeparator.size(); break;
+        case Op::ShortDayName: longest += Longest(s.ShortDayNames); break;
+        case Op::LongDayName: longest += Longest(s.LongDayNames); break;
+        case Op::ShortMonthName: longest += Longest(s.ShortMonthNames); break;
+        case Op::LongMonthName: longest += Longest(s.LongMonthNames); break;
+        case Op::Year4: longest += 4; break;
+        case Op::AmPmString: longest += std::max(s.TimeAMString.size(), s.TimePMString.size()); break;
+        case Op::IfTime: break;
+        default: longest += 2; break;
+        }
+        switch (op.kind) {
+        case Op::Day: case Op::ShortDayName: case Op::LongDayName: case Op::Month:
+        case Op::ShortMonthName: case Op::LongMonthName: case Op::Year2: case Op::Year4:
+            needsDate_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+    fits_ = longest <= kMaxDateTimeText;
+}
+
+void TDatePattern::Append(std::string& out, TDateTime value) const {
+    TDecoded dt;
+    if (!Decode(value, dt, needsDate_)) return;
+    if (fits_) RunOps<false>(ops_, settings_, dt, out);
+    else RunOps<true>(ops_, settings_, dt, out);
 }
 
 void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,

@@ -61,6 +61,7 @@ private:
     const TFormatSettings& settings_;
     std::vector<Op> ops_;
     bool needsDate_ = false; // a time pattern need not work out the calendar date
+    bool fits_ = false;      // no value can make the text longer than 256 bytes
 };
 
 void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,

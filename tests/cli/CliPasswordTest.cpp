@@ -245,11 +245,13 @@ TEST_F(CliPassword, InterruptAtTheQuestionLeavesTheEchoOn) {
     (void)!::write(master, "\x03", 1);  // Ctrl-C
     int status = 0;
     pollfd p{master, POLLIN, 0};
-    for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    // Up to 10 s; the terminal hangs up a moment before the child can be reaped.
+    pid_t done = 0;
+    for (int i = 0; i < 1000 && (done = ::waitpid(pid, &status, WNOHANG)) == 0; ++i) {
         char buf[256];
-        if (::poll(&p, 1, 100) > 0) (void)!::read(master, buf, sizeof buf);
+        if (::poll(&p, 1, 10) > 0 && ::read(master, buf, sizeof buf) <= 0) ::usleep(10000);
     }
-    if (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (done == 0) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         ADD_FAILURE() << "still running after Ctrl-C";

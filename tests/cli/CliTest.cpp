@@ -179,6 +179,31 @@ TEST_F(Cli, TargetRulesAndFailures) {
     EXPECT_EQ(r.err.rfind("dorvek-cli: Paradox dosyası açılamadı: " + Out("missing.db") + "\n", 0), 0u) << r.err;
     EXPECT_FALSE(fs::exists(Out("x.csv")));
 
+    // The source itself as the target: refused, the table kept.
+    fs::copy_file(Fixture("long.db"), Out("self.db"));
+    r = Run({Out("self.db"), Out("self.db")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dorvek-cli: Hedef dosya kaynak tablonun kendisi: " + Out("self.db") + "\n");
+    EXPECT_EQ(ReadFile(Out("self.db")), ReadFile(Fixture("long.db")));
+    fs::create_directories(Out("x"));
+    fs::copy_file(Fixture("long.db"), Out("x/self.Csv"));
+    r = Run({"--out-dir", Out("x"), Out("x/self.Csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("kaynak tablonun kendisi"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(Out("x/self.Csv")), ReadFile(Fixture("long.db")));
+
+    // Two tables of one name in a batch: the second does not replace the first.
+    fs::create_directories(Out("one"));
+    fs::create_directories(Out("two"));
+    fs::copy_file(Fixture("long.db"), Out("one/T.db"));
+    fs::copy_file(Fixture("date4.db"), Out("two/T.db"));
+    r = Run({"--out-dir", Out("batch"), Out("one/T.db"), Out("two/T.db")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, "dorvek-cli: " + Out("two/T.db") + " atlandı: " + Out("batch") +
+                         "/T.Csv bu çalıştırmada başka bir tablodan yazıldı\n");
+    EXPECT_EQ(ReadFile(Out("batch/T.Csv")).substr(0, 2), "Id");
+
     // A target that cannot be created.
     std::ofstream(Out("plain")) << "x";
     r = Run({Fixture("long.db"), Out("plain/x.csv")});

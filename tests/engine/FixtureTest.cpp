@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace dorvek {
 namespace {
@@ -120,6 +121,27 @@ TEST_F(Fixture, MissingFileAndFolderAreNamed) {
         }
         EXPECT_FALSE(t.Active());
     }
+}
+
+TEST_F(Fixture, ReadingChangesNothingAndLeavesNoFiles) {
+    namespace fs = std::filesystem;
+    const fs::path dir = TempTablePath("untouched");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(FixturePath("CUSTOMER.DB"), dir / "CUSTOMER.DB");
+    fs::permissions(dir / "CUSTOMER.DB", fs::perms::owner_read);
+    const auto before = fs::last_write_time(dir / "CUSTOMER.DB");
+    TTable t;
+    t.DatabaseName = dir.string() + "/";
+    t.TableName = "CUSTOMER.DB";
+    t.Open();
+    for (t.First(); !t.Eof(); t.Next()) t.Fields(1)->AsBytes();
+    t.Close();
+    EXPECT_EQ(ReadFile((dir / "CUSTOMER.DB").string()), ReadFile(FixturePath("CUSTOMER.DB")));
+    EXPECT_EQ(fs::last_write_time(dir / "CUSTOMER.DB"), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::permissions(dir / "CUSTOMER.DB", fs::perms::owner_all);
+    fs::remove_all(dir);
 }
 
 TEST_F(Fixture, IntegersAndBlanks) {

@@ -201,6 +201,17 @@ std::vector<unsigned char> ParadoxWriter::Header() const {
     return h;
 }
 
+// Fixes the header's size (whole 2 KB units, as Paradox writes it) and creates the file.
+void ParadoxWriter::Create() {
+    std::size_t names = 0;
+    for (const Field& f : fields_) names += f.name.size() + 1;
+    std::size_t need = 0x78 + 6 * fields_.size() + 4 + (version_ == 12 ? 261 : 79) + names + 2 * fields_.size() +
+                       sortOrderName_.size() + 1;
+    headerSize_ = static_cast<int>((need + 0x7FF) / 0x800 * 0x800);
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (!file_) throw std::runtime_error("cannot create " + path_);
+}
+
 void ParadoxWriter::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
     if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0 || std::fwrite(data, 1, size, file_) != size)
         throw std::runtime_error("cannot write " + path_);
@@ -238,16 +249,10 @@ void ParadoxWriter::AddRecord(const std::vector<Value>& values) {
     if (finished_) throw std::logic_error("table already finished");
     if (values.size() != fields_.size()) throw std::invalid_argument("wrong number of values");
     if (!file_) {
-        std::size_t names = 0;
-        for (const Field& f : fields_) names += f.name.size() + 1;
-        std::size_t need = 0x78 + 6 * fields_.size() + 4 + (version_ == 12 ? 261 : 79) + names + 2 * fields_.size() +
-                           sortOrderName_.size() + 1;
-        headerSize_ = static_cast<int>((need + 0x7FF) / 0x800 * 0x800);
+        Create();
         perBlockLimit_ = (blockSize_ - 6) / recordSize_;
         if (perBlock_ > 0) perBlockLimit_ = std::min(perBlockLimit_, perBlock_);
         if (perBlockLimit_ < 1) throw std::invalid_argument("records do not fit in a block");
-        file_ = std::fopen(path_.c_str(), "wb");
-        if (!file_) throw std::runtime_error("cannot create " + path_);
         block_.assign(static_cast<std::size_t>(blockSize_), 0);
     }
     if (inBlock_ == perBlockLimit_) FlushBlock(false);
@@ -279,14 +284,7 @@ void ParadoxWriter::FlushBlock(bool last) {
 void ParadoxWriter::Finish() {
     if (finished_) return;
     if (!file_) {
-        // No records: the header alone.
-        std::size_t names = 0;
-        for (const Field& f : fields_) names += f.name.size() + 1;
-        std::size_t need = 0x78 + 6 * fields_.size() + 4 + (version_ == 12 ? 261 : 79) + names + 2 * fields_.size() +
-                           sortOrderName_.size() + 1;
-        headerSize_ = static_cast<int>((need + 0x7FF) / 0x800 * 0x800);
-        file_ = std::fopen(path_.c_str(), "wb");
-        if (!file_) throw std::runtime_error("cannot create " + path_);
+        Create(); // no records: the header alone
     } else if (inBlock_ > 0) {
         FlushBlock(true);
     }

@@ -98,6 +98,7 @@ private:
         std::string name;
     };
     void Encode(const Field& f, const Value& v, unsigned char* out) const;
+    void Create();
     void FlushBlock(bool last);
     std::vector<unsigned char> Header() const;
     void WriteAt(std::uint64_t offset, const void* data, std::size_t size);

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QAbstractItemView>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +92,9 @@ protected:
         WhenModal<QFileDialog>([this, name](QFileDialog* d) {
             auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(edit, nullptr);
+            // The dialog may have selected last run's file in its list by now, and a
+            // selection wins over the typed name: drop it first.
+            for (auto* view : d->findChildren<QAbstractItemView*>()) view->clearSelection();
             edit->setText(name);
             static_cast<QDialog*>(d)->accept();
             if (!afterOpen_.empty()) {
@@ -102,10 +107,14 @@ protected:
     // Start, then the source, the target and the answers to the password dialog
     // (nullopt: "İptal").
     void Run(const QString& source, const QString& target, std::vector<std::optional<QString>> answers) {
+        // Nothing of an earlier run may answer this one's dialogs.
+        delete scope_;
+        scope_ = nullptr;
         afterOpen_ = {[this, target] { TypeFileName(target); }};
         TypeFileName(source);
         Answer(std::move(answers));
         QTest::mouseClick(Form_Dorvek->b_Start, Qt::LeftButton);
+        EXPECT_EQ(Form_Dorvek->DefTable->TableName, QFileInfo(source).fileName().toStdString());
     }
     void Answer(std::vector<std::optional<QString>> answers) {
         if (answers.empty()) return;
