@@ -158,10 +158,12 @@ void TParadoxReader::ReadHeader() {
         offset += f.width;
     }
     ReadNames(header, namesStart);
+    PickCodePage();
 
     for (std::size_t i = 0; i < n; ++i) {
         const TParadoxField& f = fields_[i];
-        const std::string what = "field " + std::to_string(i + 1) + " (" + f.name + ")";
+        const std::string what =
+            "field " + std::to_string(i + 1) + " (" + ConvertCodePage(f.name, codePage_, AnsiCodePage()) + ")";
         if (!KnownCode(f.code)) Fail(what + " has an unknown type " + Hex(f.code));
         if (int fixedSize = FixedSize(f.code); fixedSize && f.size != fixedSize)
             Fail(what + " of type " + FieldLetter(f.code) + " has size " + std::to_string(f.size) + ", not " +
@@ -183,7 +185,6 @@ void TParadoxReader::ReadHeader() {
     if (numRecords_ > 0 && firstBlock_ == 0)
         Fail("the header counts " + std::to_string(numRecords_) + " records but names no first data block");
 
-    PickCodePage();
     blockBuffer_.resize(static_cast<std::size_t>(blockSize_));
     lastRecord_.resize(static_cast<std::size_t>(recordSize_));
 }
