@@ -76,6 +76,10 @@ extern "C" void RestoreEchoAndReraise(int sig) {
 
 class StdinTerminal : public TTerminal {
 public:
+    // The question goes to the terminal itself, so that it shows also when
+    // standard error is sent to a file.
+    StdinTerminal() : tty_(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)) {}
+
     bool IsTerminal() const override { return ::isatty(STDIN_FILENO) == 1; }
 
     bool SetEcho(bool on) override {
@@ -104,7 +108,7 @@ public:
 
     void Write(std::string_view text) override {
         while (!text.empty()) {
-            const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+            const ssize_t n = ::write(tty_.get() >= 0 ? tty_.get() : STDERR_FILENO, text.data(), text.size());
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return;
             text.remove_prefix(static_cast<std::size_t>(n));
@@ -123,6 +127,8 @@ public:
     }
 
 private:
+    FileDescriptor tty_;
+
     static void RestoreHandlers() {
         gEchoOff = 0;
         for (std::size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &gOldActions[i], nullptr);

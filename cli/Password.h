@@ -28,8 +28,9 @@ public:
     virtual std::optional<std::string> ReadLine() = 0;
 };
 
-// Standard input, with the question on standard error. The echo comes back on
-// when the program is interrupted while it is off.
+// Standard input, with the question on the controlling terminal (standard
+// error when there is none). The echo comes back on when the program is
+// interrupted while it is off.
 std::unique_ptr<TTerminal> StandardTerminal();
 
 // Asks for a table's password with the echo off; nullopt when the input ended

@@ -77,6 +77,12 @@ bool MatchesIn(const std::string& password, std::uint32_t key, int codePage) {
     throw EDatabaseError("Table '" + tablePath + "' is password-protected: password required (" + why + ")");
 }
 
+// The answer of a prompt goes when the check is done with it, whichever way it leaves.
+struct WipeOnExit {
+    std::string& text;
+    ~WipeOnExit() { crypto::Wipe(text.data(), text.size()); }
+};
+
 TPasswordPrompt& PromptSlot() {
     static TPasswordPrompt prompt;
     return prompt;
@@ -106,9 +112,8 @@ void CheckTablePassword(std::uint32_t key, const std::vector<std::string>& sessi
     for (int ask = 1; ask <= kPasswordAsks; ++ask) {
         std::optional<std::string> answer = prompt(tablePath);
         if (!answer) Refuse(tablePath, "the password prompt was cancelled");
-        const bool ok = TablePasswordMatches(*answer, key, tableCodePage);
-        crypto::Wipe(answer->data(), answer->size());
-        if (ok) return;
+        const WipeOnExit wipe{*answer};
+        if (TablePasswordMatches(*answer, key, tableCodePage)) return;
     }
     Refuse(tablePath, "wrong password given " + std::to_string(kPasswordAsks) + " times");
 }

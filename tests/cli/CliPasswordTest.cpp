@@ -101,7 +101,8 @@ protected:
 
     // Runs dorvek-cli on a pseudo-terminal and types each answer after each
     // question; returns everything the terminal showed.
-    Result RunOnTerminal(std::vector<std::string> args, std::vector<std::string> answers) {
+    Result RunOnTerminal(std::vector<std::string> args, std::vector<std::string> answers,
+                         const std::string& errFile = "") {
         std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -109,6 +110,7 @@ protected:
         const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
         if (pid == 0) {
             ::setenv("LC_ALL", "C", 1);
+            if (!errFile.empty()) ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
             ::execv(kCli.c_str(), argv.data());
             ::_exit(127);
         }
@@ -209,6 +211,12 @@ TEST_F(CliPassword, AsksOnTheTerminalWithoutEcho) {
     EXPECT_NE(r.out.find(locked + " tablosunun parolası: "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("yanlis"), std::string::npos) << "echoed: " << r.out;
     EXPECT_EQ(r.out.find("rparadox"), std::string::npos) << "echoed: " << r.out;
+
+    // Standard error sent to a file: the question still shows on the terminal.
+    Result logged = RunOnTerminal({locked, Path("z.csv")}, {"rparadox"}, Path("err.log"));
+    EXPECT_EQ(logged.status, 0) << logged.out;
+    EXPECT_NE(logged.out.find("tablosunun parolası: "), std::string::npos) << logged.out;
+    EXPECT_EQ(ReadFile(Path("z.csv")), ReadFile(Path("acik.csv")));
 
     Result wrong = RunOnTerminal({locked, Path("y.csv")}, {"a", "b", "c"});
     EXPECT_EQ(wrong.status, 1) << wrong.out;

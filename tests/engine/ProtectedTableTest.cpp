@@ -151,6 +151,49 @@ TEST(ProtectedTable, RealTableOpensWithItsPasswordFromTheSessionOrThePrompt) {
     }
 }
 
+// A plain fixture table protected after the fact: every block encrypted under
+// the key of "rparadox", the key word where its level keeps it.
+std::string Protect(std::string file) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(file.data());
+    const std::size_t headerSize = bytes[2] | bytes[3] << 8;
+    const std::size_t blockSize = bytes[5] * 1024u;
+    for (std::size_t at = headerSize, n = 1; at + blockSize <= file.size(); at += blockSize, ++n)
+        crypto::EncryptDbBlock(std::span(bytes + at, blockSize), kRparadox, static_cast<std::uint32_t>(n));
+    const std::size_t keyAt = bytes[0x39] < 5 ? 0x25 : 0x5C;
+    for (int i = 0; i < 4; ++i) bytes[keyAt + i] = static_cast<std::uint8_t>(kRparadox >> (8 * i));
+    return file;
+}
+
+std::vector<std::string> AllValues(TTable& t) {
+    std::vector<std::string> rows;
+    for (t.First(); !t.Eof(); t.Next()) {
+        std::string row;
+        for (int i = 0; i < t.FieldCount(); ++i)
+            row += std::string(t.Fields(i)->AsBytes()) + "|" + std::to_string(t.Fields(i)->AsFloat()) + ";";
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Real layouts of every level, several of them with many blocks (16 KiB in tblsttes.DB).
+TEST(ProtectedTable, RealTablesOfEveryLevelReadTheSameOnceProtected) {
+    for (const char* name : {"STATES.DB", "date35.db", "AREACODE.DB", "CONTACTS.DB", "CUSTOMER.DB", "tblsttes.DB"}) {
+        const std::string plain = ReadFixture(name);
+        TTable open;
+        open.Open(std::make_unique<TMemorySource>(plain), name);
+        const std::vector<std::string> expected = AllValues(open);
+        EXPECT_FALSE(expected.empty()) << name;
+
+        const std::string locked = Protect(plain);
+        TTable closed;
+        EXPECT_THROW(closed.Open(std::make_unique<TMemorySource>(locked), name), EDatabaseError) << name;
+        Session s({"rparadox"});
+        TTable t;
+        ASSERT_NO_THROW(t.Open(std::make_unique<TMemorySource>(locked), name)) << name;
+        EXPECT_EQ(AllValues(t), expected) << name;
+    }
+}
+
 // A final block cut short: what lies in whole cipher units still reads; the
 // cut unit is not turned into records.
 TEST(ProtectedTable, ShortFinalBlockOfAnEncryptedTable) {
