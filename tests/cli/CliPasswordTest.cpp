@@ -1,6 +1,7 @@
 // dorvek-cli on password-protected tables, as a process: the password file,
 // the question on a terminal, and the message when there is neither.
 
+#include "CliProcess.h"
 #include "tests/support/ParadoxWriter.h"
 
 #include <gtest/gtest.h>
@@ -24,27 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 using dorvek::test::Level;
 using dorvek::test::ParadoxWriter;
+using dorvek::test::ReadFile;
 
 const std::string kCli = DORVEK_CLI;
 const std::string kFixtures = DORVEK_FIXTURES;
 
-std::string ReadFile(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class CliPassword : public ::testing::Test {
+class CliPassword : public dorvek::test::TTempDirTest {
 protected:
-    void SetUp() override {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("dorvek-clipw-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    CliPassword() : TTempDirTest("dorvek-clipw-") {}
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -66,38 +54,10 @@ protected:
         return Path(name);
     }
 
-    struct Result {
-        int status = -1;
-        std::string out, err;
-    };
+    using Result = dorvek::test::TCliResult;
 
     // Runs dorvek-cli in the C locale with standard input from /dev/null.
-    Result Run(std::vector<std::string> args) {
-        std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
-        std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string outName = Path("stdout"), errName = Path("stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid;
-        Result r;
-        if (posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = ReadFile(outName);
-        r.err = ReadFile(errName);
-        return r;
-    }
+    Result Run(std::vector<std::string> args) { return dorvek::test::RunCli(kCli, std::move(args), dir_); }
 
     // Runs dorvek-cli on a pseudo-terminal and types each answer after each
     // question; returns everything the terminal showed.
@@ -142,7 +102,6 @@ protected:
         return r;
     }
 
-    fs::path dir_;
 };
 
 TEST_F(CliPassword, PasswordFileConvertsProtectedTablesLikeTheirPlainTwins) {

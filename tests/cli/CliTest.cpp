@@ -1,5 +1,6 @@
 // dorvek-cli end to end, as a process, on the real fixture tables.
 
+#include "CliProcess.h"
 #include "../export/Dots.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 extern char** environ;
 
 using dorvek::test::Dots;
+using dorvek::test::ReadFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -27,62 +29,19 @@ const std::string kFixtures = DORVEK_FIXTURES;
 
 std::string Fixture(const std::string& name) { return kFixtures + "/" + name; }
 
-std::string ReadFile(const fs::path& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class Cli : public ::testing::Test {
+class Cli : public dorvek::test::TTempDirTest {
 protected:
-    void SetUp() override {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("dorvek-cli-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    Cli() : TTempDirTest("dorvek-cli-") {}
 
-    struct Result {
-        int status = -1;
-        std::string out, err;
-    };
+    using Result = dorvek::test::TCliResult;
 
     // Runs dorvek-cli with only the given locale in its environment.
     Result Run(std::vector<std::string> args, const std::string& locale = "C") {
-        std::vector<std::string> env = {"LC_ALL=" + locale, "PATH=/usr/bin:/bin"};
-        std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        std::string outName = (dir_ / "stdout").string(), errName = (dir_ / "stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // Never a terminal: a protected table would ask for its password.
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid;
-        Result r;
-        if (posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = ReadFile(outName);
-        r.err = ReadFile(errName);
-        return r;
+        return dorvek::test::RunCli(kCli, std::move(args), dir_, locale);
     }
 
     std::string Out(const std::string& name) const { return (dir_ / name).string(); }
 
-    fs::path dir_;
 };
 
 } // namespace

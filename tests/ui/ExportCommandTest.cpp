@@ -1,9 +1,9 @@
 // The export command end to end through the real window and its real dialogs.
-#include "app/Application.h"
-#include "ui/Unit1.h"
+#include "WindowTest.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileSystemModel>
@@ -24,44 +24,15 @@ namespace {
 
 const QString kFixtures = QDir::cleanPath(QStringLiteral(DORVEK_FIXTURES));
 
-std::string ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
+using test::ReadAll;
 
-class ExportCommandTest : public ::testing::Test {
+class ExportCommandTest : public test::TWindowTest {
 protected:
-    void SetUp() override {
-        savedBox_ = Application()->ErrorBoxSeam;
-        Application()->ErrorBoxSeam = [this](const TErrorBoxContent& c) { shown.push_back(c); };
-        savedBeep_ = TForm_Dorvek::Beep;
-        TForm_Dorvek::Beep = [this] {
-            ++beeps;
-            buttonEnabledAtBeep = Form_Dorvek->b_Start->isEnabled();
-        };
-        Application()->CreateForm(Form_Dorvek);
-        Form_Dorvek->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form_Dorvek));
-        ASSERT_TRUE(Form_Dorvek->b_Start->isEnabled());
-        dir = QString::fromLatin1(DORVEK_TEST_TMP) + QStringLiteral("/export/") +
-              QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir);
-    }
-    void TearDown() override {
-        delete scope_;
-        scope_ = nullptr;
-        delete Form_Dorvek;
-        Form_Dorvek = nullptr;
-        Application()->ErrorBoxSeam = savedBox_;
-        TForm_Dorvek::Beep = savedBeep_;
-    }
+    ExportCommandTest() : TWindowTest(QStringLiteral("export")) {}
 
     // Once the dialog is up as the modal window, action runs on it.
     void WhenShown(QFileDialog* dialog, std::function<void(QFileDialog*)> action) {
-        if (!scope_) scope_ = new QObject;
-        auto* timer = new QTimer(scope_);
+        auto* timer = new QTimer(TimerScope());
         timer->setInterval(5);
         QObject::connect(timer, &QTimer::timeout, timer, [=] {
             if (QApplication::activeModalWidget() != dialog || !dialog->isVisible()) return;
@@ -75,6 +46,9 @@ protected:
         return [name](QFileDialog* d) {
             auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(edit, nullptr);
+            // A file the dialog selected in its list from an earlier run wins
+            // over the typed name: drop the selection first.
+            for (auto* view : d->findChildren<QAbstractItemView*>()) view->clearSelection();
             edit->setText(name);
             static_cast<QDialog*>(d)->accept();
         };
@@ -96,16 +70,7 @@ protected:
         QTest::mouseClick(Form_Dorvek->b_Start, Qt::LeftButton);
     }
 
-    QString dir;
-    std::vector<TErrorBoxContent> shown;
-    int beeps = 0;
-    bool buttonEnabledAtBeep = false;
     bool saveShown = false;
-
-private:
-    QObject* scope_ = nullptr;
-    std::function<void(const TErrorBoxContent&)> savedBox_;
-    std::function<void()> savedBeep_;
 };
 
 TEST_F(ExportCommandTest, DialogsCarryTheirTitlesAndFilters) {

@@ -1,6 +1,6 @@
 // A password-protected table converted through the real window: the Start
 // button, the two file dialogs, then the password dialog over the window.
-#include "app/Application.h"
+#include "WindowTest.h"
 #include "tests/support/ParadoxWriter.h"
 #include "ui/PasswordDialog.h"
 #include "ui/Unit1.h"
@@ -26,38 +26,21 @@ using namespace dorvek;
 
 namespace {
 
-std::string ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll().toStdString();
-}
+using test::ReadAll;
 
-class ProtectedExport : public ::testing::Test {
+class ProtectedExport : public test::TWindowTest {
 protected:
+    ProtectedExport() : TWindowTest(QStringLiteral("protected")) {}
+
     void SetUp() override {
-        savedBox_ = Application()->ErrorBoxSeam;
-        Application()->ErrorBoxSeam = [this](const TErrorBoxContent& c) { shown.push_back(c); };
-        savedBeep_ = TForm_Dorvek::Beep;
-        TForm_Dorvek::Beep = [this] { ++beeps; };
-        Application()->CreateForm(Form_Dorvek);
+        TWindowTest::SetUp();
         // As the program does after creating its window.
         InstallPasswordPrompt(Form_Dorvek);
-        Form_Dorvek->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form_Dorvek));
-        ASSERT_TRUE(Form_Dorvek->b_Start->isEnabled());
-        dir = QString::fromLatin1(DORVEK_TEST_TMP) + QStringLiteral("/protected/") +
-              QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir);
     }
     void TearDown() override {
-        delete scope_;
-        scope_ = nullptr;
+        DropTimers();
         InstallPasswordPrompt(nullptr);
-        delete Form_Dorvek;
-        Form_Dorvek = nullptr;
-        Application()->ErrorBoxSeam = savedBox_;
-        TForm_Dorvek::Beep = savedBeep_;
+        TWindowTest::TearDown();
     }
 
     // A table of several blocks, protected when a password is given.
@@ -77,8 +60,7 @@ protected:
     // Runs action on the modal window of type T once it is up.
     template <typename T>
     void WhenModal(std::function<void(T*)> action) {
-        if (!scope_) scope_ = new QObject;
-        auto* timer = new QTimer(scope_);
+        auto* timer = new QTimer(TimerScope());
         timer->setInterval(5);
         QObject::connect(timer, &QTimer::timeout, timer, [=] {
             T* w = qobject_cast<T*>(QApplication::activeModalWidget());
@@ -108,8 +90,7 @@ protected:
     // (nullopt: "İptal").
     void Run(const QString& source, const QString& target, std::vector<std::optional<QString>> answers) {
         // Nothing of an earlier run may answer this one's dialogs.
-        delete scope_;
-        scope_ = nullptr;
+        DropTimers();
         afterOpen_ = {[this, target] { TypeFileName(target); }};
         TypeFileName(source);
         Answer(std::move(answers));
@@ -132,16 +113,10 @@ protected:
         });
     }
 
-    QString dir;
-    std::vector<TErrorBoxContent> shown;
     std::vector<QWidget*> passwordParents;
-    int beeps = 0;
 
 private:
-    QObject* scope_ = nullptr;
     std::vector<std::function<void()>> afterOpen_;
-    std::function<void(const TErrorBoxContent&)> savedBox_;
-    std::function<void()> savedBeep_;
 };
 
 TEST_F(ProtectedExport, ConvertsWithThePasswordLikeItsPlainTwin) {

@@ -1,0 +1,82 @@
+#pragma once
+// dorvek-cli as a process, for the end-to-end suites: a folder of its own per
+// test, and a run with nothing from the caller's environment but the locale.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace dorvek::test {
+
+inline std::string ReadFile(const std::filesystem::path& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct TCliResult {
+    int status = -1;
+    std::string out, err;
+};
+
+// Standard input is /dev/null, never a terminal: a protected table would ask
+// for its password. Standard output and error are caught in files in dir.
+inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, const std::filesystem::path& dir,
+                         const std::string& locale = "C") {
+    std::vector<std::string> env = {"LC_ALL=" + locale, "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv{const_cast<char*>(cli.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string outName = (dir / "stdout").string(), errName = (dir / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    TCliResult r;
+    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = ReadFile(outName);
+    r.err = ReadFile(errName);
+    return r;
+}
+
+// A fresh folder per test under the temporary folder, removed afterwards.
+class TTempDirTest : public ::testing::Test {
+protected:
+    explicit TTempDirTest(std::string prefix) : prefix_(std::move(prefix)) {}
+    void SetUp() override {
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() /
+               (prefix_ + std::string(info->name()) + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::filesystem::path dir_;
+
+private:
+    std::string prefix_;
+};
+
+} // namespace dorvek::test
