@@ -127,7 +127,12 @@ public:
             return false;
         }
         bar.Clear();
-        if (done) return true;
+        if (done) {
+            // Everything the blocks hold is written; say so when the header counted otherwise.
+            if (!table.CountWarning().empty())
+                std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", table.CountWarning().c_str());
+            return true;
+        }
         switch (failure.Step) {
         case TExportFailure::TableNotOpened:
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  %s\n", source.c_str(),

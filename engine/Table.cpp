@@ -358,6 +358,7 @@ void TTable::Open() {
 
 void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) {
     if (Active()) return;
+    countWarning_.clear();
     auto reader = std::make_unique<TParadoxReader>(std::move(source), name);
     if (const std::uint32_t key = reader->KeyWord()) {
         // The stored key alone would decrypt the blocks; the password check is the protection.
@@ -415,6 +416,8 @@ void TTable::First() {
         record_ = reader_->Record();
         recNo_ = 1;
         eof_ = false;
+    } else {
+        CheckCount();
     }
 }
 
@@ -434,7 +437,16 @@ void TTable::Next() {
         if (recNo_ < INT_MAX) ++recNo_;
     } else {
         eof_ = true;
+        CheckCount();
     }
+}
+
+void TTable::CheckCount() {
+    const std::uint64_t found = reader_->RecordNumber();
+    if (found != reader_->HeaderRecordCount())
+        countWarning_ = "Table '" + reader_->FileName() + "': the header counts " +
+                        std::to_string(reader_->HeaderRecordCount()) + " records, but its blocks hold " +
+                        std::to_string(found);
 }
 
 int TTable::RecordCount() const {

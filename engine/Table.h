@@ -52,9 +52,14 @@ public:
     const TParadoxReader* Reader() const { return reader_.get(); }
     // The code page names and text are delivered in.
     int AnsiCodePage() const { return ansiCodePage_; }
+    // Set when a walk to the end found another number of records than the
+    // header counts (a damaged table may have lost some); kept after Close,
+    // cleared by the next Open. Empty when the counts agree.
+    const std::string& CountWarning() const { return countWarning_; }
 
 private:
     void MakeFields();
+    void CheckCount();
     [[noreturn]] void FailRecord(const std::string& what) const;
 
     std::unique_ptr<TParadoxReader> reader_;
@@ -67,6 +72,7 @@ private:
     int recNo_ = 0;
     int disabled_ = 0;
     int ansiCodePage_ = 0;
+    std::string countWarning_;
 
     friend class TTableField;
 };

@@ -170,6 +170,21 @@ TEST_F(Cli, TargetRulesAndFailures) {
     EXPECT_EQ(r.err, "dorvek-cli: Yeni dosya oluşturulamadı: " + Out("plain/x.csv") + "\n  I/O error 20\n");
 }
 
+// A header that counts more records than the blocks hold: all that is there is
+// written, and the converter says what did not add up.
+TEST_F(Cli, WarnsWhenTheHeaderCountsOtherRecords) {
+    std::string bytes = ReadFile(Fixture("long.db"));
+    ASSERT_EQ(bytes[0x06], 3);
+    bytes[0x06] = 5;
+    std::ofstream(Out("counted.db"), std::ios::binary) << bytes;
+    Result r = Run({Out("counted.db"), Out("counted.csv")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "dorvek-cli: Uyarı: Table '" + Out("counted.db") +
+                         "': the header counts 5 records, but its blocks hold 3\n");
+    EXPECT_EQ(ReadFile(Out("counted.csv")),
+              Dots("Id········,LONG······\r\n1·········,1·········\r\n2·········,2·········\r\n3·········,··········\r\n"));
+}
+
 TEST_F(Cli, UsageAndHelp) {
     struct Case {
         std::vector<std::string> args;

@@ -176,3 +176,36 @@ TEST(DamagedTable, HarmlessFaultsAreRead) {
 
 } // namespace
 } // namespace dorvek
+
+namespace dorvek {
+namespace {
+
+// Walks every record; returns the table's count warning afterwards.
+std::string CountWarningAfterWalk(const std::string& bytes) {
+    TTable t;
+    OpenBytes(t, bytes, "counted.db");
+    for (t.First(); !t.Eof(); t.Next()) {
+    }
+    t.Close();
+    return t.CountWarning();
+}
+
+TEST(DamagedTable, ARecordCountThatDisagreesWithTheBlocksIsSaid) {
+    EXPECT_EQ(CountWarningAfterWalk(Customer()), "");
+    // The header claims five records more than the chain holds.
+    std::string more = Customer();
+    more[0x06] = 25;
+    EXPECT_EQ(CountWarningAfterWalk(more), "Table 'counted.db': the header counts 25 records, but its blocks hold 20");
+    // A chain cut from block 1 straight to block 4 loses two blocks of five records.
+    std::string skip = Customer();
+    Put16(skip, CustomerBlock(1), 4);
+    EXPECT_EQ(CountWarningAfterWalk(skip), "Table 'counted.db': the header counts 20 records, but its blocks hold 10");
+    // A table whose header counts records but whose only block holds none.
+    std::string none = Customer();
+    Put16(none, CustomerBlock(1), 0);
+    Put16(none, CustomerBlock(1) + 4, 0xFFFF & -394);
+    EXPECT_EQ(CountWarningAfterWalk(none), "Table 'counted.db': the header counts 20 records, but its blocks hold 0");
+}
+
+} // namespace
+} // namespace dorvek
