@@ -48,7 +48,8 @@ using TDateTime = double;
 //   ftDate, ftTime, ftDateTime                 AsDateTime
 //   ftBoolean           AsBoolean
 //   ftBCD               AsBytes: the decimal text ("-1.23"), AsFloat: its nearest double
-// A null field answers 0, false or empty text.
+// A null field answers 0, false or empty text; a null ftBytes field still
+// answers its Size bytes, all zero.
 class TField {
 public:
     TField(std::string fieldName, TFieldType dataType, int size)
