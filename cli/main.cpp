@@ -186,6 +186,29 @@ private:
     cli::TCliPasswordPrompt prompt_;
 };
 
+// "--name VALUE" or "--name=VALUE".
+bool IsOption(const std::string& arg, const std::string& name) {
+    return arg == name || arg.rfind(name + "=", 0) == 0;
+}
+
+// Takes the option's value into value; false when it was given before or is
+// missing (value is then left as it was, so that the fault can be told).
+bool TakeOptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                     std::string& value) {
+    if (!value.empty()) return false;
+    if (args[i] == name) {
+        if (i + 1 >= args.size()) return false;
+        value = args[++i];
+    } else {
+        value = args[i].substr(name.size() + 1);
+    }
+    return !value.empty();
+}
+
+std::string UsageFault(const std::string& value, const std::string& name, const std::string& what) {
+    return value.empty() ? name + " için bir " + what + " gerekli." : name + " bir kez verilebilir.";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -202,24 +225,11 @@ int main(int argc, char** argv) {
         }
         if (!optionsEnded && a == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && (a == "--out-dir" || a.rfind("--out-dir=", 0) == 0)) {
-            if (!outDir.empty()) return UsageError("--out-dir bir kez verilebilir.");
-            if (a == "--out-dir") {
-                if (i + 1 >= args.size()) return UsageError("--out-dir için bir klasör gerekli.");
-                outDir = args[++i];
-            } else {
-                outDir = a.substr(std::strlen("--out-dir="));
-            }
-            if (outDir.empty()) return UsageError("--out-dir için bir klasör gerekli.");
-        } else if (!optionsEnded && (a == "--password-file" || a.rfind("--password-file=", 0) == 0)) {
-            if (!passwordFile.empty()) return UsageError("--password-file bir kez verilebilir.");
-            if (a == "--password-file") {
-                if (i + 1 >= args.size()) return UsageError("--password-file için bir dosya gerekli.");
-                passwordFile = args[++i];
-            } else {
-                passwordFile = a.substr(std::strlen("--password-file="));
-            }
-            if (passwordFile.empty()) return UsageError("--password-file için bir dosya gerekli.");
+        } else if (!optionsEnded && IsOption(a, "--out-dir")) {
+            if (!TakeOptionValue(args, i, "--out-dir", outDir)) return UsageError(UsageFault(outDir, "--out-dir", "klasör"));
+        } else if (!optionsEnded && IsOption(a, "--password-file")) {
+            if (!TakeOptionValue(args, i, "--password-file", passwordFile))
+                return UsageError(UsageFault(passwordFile, "--password-file", "dosya"));
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
             return UsageError("bilinmeyen seçenek: " + a);
         } else {
