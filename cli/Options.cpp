@@ -50,22 +50,22 @@ struct TOptionRow {
     std::string (*Store)(TOptions& options, const std::string& value);
 };
 
+// An option whose value is kept as it is given.
+template <std::string TOptions::*Field>
+std::string StoreText(TOptions& options, const std::string& value) {
+    options.*Field = value;
+    return {};
+}
+
+std::string StoreHelp(TOptions& options, const std::string&) {
+    options.Command = TCommand::Help;
+    return {};
+}
+
 const TOptionRow kConvertOptions[] = {
-    {"--help", "-h", "",
-     [](TOptions& o, const std::string&) {
-         o.Command = TCommand::Help;
-         return std::string();
-     }},
-    {"--out-dir", "", "klasör",
-     [](TOptions& o, const std::string& value) {
-         o.OutDir = value;
-         return std::string();
-     }},
-    {"--password-file", "", "dosya",
-     [](TOptions& o, const std::string& value) {
-         o.PasswordFile = value;
-         return std::string();
-     }},
+    {"--help", "-h", "", StoreHelp},
+    {"--out-dir", "", "klasör", StoreText<&TOptions::OutDir>},
+    {"--password-file", "", "dosya", StoreText<&TOptions::PasswordFile>},
 };
 
 // The row that arg names, with the value written after "=" when there is one;
@@ -97,15 +97,21 @@ std::string TakeConvertOperands(TOptions& options, std::vector<std::string> oper
     return {};
 }
 
+// How one command's arguments read: its options, and what it makes of the
+// operands once every option is known (the usage error's text, or empty).
+struct TCommandSyntax {
+    std::span<const TOptionRow> Options;
+    std::string (*Finish)(TOptions& options, std::vector<std::string> operands);
+};
+
+const TCommandSyntax kConvert = {kConvertOptions, TakeConvertOperands};
+
 TParsedArguments Refused(std::string why) { return {std::nullopt, std::move(why)}; }
 
-} // namespace
-
-TParsedArguments ParseArguments(const std::vector<std::string>& args) {
-    const std::span<const TOptionRow> rows(kConvertOptions);
+TParsedArguments Read(const TCommandSyntax& syntax, const std::vector<std::string>& args) {
     TOptions options;
     std::vector<std::string> operands;
-    std::vector<bool> given(rows.size());
+    std::vector<bool> given(syntax.Options.size());
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -119,10 +125,10 @@ TParsedArguments ParseArguments(const std::vector<std::string>& args) {
             continue;
         }
         std::optional<std::string> attached;
-        const TOptionRow* row = FindOption(rows, arg, attached);
+        const TOptionRow* row = FindOption(syntax.Options, arg, attached);
         if (row == nullptr) return Refused("bilinmeyen seçenek: " + arg);
         const std::string name(row->Name);
-        const auto index = static_cast<std::size_t>(row - rows.data());
+        const auto index = static_cast<std::size_t>(row - syntax.Options.data());
         if (given[index]) return Refused(name + " bir kez verilebilir.");
         given[index] = true;
         std::string value;
@@ -136,10 +142,14 @@ TParsedArguments ParseArguments(const std::vector<std::string>& args) {
         if (std::string fault = row->Store(options, value); !fault.empty()) return Refused(std::move(fault));
         if (options.Command == TCommand::Help) return {std::move(options), {}};
     }
-    if (std::string fault = TakeConvertOperands(options, std::move(operands)); !fault.empty())
+    if (std::string fault = syntax.Finish(options, std::move(operands)); !fault.empty())
         return Refused(std::move(fault));
     return {std::move(options), {}};
 }
+
+} // namespace
+
+TParsedArguments ParseArguments(const std::vector<std::string>& args) { return Read(kConvert, args); }
 
 const char* UsageText() { return kUsage; }
 

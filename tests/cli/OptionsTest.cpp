@@ -71,35 +71,36 @@ TEST(CliOptions, EachRefusalHasItsOwnMessage) {
 TEST(CliOptions, AcceptedArgumentsSayWhatToDo) {
     struct Case {
         Args args;
-        TOptions expected;
+        Args sources;
+        std::string target, outDir, passwordFile;
     };
     const Case cases[] = {
-        {{"a.db", "b.csv"}, {TCommand::Convert, {"a.db"}, "b.csv", "", ""}},
+        {{"a.db", "b.csv"}, {"a.db"}, "b.csv", "", ""},
         // Options anywhere among the operands, in both spellings.
-        {{"a.db", "--out-dir", "d", "b.db"}, {TCommand::Convert, {"a.db", "b.db"}, "", "d", ""}},
-        {{"--out-dir=d", "a.db"}, {TCommand::Convert, {"a.db"}, "", "d", ""}},
-        {{"a.db", "--password-file=p w", "b"}, {TCommand::Convert, {"a.db"}, "b", "", "p w"}},
+        {{"a.db", "--out-dir", "d", "b.db"}, {"a.db", "b.db"}, "", "d", ""},
+        {{"--out-dir=d", "a.db"}, {"a.db"}, "", "d", ""},
+        {{"a.db", "--password-file=p w", "b"}, {"a.db"}, "b", "", "p w"},
         {{"--password-file", "p", "--out-dir", "d", "x.db", "y.db", "z.db"},
-         {TCommand::Convert, {"x.db", "y.db", "z.db"}, "", "d", "p"}},
+         {"x.db", "y.db", "z.db"}, "", "d", "p"},
         // Only the first "=" ends the name.
-        {{"--out-dir=a=b", "t.db"}, {TCommand::Convert, {"t.db"}, "", "a=b", ""}},
+        {{"--out-dir=a=b", "t.db"}, {"t.db"}, "", "a=b", ""},
         // After "--" everything is an operand; "-" alone always is one.
-        {{"--", "--help", "-x"}, {TCommand::Convert, {"--help"}, "-x", "", ""}},
-        {{"-", "b"}, {TCommand::Convert, {"-"}, "b", "", ""}},
-        {{"a.db", "--", "--out-dir"}, {TCommand::Convert, {"a.db"}, "--out-dir", "", ""}},
+        {{"--", "--help", "-x"}, {"--help"}, "-x", "", ""},
+        {{"-", "b"}, {"-"}, "b", "", ""},
+        {{"a.db", "--", "--out-dir"}, {"a.db"}, "--out-dir", "", ""},
         // The value of an option may start with "-".
-        {{"--out-dir", "-d", "a.db"}, {TCommand::Convert, {"a.db"}, "", "-d", ""}},
+        {{"--out-dir", "-d", "a.db"}, {"a.db"}, "", "-d", ""},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseArguments(c.args);
         ASSERT_TRUE(parsed.Options) << Shown(c.args) << ": " << parsed.UsageError;
         EXPECT_EQ(parsed.UsageError, "") << Shown(c.args);
         const TOptions& o = *parsed.Options;
-        EXPECT_EQ(o.Command, c.expected.Command) << Shown(c.args);
-        EXPECT_EQ(o.Sources, c.expected.Sources) << Shown(c.args);
-        EXPECT_EQ(o.Target, c.expected.Target) << Shown(c.args);
-        EXPECT_EQ(o.OutDir, c.expected.OutDir) << Shown(c.args);
-        EXPECT_EQ(o.PasswordFile, c.expected.PasswordFile) << Shown(c.args);
+        EXPECT_EQ(o.Command, TCommand::Convert) << Shown(c.args);
+        EXPECT_EQ(o.Sources, c.sources) << Shown(c.args);
+        EXPECT_EQ(o.Target, c.target) << Shown(c.args);
+        EXPECT_EQ(o.OutDir, c.outDir) << Shown(c.args);
+        EXPECT_EQ(o.PasswordFile, c.passwordFile) << Shown(c.args);
     }
 }
 
