@@ -1,0 +1,10 @@
+#pragma once
+// dorvek-cli's exit statuses, as its usage text lists them.
+
+namespace dorvek::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // a table was not converted
+constexpr int kExitUsage = 2;   // the arguments were refused
+
+} // namespace dorvek::cli
