@@ -1,6 +1,6 @@
 #include "Dots.h"
 #include "FakeTable.h"
-#include "export/Layout.h"
+#include "export/PaddedLayout.h"
 
 #include <gtest/gtest.h>
 

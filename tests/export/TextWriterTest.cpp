@@ -1,4 +1,5 @@
 #include "TempDir.h"
+#include "export/TargetFile.h"
 #include "export/TextWriter.h"
 #include "engine/Exceptions.h"
 

@@ -1,4 +1,5 @@
 #include "FakeTable.h"
+#include "export/PaddedLayout.h"
 #include "export/ValueText.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,12 @@
-#include "Layout.h"
+#include "PaddedLayout.h"
+
+#include <algorithm>
 
 namespace dorvek {
 
 namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
 
 // The name padded with spaces or cut from its end to exactly the width.
 void AppendHeaderCell(std::string& line, const TField& field, size_t width) {
@@ -15,47 +19,59 @@ void AppendHeaderCell(std::string& line, const TField& field, size_t width) {
 // The value text padded with spaces to the width; never cut.
 void AppendValueCell(std::string& line, const TField& field, size_t width, const TValueFormatter& values) {
     size_t start = line.size();
-    values.Append(line, field);
+    AppendValueText(line, field, values);
     size_t length = line.size() - start;
     if (length < width) line.append(width - length, ' ');
 }
 
 } // namespace
 
-TLineBuilder::TLineBuilder(const TDataSet& table, const TFormatSettings& settings)
-    : table_(table), values_(settings) {}
-
-const std::vector<TLineBuilder::Column>& TLineBuilder::Columns() {
-    if (!found_) {
-        int count = table_.FieldCount();
-        for (int i = 0; i < count; ++i) {
-            const TField* field = table_.Fields(i);
-            if (!IsExportable(field->DataType())) continue;
-            const TField* found = table_.FieldByName(field->FieldName());
-            columns_.push_back({found, static_cast<size_t>(found->DisplayWidth())});
-        }
-        found_ = true;
+void AppendValueText(std::string& out, const TField& field, const TValueFormatter& values) {
+    if (field.DataType() == ftBytes && field.IsNull()) {
+        out.append(static_cast<size_t>(std::max(0, field.Size())), ' ');
+        return;
     }
-    return columns_;
+    values.Append(out, field);
+}
+
+std::string ValueText(const TField& field, const TFormatSettings& settings) {
+    std::string out;
+    AppendValueText(out, field, TValueFormatter(settings));
+    return out;
+}
+
+TPaddedLayout::TPaddedLayout(const TFormatSettings& settings) : values_(settings) {}
+
+void TPaddedLayout::Begin(const TDataSet& table) {
+    columns_.clear();
+    int count = table.FieldCount();
+    for (int i = 0; i < count; ++i) {
+        const TField* field = table.Fields(i);
+        if (IsExportable(field->DataType()))
+            columns_.push_back({field, static_cast<size_t>(field->DisplayWidth())});
+    }
 }
 
 // Cells joined by single commas: every cell holds at least one byte.
-void TLineBuilder::AppendHeaderLine(std::string& line) {
+bool TPaddedLayout::AppendHeaderLine(std::string& line) {
     bool first = true;
-    for (const Column& c : Columns()) {
+    for (const Column& c : columns_) {
         if (!first) line += ',';
         first = false;
         AppendHeaderCell(line, *c.field, c.width);
     }
+    line.append(kLineEnd);
+    return true;
 }
 
-void TLineBuilder::AppendRecordLine(std::string& line) {
+void TPaddedLayout::AppendRecordLine(std::string& line) {
     bool first = true;
-    for (const Column& c : Columns()) {
+    for (const Column& c : columns_) {
         if (!first) line += ',';
         first = false;
         AppendValueCell(line, *c.field, c.width, values_);
     }
+    line.append(kLineEnd);
 }
 
 std::string HeaderCell(const TDataSet& table, std::string_view name) {
@@ -73,14 +89,21 @@ std::string ValueCell(const TDataSet& table, std::string_view name, const TForma
 }
 
 std::string HeaderLine(const TDataSet& table) {
+    const TFormatSettings settings;
+    TPaddedLayout layout(settings);
+    layout.Begin(table);
     std::string line;
-    TLineBuilder(table, TFormatSettings()).AppendHeaderLine(line);
+    layout.AppendHeaderLine(line);
+    line.resize(line.size() - kLineEnd.size());
     return line;
 }
 
 std::string RecordLine(const TDataSet& table, const TFormatSettings& settings) {
+    TPaddedLayout layout(settings);
+    layout.Begin(table);
     std::string line;
-    TLineBuilder(table, settings).AppendRecordLine(line);
+    layout.AppendRecordLine(line);
+    line.resize(line.size() - kLineEnd.size());
     return line;
 }
 
