@@ -24,6 +24,17 @@ void AppendValueCell(std::string& line, const TField& field, size_t width, const
     if (length < width) line.append(width - length, ' ');
 }
 
+// A line built by a layout of its own, without its line end.
+template <typename Build>
+std::string OneLine(const TDataSet& table, const TFormatSettings& settings, Build build) {
+    TPaddedLayout layout(settings);
+    layout.Begin(table);
+    std::string line;
+    build(layout, line);
+    line.resize(line.size() - kLineEnd.size());
+    return line;
+}
+
 } // namespace
 
 void AppendValueText(std::string& out, const TField& field, const TValueFormatter& values) {
@@ -89,22 +100,12 @@ std::string ValueCell(const TDataSet& table, std::string_view name, const TForma
 }
 
 std::string HeaderLine(const TDataSet& table) {
-    const TFormatSettings settings;
-    TPaddedLayout layout(settings);
-    layout.Begin(table);
-    std::string line;
-    layout.AppendHeaderLine(line);
-    line.resize(line.size() - kLineEnd.size());
-    return line;
+    const TFormatSettings settings; // names need none
+    return OneLine(table, settings, [](TPaddedLayout& layout, std::string& line) { layout.AppendHeaderLine(line); });
 }
 
 std::string RecordLine(const TDataSet& table, const TFormatSettings& settings) {
-    TPaddedLayout layout(settings);
-    layout.Begin(table);
-    std::string line;
-    layout.AppendRecordLine(line);
-    line.resize(line.size() - kLineEnd.size());
-    return line;
+    return OneLine(table, settings, [](TPaddedLayout& layout, std::string& line) { layout.AppendRecordLine(line); });
 }
 
 } // namespace dorvek

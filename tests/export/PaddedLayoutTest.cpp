@@ -78,3 +78,43 @@ TEST(Layout, HeaderCutsAndPadsRecordCellsOnlyPad) {
     t.Next();
     EXPECT_EQ(RecordLine(t, s), Dots("·,····,0·········,0·········,··········,················,··········,····················"));
 }
+
+// As a run sees it: nothing before the first line, always a header line, and
+// every line appended to what the line holds, with CR LF after it.
+TEST(Layout, PaddedLinesThroughTheLayoutInterface) {
+    FakeTable t = WorkedExample();
+    t.Open();
+    t.First();
+    TFormatSettings s;
+    s.ShortDateFormat = "dd.mm.yyyy";
+    TPaddedLayout padded(s);
+    TLineLayout& layout = padded;
+    layout.Begin(t);
+    std::string line = "<";
+    layout.AppendPreamble(line);
+    EXPECT_EQ(line, "<");
+    EXPECT_TRUE(layout.AppendHeaderLine(line));
+    EXPECT_EQ(line, Dots("<ID········,PRODUCT·····,UNI,ADDED·····,PRICE·····,WAREHOUSE_\r\n"));
+    line = "<";
+    layout.AppendRecordLine(line);
+    EXPECT_EQ(line, Dots("<1·········,Pencil······,pcs,05.03.1999,12.5······,3·········\r\n"));
+}
+
+// One layout serves one run after another: each Begin takes the columns of
+// its own table.
+TEST(Layout, EachBeginTakesTheColumnsOfItsTable) {
+    FakeTable first = WorkedExample();
+    FakeTable second({{"X", ftString, 2}, {"L", ftBoolean}, {"Y", ftSmallint}});
+    second.AddRecord({std::string("ab"), std::int64_t{1}, std::int64_t{-7}});
+    first.Open();
+    second.Open();
+    second.First();
+    TFormatSettings s;
+    TPaddedLayout layout(s);
+    layout.Begin(first);
+    layout.Begin(second);
+    std::string line;
+    layout.AppendHeaderLine(line);
+    layout.AppendRecordLine(line);
+    EXPECT_EQ(line, Dots("X·,Y·········\r\nab,-7········\r\n"));
+}
