@@ -1,6 +1,6 @@
 #pragma once
-// A text file writer with a 128-byte buffer. Every failure of the system
-// raises EInOutError with its errno.
+// A text writer with a 128-byte buffer, into a file it creates or a descriptor
+// opened elsewhere. Every failure of the system raises EInOutError with its errno.
 
 #include <cstddef>
 #include <string>

@@ -302,39 +302,38 @@ TEST(WriteTable, OneWritePerRecordEachOutBeforeTheNextRecordIsRead) {
     }
 }
 
+// The run asks the layout for each piece in turn and writes what it gives as
+// it is: the run adds no line ends of its own.
 TEST(WriteTable, TheLayoutSaysWhatComesBeforeTheFirstLineAndWhetherAHeaderDoes) {
-    FakeTable t = ThreeRecords();
-    t.Open();
-    t.First();
-    Packets socket;
-    TTextWriter out;
-    out.Attach(socket.In());
-    MarkLayout layout;
-    RecordingGauge bar;
-    WriteTable(t, layout, out, bar);
-    out.Close();
-    EXPECT_EQ(layout.begun, &t);
-    EXPECT_EQ(layout.asked, (std::vector<std::string>{"Begin", "Preamble", "Header", "Record", "Record", "Record"}));
-    std::string written;
-    for (const std::string& packet : socket.Take()) written += packet;
-    // The layout's line ends stand as they are: the run adds none.
-    EXPECT_EQ(written, "\xEF\xBB\xBFR1\nR2\nR3\n");
-}
-
-TEST(WriteTable, AnEmptyTableGivesWhatComesBeforeTheRecords) {
-    FakeTable t({{"ID", ftAutoInc}});
-    t.Open();
-    t.First();
-    Packets socket;
-    TTextWriter out;
-    out.Attach(socket.In());
-    MarkLayout layout;
-    RecordingGauge bar;
-    WriteTable(t, layout, out, bar);
-    EXPECT_TRUE(socket.Take().empty()); // still in the buffer
-    out.Close();
-    EXPECT_EQ(socket.Take(), std::vector<std::string>{"\xEF\xBB\xBF"});
-    EXPECT_EQ(layout.asked, (std::vector<std::string>{"Begin", "Preamble", "Header"}));
+    struct Case {
+        const char* what;
+        FakeTable table;
+        std::vector<std::string> asked;
+        std::vector<std::string> beforeClose, atClose;
+    };
+    const std::vector<std::string> none;
+    Case cases[] = {
+        {"three records", ThreeRecords(), {"Begin", "Preamble", "Header", "Record", "Record", "Record"},
+         {"\xEF\xBB\xBFR1\n", "R2\n", "R3\n"}, none},
+        // No record: what comes before them waits in the buffer for Close.
+        {"no record", FakeTable({{"ID", ftAutoInc}}), {"Begin", "Preamble", "Header"}, none, {"\xEF\xBB\xBF"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.table.Open();
+        c.table.First();
+        Packets socket;
+        TTextWriter out;
+        out.Attach(socket.In());
+        MarkLayout layout;
+        RecordingGauge bar;
+        WriteTable(c.table, layout, out, bar);
+        EXPECT_EQ(socket.Take(), c.beforeClose);
+        out.Close();
+        EXPECT_EQ(socket.Take(), c.atClose);
+        EXPECT_EQ(layout.begun, &c.table);
+        EXPECT_EQ(layout.asked, c.asked);
+    }
 }
 
 TEST(ExportRun, WritesInTheLayoutItIsGiven) {

@@ -80,24 +80,21 @@ TEST(Layout, HeaderCutsAndPadsRecordCellsOnlyPad) {
 }
 
 // As a run sees it: nothing before the first line, always a header line, and
-// every line appended to what the line holds, with CR LF after it.
+// every line appended to what is there, with CR LF after it.
 TEST(Layout, PaddedLinesThroughTheLayoutInterface) {
-    FakeTable t = WorkedExample();
+    FakeTable t({{"ID", ftAutoInc}, {"L", ftBoolean}, {"NAME", ftString, 3}});
+    t.AddRecord({std::int64_t{1}, std::int64_t{1}, std::string("ab")});
+    t.AddRecord({std::int64_t{2}, std::int64_t{0}, std::nullopt});
     t.Open();
-    t.First();
     TFormatSettings s;
-    s.ShortDateFormat = "dd.mm.yyyy";
     TPaddedLayout padded(s);
     TLineLayout& layout = padded;
     layout.Begin(t);
-    std::string line = "<";
-    layout.AppendPreamble(line);
-    EXPECT_EQ(line, "<");
-    EXPECT_TRUE(layout.AppendHeaderLine(line));
-    EXPECT_EQ(line, Dots("<ID········,PRODUCT·····,UNI,ADDED·····,PRICE·····,WAREHOUSE_\r\n"));
-    line = "<";
-    layout.AppendRecordLine(line);
-    EXPECT_EQ(line, Dots("<1·········,Pencil······,pcs,05.03.1999,12.5······,3·········\r\n"));
+    std::string all = "<";
+    layout.AppendPreamble(all);
+    EXPECT_TRUE(layout.AppendHeaderLine(all));
+    for (t.First(); !t.Eof(); t.Next()) layout.AppendRecordLine(all);
+    EXPECT_EQ(all, Dots("<ID········,NAM\r\n1·········,ab·\r\n2·········,···\r\n"));
 }
 
 // One layout serves one run after another: each Begin takes the columns of
