@@ -19,8 +19,9 @@ namespace dorvek {
 // then one line per record. Each record line goes out in one write and is
 // flushed before the next record is read; the gauge then shows the table's
 // current record number. The caller moves to the first record, sets the
-// gauge's maximum and closes out; an exception leaves out with every record
-// line flushed before it.
+// gauge's maximum and closes out. After an exception out holds every line
+// finished before it (lines before the first record may still wait in its
+// buffer for Close), and nothing of the line it broke off.
 void WriteTable(TDataSet& table, TLineLayout& layout, TTextWriter& out, TCustomGauge& bar);
 
 // Opens the table (a failure there is swallowed: false, nothing touched),
