@@ -1,7 +1,6 @@
 #include "ExportRun.h"
 
-#include "Layout.h"
-#include "TextWriter.h"
+#include "PaddedLayout.h"
 
 #include <exception>
 
@@ -9,34 +8,34 @@ namespace dorvek {
 
 namespace {
 
-std::string MessageOf(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
 void Report(TExportFailure* failure, TExportFailure::TStep step, std::string fileName,
             std::exception_ptr e) {
     if (!failure) return;
     failure->Step = step;
     failure->FileName = std::move(fileName);
-    failure->Message = MessageOf(e);
+    failure->Message = FailureMessage(e);
 }
 
 } // namespace
 
-std::string TargetFileName(std::string fileName) {
-    std::size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || fileName.find('/', dot) != std::string::npos) fileName += ".Csv";
-    return fileName;
+void WriteTable(TDataSet& table, TLineLayout& layout, TTextWriter& out, TCustomGauge& bar) {
+    layout.Begin(table);
+    std::string line;
+    layout.AppendPreamble(line);
+    layout.AppendHeaderLine(line);
+    out.Write(line);
+    while (!table.Eof()) {
+        line.clear();
+        layout.AppendRecordLine(line);
+        out.Write(line);
+        out.Flush();
+        table.Next();
+        bar.SetProgress(table.RecNo());
+    }
 }
 
-bool ExportTable(TDataSet& table, std::string fileName, TCustomGauge& bar, TScreenCursor& screen,
-                 const TFormatSettings& settings, TExportFailure* failure) {
+bool ExportTable(TDataSet& table, std::string fileName, TLineLayout& layout, TCustomGauge& bar,
+                 TScreenCursor& screen, TExportFailure* failure) {
     if (failure) *failure = TExportFailure{};
     bool result = false;
 
@@ -66,29 +65,15 @@ bool ExportTable(TDataSet& table, std::string fileName, TCustomGauge& bar, TScre
         bar.SetMaxValue(table.RecordCount());
 
         fileName = TargetFileName(std::move(fileName));
-        if (std::size_t slash = fileName.rfind('/'); slash != std::string::npos && slash > 0)
-            ForceDirectories(fileName.substr(0, slash));
-
         bool created = true;
         try {
-            file.Rewrite(fileName);
+            CreateTargetFile(fileName, file);
         } catch (...) {
             Report(failure, TExportFailure::FileNotCreated, fileName, std::current_exception());
             created = false;
         }
         if (created) {
-            TLineBuilder lines(table, settings);
-            std::string line;
-            lines.AppendHeaderLine(line);
-            file.WriteLn(line);
-            while (!table.Eof()) {
-                line.clear();
-                lines.AppendRecordLine(line);
-                file.WriteLn(line);
-                file.Flush();
-                table.Next();
-                bar.SetProgress(table.RecNo());
-            }
+            WriteTable(table, layout, file, bar);
             file.Close();
             result = true;
         }
@@ -103,6 +88,12 @@ bool ExportTable(TDataSet& table, std::string fileName, TCustomGauge& bar, TScre
     }
     cleanUp();
     return result;
+}
+
+bool ExportTable(TDataSet& table, std::string fileName, TCustomGauge& bar, TScreenCursor& screen,
+                 const TFormatSettings& settings, TExportFailure* failure) {
+    TPaddedLayout layout(settings);
+    return ExportTable(table, std::move(fileName), layout, bar, screen, failure);
 }
 
 } // namespace dorvek

@@ -2,36 +2,39 @@
 // The export run: writes the whole output file for one table.
 
 #include "Cursor.h"
+#include "ExportFailure.h"
 #include "FormatSettings.h"
 #include "Gauge.h"
+#include "LineLayout.h"
+#include "TargetFile.h"
+#include "TextWriter.h"
 #include "engine/DataSet.h"
 
 #include <string>
 
 namespace dorvek {
 
-// Why a run ended quietly with false.
-struct TExportFailure {
-    enum TStep {
-        None,            // no quiet failure (the run succeeded, or an exception left it)
-        TableNotOpened,  // opening the table raised
-        FileNotCreated,  // the output file could not be created
-    };
-    TStep Step = None;
-    std::string FileName; // FileNotCreated: the output file's name as the run used it (".Csv" added)
-    std::string Message;  // the underlying failure's message
-};
-
-// The target's name as the run writes it: ".Csv" appended when the name has
-// no extension (no "." after its last "/").
-std::string TargetFileName(std::string fileName);
+// Writes the open table from its current record to its end into out, laid
+// out by layout: what the layout puts before the first line, the header line,
+// then one line per record. Each record line goes out in one write and is
+// flushed before the next record is read; the gauge then shows the table's
+// current record number. The caller moves to the first record, sets the
+// gauge's maximum and closes out. After an exception out holds every line
+// finished before it (lines before the first record may still wait in its
+// buffer for Close), and nothing of the line it broke off.
+void WriteTable(TDataSet& table, TLineLayout& layout, TTextWriter& out, TCustomGauge& bar);
 
 // Opens the table (a failure there is swallowed: false, nothing touched),
-// then writes the header line and one line per record, flushing after each
-// and keeping the gauge at the current record number. On every exit after a
-// successful open the cursor, the gauge's position and the table are put
-// back and the table is closed; exceptions while writing or reading records
-// travel on. True only when the file was written to its end and closed.
+// then creates the target file (".Csv" added to a name without extension,
+// missing folders created; a failure there: false, nothing written) and
+// writes the table into it. On every exit after a successful open the
+// cursor, the gauge's position and the table are put back and the table is
+// closed; exceptions while writing or reading records travel on. True only
+// when the file was written to its end and closed. failure, when given, tells
+// why a run ended quietly with false.
+bool ExportTable(TDataSet& table, std::string fileName, TLineLayout& layout, TCustomGauge& bar,
+                 TScreenCursor& screen, TExportFailure* failure = nullptr);
+// The same in the padded layout with these settings.
 bool ExportTable(TDataSet& table, std::string fileName, TCustomGauge& bar, TScreenCursor& screen,
                  const TFormatSettings& settings, TExportFailure* failure = nullptr);
 

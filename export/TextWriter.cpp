@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -31,27 +30,28 @@ std::string InOutErrorMessage(int errorCode) {
 
 void RaiseInOutError(int errorCode) { throw EInOutError(InOutErrorMessage(errorCode), errorCode); }
 
-void ForceDirectories(const std::string& directory) {
-    for (std::size_t at = directory.find('/', 1); ; at = directory.find('/', at + 1)) {
-        std::string prefix = directory.substr(0, at);
-        if (!prefix.empty() && prefix.back() != '/') ::mkdir(prefix.c_str(), 0777);
-        if (at == std::string::npos) break;
-    }
-}
+TTextWriter::~TTextWriter() { Release(); }
 
-TTextWriter::~TTextWriter() {
-    if (fd_ >= 0) ::close(fd_);
+// Lets the descriptor go without writing out the buffer.
+void TTextWriter::Release() {
+    if (fd_ >= 0 && owned_) ::close(fd_);
+    fd_ = -1;
+    owned_ = false;
+    used_ = 0;
+    written_ = 0;
 }
 
 void TTextWriter::Rewrite(const std::string& fileName) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    used_ = 0;
-    written_ = 0;
+    Release();
     int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) RaiseInOutError(errno);
+    fd_ = fd;
+    owned_ = true;
+}
+
+void TTextWriter::Attach(int fd) {
+    Release();
+    if (fd < 0) RaiseInOutError(EBADF);
     fd_ = fd;
 }
 
@@ -72,7 +72,7 @@ void TTextWriter::WriteOut(std::string_view a, std::string_view b, std::string_v
         if (written < 0) {
             if (errno == EINTR) continue;
             int error = errno;
-            if (written_ != start && ::ftruncate(fd_, start) == 0) written_ = start;
+            if (owned_ && written_ != start && ::ftruncate(fd_, start) == 0) written_ = start;
             RaiseInOutError(error);
         }
         written_ += written;
@@ -128,13 +128,14 @@ void TTextWriter::Close() {
     try {
         Flush();
     } catch (...) {
-        ::close(fd_);
-        fd_ = -1;
+        Release();
         throw;
     }
     int fd = fd_;
+    const bool owned = owned_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) RaiseInOutError(errno);
+    owned_ = false;
+    if (owned && ::close(fd) != 0 && errno != EINTR) RaiseInOutError(errno);
 }
 
 } // namespace dorvek

@@ -1,6 +1,6 @@
 #pragma once
-// A text file writer with a 128-byte buffer. Every failure of the system
-// raises EInOutError with its errno.
+// A text writer with a 128-byte buffer, into a file it creates or a descriptor
+// opened elsewhere. Every failure of the system raises EInOutError with its errno.
 
 #include <cstddef>
 #include <string>
@@ -14,10 +14,6 @@ namespace dorvek {
 // "File access denied", else "I/O error N".
 std::string InOutErrorMessage(int errorCode);
 [[noreturn]] void RaiseInOutError(int errorCode);
-
-// Creates every missing directory of the path, outermost first. Failures are
-// not reported: they show when the file is created.
-void ForceDirectories(const std::string& directory);
 
 class TTextWriter {
 public:
@@ -33,6 +29,11 @@ public:
     // Creates the file anew (replacing one of the same name) for writing;
     // others may read it meanwhile.
     void Rewrite(const std::string& fileName);
+    // Writes to a descriptor opened elsewhere (standard output, a pipe). Close
+    // writes out the buffer and lets the descriptor go without closing it. A
+    // failed write is not cut back there: the descriptor may hold what others
+    // wrote before.
+    void Attach(int fd);
     void Write(std::string_view text);
     // The text and CR LF.
     void WriteLn(std::string_view text);
@@ -44,8 +45,11 @@ public:
 private:
     void WriteOut(std::string_view a, std::string_view b, std::string_view c);
 
+    void Release();
+
     int fd_ = -1;
-    off_t written_ = 0; // bytes in the file
+    bool owned_ = false; // opened by Rewrite: closed here, cut back after a failed write
+    off_t written_ = 0;  // bytes in the file
     std::size_t used_ = 0;
     char buffer_[kBufferSize];
 };

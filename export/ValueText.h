@@ -1,72 +1,19 @@
 #pragma once
-// The text of a field's value in the output file: integers, the general number
-// format, the date and time pattern language, stored texts and bytes.
+// The text of a field's value: integers, the general number format, the date
+// and time patterns, stored texts and bytes. Which fields get a cell, and what
+// a blank cell holds, is the layout's to say.
 
+#include "DatePattern.h"
+#include "FloatText.h"
 #include "FormatSettings.h"
 #include "engine/Fields.h"
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace dorvek {
 
-// The field types that get a column in the output file.
-constexpr bool IsExportable(TFieldType type) {
-    switch (type) {
-    case ftString: case ftSmallint: case ftInteger: case ftWord: case ftFloat:
-    case ftDate: case ftTime: case ftDateTime: case ftBytes: case ftAutoInc:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// True when the byte begins a double-byte character in the code page
-// (932, 936, 949 and 950; every other code page we use is single-byte).
-bool IsLeadByte(int codePage, unsigned char byte);
-
 void AppendInteger(std::string& out, std::int64_t value);
-
-// The general number format with 15 significant digits: fixed notation for
-// exponents -3 to 15, else scientific ("1.5E20"); "0", "INF", "NAN" unsigned.
-void AppendFloatText(std::string& out, double value, const TFormatSettings& settings);
-std::string FloatToText(double value, const TFormatSettings& settings);
-
-// A date and time pattern read once, for the texts of many values. Patterns it
-// expands in place (ddddd, t, c ...) are read with it, from the settings, which
-// must outlive it.
-class TDatePattern {
-public:
-    TDatePattern(std::string_view pattern, const TFormatSettings& settings);
-    // At most 256 bytes. A value outside 1 January 1 to 31 December 9999 (or
-    // not a number) gives empty text.
-    void Append(std::string& out, TDateTime value) const;
-
-    struct Op {
-        enum Kind : std::uint8_t {
-            Text, WholeText, DateSeparator, TimeSeparator, Day, ShortDayName, LongDayName,
-            Month, ShortMonthName, LongMonthName, Year2, Year4, Hour, Hour12, Minute, Second,
-            AmPmString, AmPmLetters, APLetter,
-            IfTime, // the next `skip` ops only when the hour, minute or second is not 0
-        };
-        Kind kind;
-        std::uint8_t digits = 1;
-        std::uint32_t skip = 0;
-        std::string text;
-    };
-
-private:
-    const TFormatSettings& settings_;
-    std::vector<Op> ops_;
-    bool needsDate_ = false; // a time pattern need not work out the calendar date
-    bool fits_ = false;      // no value can make the text longer than 256 bytes
-};
-
-void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,
-                    const TFormatSettings& settings);
-std::string FormatDateTime(std::string_view pattern, TDateTime value, const TFormatSettings& settings);
 
 // The value texts of one run, with the patterns read once. The settings must
 // outlive it.
@@ -74,7 +21,8 @@ class TValueFormatter {
 public:
     explicit TValueFormatter(const TFormatSettings& settings);
     // The value text of the field in the current record; empty for a null
-    // value and for types that get no column.
+    // value and for the types without a value text here (logical, money, BCD,
+    // variable bytes, large objects).
     void Append(std::string& out, const TField& field) const;
     const TFormatSettings& Settings() const { return settings_; }
 
@@ -82,8 +30,5 @@ private:
     const TFormatSettings& settings_;
     TDatePattern shortDate_, longTime_, dateTime_;
 };
-
-void AppendValueText(std::string& out, const TField& field, const TFormatSettings& settings);
-std::string ValueText(const TField& field, const TFormatSettings& settings);
 
 } // namespace dorvek

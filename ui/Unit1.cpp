@@ -252,16 +252,13 @@ void TForm_Dorvek::b_StartClick(QObject*) {
     Beep();
 
     // A run that ended quietly wrote no file: say so rather than look finished.
-    if (written) return;
-    std::string what;
-    if (failure.Step == TExportFailure::TableNotOpened)
-        what = "Paradox dosyası açılamadı: " + source.toStdString();
-    else if (failure.Step == TExportFailure::FileNotCreated)
-        what = "Yeni dosya oluşturulamadı: " +
-               MessageToUtf8(failure.FileName.empty() ? TargetFileName(FileSystemName(target)) : failure.FileName);
-    else
-        return;
-    throw Exception(what + "\n" + MessageToUtf8(failure.Message));
+    if (written || failure.Step == TExportFailure::None) return;
+    // The file's name and the message come as the system gives them; the box shows UTF-8.
+    TExportFailure shown = failure;
+    shown.FileName = MessageToUtf8(failure.FileName);
+    shown.Message = MessageToUtf8(failure.Message);
+    const TFailureText text = DescribeExportFailure(shown, source.toStdString());
+    throw Exception(text.Headline + "\n" + text.Detail);
 }
 
 bool TForm_Dorvek::ExportTable(TTable& table, const QString& fileName, TExportFailure* failure) {

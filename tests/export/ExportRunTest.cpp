@@ -1,13 +1,13 @@
 #include "Dots.h"
 #include "FakeTable.h"
+#include "Packets.h"
 #include "TempDir.h"
 #include "export/ExportRun.h"
+#include "export/PaddedLayout.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 
 using namespace dorvek;
 using namespace dorvek::test;
@@ -205,27 +205,144 @@ TEST(ExportRun, EngineErrorOnARecordKeepsTheFlushedLines) {
 
 TEST(ExportRun, WriteFailureMidRunKeepsTheFlushedLines) {
     TempDir dir;
-    // Header and two records fit (3 x 19 bytes), the third record does not.
-    rlimit old{};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 19 * 3 + 5;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     FakeTable t = ThreeRecords();
     Exporter run;
     int code = 0;
     std::string message;
-    try {
-        run(t, dir / "out.csv");
-    } catch (const EInOutError& e) {
-        code = e.ErrorCode;
-        message = e.what();
+    {
+        // Header and two records fit (3 x 19 bytes), the third record does not.
+        FileSizeLimit limit(19 * 3 + 5);
+        try {
+            run(t, dir / "out.csv");
+        } catch (const EInOutError& e) {
+            code = e.ErrorCode;
+            message = e.what();
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(code, EFBIG);
     EXPECT_EQ(message, "I/O error " + std::to_string(EFBIG));
     EXPECT_EQ(ReadFile(dir / "out.csv"), kThreeRecords.substr(0, 19 * 3));
     ExpectRestored(run, t);
+}
+
+namespace {
+
+// A layout of its own: a preamble, no header line, and "R" with the record
+// number and LF for each record; it notes what the run asked of it.
+struct MarkLayout : TLineLayout {
+    const TDataSet* begun = nullptr;
+    std::vector<std::string> asked;
+    void Begin(const TDataSet& table) override {
+        begun = &table;
+        asked.push_back("Begin");
+    }
+    void AppendPreamble(std::string& out) override {
+        asked.push_back("Preamble");
+        out += "\xEF\xBB\xBF";
+    }
+    bool AppendHeaderLine(std::string&) override {
+        asked.push_back("Header");
+        return false;
+    }
+    void AppendRecordLine(std::string& line) override {
+        asked.push_back("Record");
+        line += "R" + std::to_string(begun->RecNo()) + "\n";
+    }
+};
+
+} // namespace
+
+// Every record line goes out in one write, and is out before the next record
+// is read. The header waits in the 128-byte buffer for the first record when
+// both fit; a line longer than the buffer goes out at once, on its own.
+TEST(WriteTable, OneWritePerRecordEachOutBeforeTheNextRecordIsRead) {
+    struct Case {
+        const char* what;
+        int size;
+        std::vector<std::string> values;
+        std::vector<std::vector<std::string>> outAtNext; // the writes seen as each Next begins
+    };
+    const std::string wide(200, 'w');
+    const std::string wideHeader = "NAME" + std::string(196, ' ') + "\r\n";
+    const Case cases[] = {
+        {"short lines", 6, {"one", "two", "three"},
+         {{Dots("NAME··\r\none···\r\n")}, {Dots("two···\r\n")}, {Dots("three·\r\n")}}},
+        {"lines longer than the buffer", 200, {wide, "x"},
+         {{wideHeader, wide + "\r\n"}, {"x" + std::string(199, ' ') + "\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeTable t({{"NAME", ftString, c.size}});
+        for (const std::string& v : c.values) t.AddRecord({v});
+        t.Open();
+        t.First();
+        Packets socket;
+        std::vector<std::vector<std::string>> outAtNext;
+        std::vector<int> progressAtNext;
+        RecordingGauge bar;
+        bar.SetMaxValue(t.RecordCount());
+        t.onNext = [&] {
+            outAtNext.push_back(socket.Take());
+            progressAtNext.push_back(bar.Progress());
+        };
+        TTextWriter out;
+        out.Attach(socket.In());
+        TFormatSettings settings;
+        TPaddedLayout layout(settings);
+        WriteTable(t, layout, out, bar);
+        out.Close();
+        EXPECT_EQ(outAtNext, c.outAtNext);
+        EXPECT_TRUE(socket.Take().empty()); // nothing was left for Close
+        // The gauge shows the record number each move reached: 0 before the
+        // first move, N at the end.
+        std::vector<int> progress = {0};
+        for (int n = 2; n <= static_cast<int>(c.values.size()); ++n) progress.push_back(n);
+        EXPECT_EQ(progressAtNext, progress);
+        EXPECT_EQ(bar.Progress(), static_cast<int>(c.values.size()));
+    }
+}
+
+// The run asks the layout for each piece in turn and writes what it gives as
+// it is: the run adds no line ends of its own.
+TEST(WriteTable, TheLayoutSaysWhatComesBeforeTheFirstLineAndWhetherAHeaderDoes) {
+    struct Case {
+        const char* what;
+        FakeTable table;
+        std::vector<std::string> asked;
+        std::vector<std::string> beforeClose, atClose;
+    };
+    const std::vector<std::string> none;
+    Case cases[] = {
+        {"three records", ThreeRecords(), {"Begin", "Preamble", "Header", "Record", "Record", "Record"},
+         {"\xEF\xBB\xBFR1\n", "R2\n", "R3\n"}, none},
+        // No record: what comes before them waits in the buffer for Close.
+        {"no record", FakeTable({{"ID", ftAutoInc}}), {"Begin", "Preamble", "Header"}, none, {"\xEF\xBB\xBF"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.table.Open();
+        c.table.First();
+        Packets socket;
+        TTextWriter out;
+        out.Attach(socket.In());
+        MarkLayout layout;
+        RecordingGauge bar;
+        WriteTable(c.table, layout, out, bar);
+        EXPECT_EQ(socket.Take(), c.beforeClose);
+        out.Close();
+        EXPECT_EQ(socket.Take(), c.atClose);
+        EXPECT_EQ(layout.begun, &c.table);
+        EXPECT_EQ(layout.asked, c.asked);
+    }
+}
+
+TEST(ExportRun, WritesInTheLayoutItIsGiven) {
+    TempDir dir;
+    FakeTable t = ThreeRecords();
+    MarkLayout layout;
+    RecordingGauge bar;
+    RecordingCursor screen;
+    EXPECT_TRUE(ExportTable(t, dir / "marks", layout, bar, screen));
+    EXPECT_EQ(ReadFile(dir / "marks.Csv"), "\xEF\xBB\xBFR1\nR2\nR3\n");
+    EXPECT_FALSE(t.Active());
 }

@@ -4,6 +4,7 @@
 #include "engine/DataSet.h"
 #include "engine/Exceptions.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,7 @@ public:
     int disableCount = 0;      // DisableControls minus EnableControls
     int opens = 0;
     std::vector<std::string> calls; // First, Next, Open, Close ...
+    std::function<void()> onNext;   // runs as Next begins, before the move
 
     void Open() override {
         calls.push_back("Open");
@@ -89,6 +91,7 @@ public:
     }
     void Next() override {
         RequireActive();
+        if (onNext) onNext();
         if (current_ + 1 < records_.size()) ++current_;
         else eof_ = true;
     }

@@ -98,3 +98,21 @@ TEST(TableExport, EveryExportableTypeAndItsEdges) {
                   Dots("······,y\r\n"
                        "32767·····,2147483647,-0.5······,12:00:00 am,3/5/26 2:05:00 pm,··········,·\r\n"));
 }
+
+// The table makes a repeated name unique (letter case ignored), so every
+// column is found as itself and keeps its own values.
+TEST(TableExport, TwoNamesEqualButForCaseKeepTheirOwnColumns) {
+    TempDir dir;
+    {
+        ParadoxWriter w(dir / "case.db", Level::V7);
+        w.AddField('A', 8, "Name");
+        w.AddField('A', 8, "NAME");
+        w.AddField('S', "name");
+        w.AddRecord({"one", "two", 3});
+        w.Finish();
+    }
+    QuietGauge bar;
+    ASSERT_TRUE(Export(dir, "case.db", dir / "case.csv", TFormatSettings(), bar));
+    EXPECT_EQ(ReadFile(dir / "case.csv"), Dots("Name····,NAME_1··,name_2····\r\n"
+                                               "one·····,two·····,3·········\r\n"));
+}

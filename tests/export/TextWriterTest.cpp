@@ -1,3 +1,4 @@
+#include "Packets.h"
 #include "TempDir.h"
 #include "export/TextWriter.h"
 #include "engine/Exceptions.h"
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace dorvek;
 using namespace dorvek::test;
@@ -74,10 +77,66 @@ TEST(TextWriter, FullDiskFailsOnFlush) {
     }
 }
 
-TEST(TextWriter, ForceDirectoriesCreatesEveryLevel) {
+TEST(TextWriter, AnAttachedDescriptorIsWrittenButNeverClosed) {
+    Packets socket;
+    {
+        TTextWriter w;
+        w.Attach(socket.In());
+        EXPECT_TRUE(w.IsOpen());
+        w.WriteLn("one");
+        EXPECT_TRUE(socket.Take().empty()); // buffered as in a file
+        w.Flush();
+        EXPECT_EQ(socket.Take(), std::vector<std::string>{"one\r\n"});
+        w.Write("two");
+        w.Close();
+        EXPECT_FALSE(w.IsOpen());
+        EXPECT_EQ(socket.Take(), std::vector<std::string>{"two"});
+        EXPECT_NE(::fcntl(socket.In(), F_GETFD), -1);
+        w.Attach(socket.In()); // and again, left to the destructor
+        w.Write("three");
+    }
+    EXPECT_NE(::fcntl(socket.In(), F_GETFD), -1);
+    EXPECT_TRUE(socket.Take().empty()); // the destructor drops the buffer, as for a file
+
+    TTextWriter w;
+    try {
+        w.Attach(-1);
+        FAIL() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, EBADF);
+        EXPECT_EQ(e.what(), "I/O error " + std::to_string(EBADF));
+    }
+    EXPECT_FALSE(w.IsOpen());
+}
+
+// A file of our own is cut back to its last whole piece after a failed write;
+// a descriptor from elsewhere may hold what others wrote, and is left as it is.
+TEST(TextWriter, AFailedWriteIsCutBackOnlyInAFileOfItsOwn) {
     TempDir dir;
-    ForceDirectories(dir / "x/y/z");
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "x/y/z"));
-    ForceDirectories(dir / "x/y/z"); // already there: nothing happens
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "x/y/z"));
+    for (bool attached : {false, true}) {
+        SCOPED_TRACE(attached ? "attached" : "own file");
+        const std::string name = dir / (attached ? "attached.txt" : "own.txt");
+        WriteFile(name, "0123456789");
+        int fd = attached ? ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
+        TTextWriter w;
+        if (attached) w.Attach(fd);
+        else w.Rewrite(name);
+        int code = 0;
+        {
+            // The first line fits whole, the second only in part.
+            FileSizeLimit limit(attached ? 10 + 7 + 3 : 7 + 3);
+            w.WriteLn("line1");
+            w.Flush();
+            w.WriteLn("line2");
+            try {
+                w.Flush();
+            } catch (const EInOutError& e) {
+                code = e.ErrorCode;
+            }
+        }
+        EXPECT_EQ(code, EFBIG);
+        EXPECT_EQ(ReadFile(name), attached ? "0123456789line1\r\nlin" : "line1\r\n");
+        w.Close();
+        if (fd >= 0) ::close(fd);
+    }
 }

@@ -1,4 +1,5 @@
 #include "FakeTable.h"
+#include "export/PaddedLayout.h"
 #include "export/ValueText.h"
 
 #include <gtest/gtest.h>
@@ -282,4 +283,31 @@ TEST(FloatToText, AgreesWithTheEighteenDigitRuleEverywhere) {
         if (!std::isfinite(v) || v == 0) continue;
         ASSERT_EQ(FloatToText(v, s), rule(v)) << std::hexfloat << v;
     }
+}
+
+// The texts every layout shares: a null value gives nothing, a bytes field's
+// null included (what a blank cell holds is the layout's to say), and a type
+// without a text of its own gives nothing even when it has a value.
+TEST(ValueFormatter, NullAndTypesWithoutATextGiveNothing) {
+    FakeTable t({{"S", ftString, 5}, {"SM", ftSmallint}, {"F", ftFloat}, {"D", ftDate}, {"B", ftBytes, 4},
+                 {"L", ftBoolean}, {"C", ftCurrency}, {"BCD", ftBCD}, {"V", ftVarBytes}, {"M", ftMemo}});
+    t.AddRecord({std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                 std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    t.AddRecord({std::string("x"), std::int64_t{1}, 2.5, 36224.0, std::string("\x01\x02", 2), std::int64_t{1},
+                 1.25, std::string("1.23"), std::string("vv"), std::string("memo")});
+    t.Open();
+    t.First();
+    TFormatSettings s;
+    TValueFormatter values(s);
+    auto text = [&](int i) {
+        std::string out = "<";
+        values.Append(out, *t.Fields(i));
+        return out;
+    };
+    for (int i = 0; i < t.FieldCount(); ++i) EXPECT_EQ(text(i), "<") << t.Fields(i)->FieldName();
+    t.Next();
+    EXPECT_EQ(text(0), "<x");
+    EXPECT_EQ(text(3), "<3/5/99");
+    EXPECT_EQ(text(4), std::string("<\x01\x02\0\0", 5)); // always Size bytes
+    for (int i = 5; i < t.FieldCount(); ++i) EXPECT_EQ(text(i), "<") << t.Fields(i)->FieldName();
 }

@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTextCursor>
@@ -176,7 +177,6 @@ TEST_F(MainWindowTest, TextsFontsCursorsAndColours) {
     EXPECT_EQ(f.RxLabel1->ShadowSize, 1);
     EXPECT_EQ(f.RxLabel1->ShadowColor, clBtnHighlight());
     EXPECT_TRUE(f.RxLabel1->font().underline());
-    EXPECT_TRUE(f.RxLabel1->Caption.contains(kMakerWebAddress));
 
     EXPECT_TRUE(f.Notlar->isReadOnly());
     EXPECT_EQ(f.Notlar->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -198,10 +198,6 @@ TEST_F(MainWindowTest, TextsFontsCursorsAndColours) {
     };
     for (int i = 0; i < 10; ++i) EXPECT_EQ(lines[i], QString::fromUtf8(fixed[i])) << "line " << i + 1;
     EXPECT_TRUE(lines[12].isEmpty());
-    EXPECT_TRUE(lines[13].startsWith("Dorvek v1.0"));
-    EXPECT_TRUE(lines[14].contains(kMakerEmail));
-    EXPECT_TRUE(lines[15].contains(kMakerWebAddress));
-    EXPECT_TRUE(QString(kMakerWebAddress).endsWith(".example"));
 
     // At the pixel sizes of the layout every note line fits on one line of the
     // memo, all sixteen fit its height, and the button's caption fits beside its picture.
@@ -212,6 +208,41 @@ TEST_F(MainWindowTest, TextsFontsCursorsAndColours) {
     for (const QString& line : lines) EXPECT_LE(notes.horizontalAdvance(line), viewportWidth) << line.toStdString();
     EXPECT_LE(16 * notes.lineSpacing(), f.Notlar->viewport()->height());
     EXPECT_LE(QFontMetrics(f.b_Start->font()).horizontalAdvance(f.b_Start->text()) + 32 + 4, f.b_Start->width() - 8);
+}
+
+// The footer, the notes, the logo's hint and the link speak of one maker and
+// one page: the page the link opens, a web address without a path.
+TEST_F(MainWindowTest, TheFooterTheNotesAndTheLinkNameOneMakerAndOnePage) {
+    Create();
+    TForm_Dorvek& f = *Form_Dorvek;
+    f.RxLabel1MouseUp(f.RxLabel1, mbLeft, 0, 1, 1);
+    ASSERT_EQ(opened.size(), 1u);
+    const QString address = opened[0];
+    const QUrl page(address);
+    EXPECT_TRUE(page.isValid()) << address.toStdString();
+    EXPECT_TRUE(page.scheme() == "http" || page.scheme() == "https") << address.toStdString();
+    EXPECT_FALSE(page.host().isEmpty()) << address.toStdString();
+    EXPECT_TRUE(page.path().isEmpty()) << address.toStdString();
+
+    // The footer: the maker's copyright notice, then the address.
+    const QString caption = f.RxLabel1->Caption;
+    ASSERT_TRUE(caption.endsWith(address)) << caption.toStdString();
+    QString notice = caption.left(caption.size() - address.size());
+    while (notice.endsWith(' ') || notice.endsWith('-')) notice.chop(1);
+    const QString maker = HintOf(f.Image1).split('\n').value(0); // the logo's hint begins with the maker's name
+    EXPECT_FALSE(maker.isEmpty());
+    EXPECT_TRUE(notice.contains(maker)) << notice.toStdString();
+
+    const QStringList lines = f.Notlar->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 16);
+    EXPECT_TRUE(lines[11].contains(maker)) << lines[11].toStdString(); // the disclaimer in the maker's name
+    EXPECT_TRUE(lines[13].startsWith(f.windowTitle())) << lines[13].toStdString();
+    EXPECT_TRUE(lines[13].endsWith(notice)) << lines[13].toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("[A-Za-z0-9._-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"))
+                    .match(lines[14])
+                    .hasMatch())
+        << lines[14].toStdString();
+    EXPECT_TRUE(lines[15].endsWith(address)) << lines[15].toStdString();
 }
 
 TEST_F(MainWindowTest, OnlyTheButtonTheLogoAndTheLinkCarryHints) {
@@ -355,7 +386,7 @@ TEST_F(MainWindowTest, LinkOpensThePageForReleasesWithinTheInclusiveBounds) {
         Form_Dorvek->RxLabel1MouseUp(label, mbLeft, 0, c.x, c.y);
         EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.x << "," << c.y;
         if (c.opens && !opened.empty()) {
-            EXPECT_EQ(opened[0], QString(kMakerWebAddress));
+            EXPECT_TRUE(label->Caption.endsWith(opened[0])) << opened[0].toStdString(); // the page it shows
         }
     }
 }

@@ -1,6 +1,6 @@
 #include "Dots.h"
 #include "FakeTable.h"
-#include "export/Layout.h"
+#include "export/PaddedLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -77,4 +77,41 @@ TEST(Layout, HeaderCutsAndPadsRecordCellsOnlyPad) {
                                     Dots("······,0123456789abcdef,3,5·······,a,\"b\"\r\nc············"));
     t.Next();
     EXPECT_EQ(RecordLine(t, s), Dots("·,····,0·········,0·········,··········,················,··········,····················"));
+}
+
+// As a run sees it: nothing before the first line, always a header line, and
+// every line appended to what is there, with CR LF after it.
+TEST(Layout, PaddedLinesThroughTheLayoutInterface) {
+    FakeTable t({{"ID", ftAutoInc}, {"L", ftBoolean}, {"NAME", ftString, 3}});
+    t.AddRecord({std::int64_t{1}, std::int64_t{1}, std::string("ab")});
+    t.AddRecord({std::int64_t{2}, std::int64_t{0}, std::nullopt});
+    t.Open();
+    TFormatSettings s;
+    TPaddedLayout padded(s);
+    TLineLayout& layout = padded;
+    layout.Begin(t);
+    std::string all = "<";
+    layout.AppendPreamble(all);
+    EXPECT_TRUE(layout.AppendHeaderLine(all));
+    for (t.First(); !t.Eof(); t.Next()) layout.AppendRecordLine(all);
+    EXPECT_EQ(all, Dots("<ID········,NAM\r\n1·········,ab·\r\n2·········,···\r\n"));
+}
+
+// One layout serves one run after another: each Begin takes the columns of
+// its own table.
+TEST(Layout, EachBeginTakesTheColumnsOfItsTable) {
+    FakeTable first = WorkedExample();
+    FakeTable second({{"X", ftString, 2}, {"L", ftBoolean}, {"Y", ftSmallint}});
+    second.AddRecord({std::string("ab"), std::int64_t{1}, std::int64_t{-7}});
+    first.Open();
+    second.Open();
+    second.First();
+    TFormatSettings s;
+    TPaddedLayout layout(s);
+    layout.Begin(first);
+    layout.Begin(second);
+    std::string line;
+    layout.AppendHeaderLine(line);
+    layout.AppendRecordLine(line);
+    EXPECT_EQ(line, Dots("X·,Y·········\r\nab,-7········\r\n"));
 }

@@ -1,0 +1,364 @@
+#include "DatePattern.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace dorvek {
+
+bool IsLeadByte(int codePage, unsigned char byte) {
+    switch (codePage) {
+    case 932:
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return byte >= 0x81 && byte <= 0xFE;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+constexpr double kFirstDay = -693593;  // 1 January 1
+constexpr double kLastDay = 2958465;   // 31 December 9999
+constexpr std::size_t kMaxDateTimeText = 256;
+
+struct TDecoded {
+    int year, month, day, dayOfWeek; // dayOfWeek 0 = Sunday
+    int hour, minute, second;
+};
+
+bool Decode(TDateTime value, TDecoded& d, bool withDate) {
+    if (!std::isfinite(value)) return false;
+    double whole = std::trunc(value);
+    if (whole < kFirstDay || whole > kLastDay) return false;
+    long days = static_cast<long>(whole);
+
+    // The fraction counts forward from midnight also before day 0.
+    long ms = static_cast<long>(std::fabs(value - whole) * 86400000.0 + 0.5);
+    if (ms >= 86400000) ms = 86399999;
+    d.hour = static_cast<int>(ms / 3600000);
+    d.minute = static_cast<int>(ms / 60000 % 60);
+    d.second = static_cast<int>(ms / 1000 % 60);
+    if (!withDate) {
+        d.year = d.month = d.day = 1;
+        d.dayOfWeek = 0;
+        return true;
+    }
+
+    // Day 0 is Saturday 30 December 1899.
+    d.dayOfWeek = static_cast<int>(((days + 6) % 7 + 7) % 7);
+
+    // Civil date from a day count (days since 1 March of year 0, in 400-year eras).
+    long z = days - 25569 + 719468; // 25569: days from day 0 to 1 January 1970
+    long era = (z >= 0 ? z : z - 146096) / 146097;
+    long doe = z - era * 146097;
+    long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long mp = (5 * doy + 2) / 153;
+    d.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    d.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    d.year = static_cast<int>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
+    return true;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool StartsWithNoCase(std::string_view text, size_t at, std::string_view word) {
+    if (text.size() - at < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (Lower(text[at + i]) != word[i]) return false;
+    return true;
+}
+
+enum class Marker { None, AmPmStrings, AmPmLetters, APLetter };
+
+Marker MarkerAt(std::string_view p, size_t at) {
+    if (StartsWithNoCase(p, at, "am/pm")) return Marker::AmPmLetters;
+    if (StartsWithNoCase(p, at, "a/p")) return Marker::APLetter;
+    if (StartsWithNoCase(p, at, "ampm")) return Marker::AmPmStrings;
+    return Marker::None;
+}
+
+using Op = TDatePattern::Op;
+
+// Reads a pattern into ops; the value only matters when they run.
+class TPatternReader {
+public:
+    TPatternReader(const TFormatSettings& s, std::vector<Op>& ops) : s_(s), ops_(ops) {}
+
+    void Read(std::string_view p, int level) {
+        bool markerSeen = false; // an AM/PM marker earlier in this pattern
+        bool afterHour = false;  // the last letter item was an hour
+        size_t i = 0;
+        while (i < p.size()) {
+            char c = p[i];
+            if (IsLeadByte(s_.CodePage, static_cast<unsigned char>(c)) && i + 1 < p.size()) {
+                ops_.push_back({Op::WholeText, 1, 0, std::string(p.substr(i, 2))});
+                i += 2;
+                continue;
+            }
+            if (c == '\'' || c == '"') {
+                size_t close = p.find(c, i + 1);
+                if (close == std::string_view::npos) close = p.size();
+                Text(p.substr(i + 1, close - i - 1));
+                i = close + 1;
+                continue;
+            }
+            if (c == '/') { Add(Op::DateSeparator); ++i; continue; }
+            if (c == ':') { Add(Op::TimeSeparator); ++i; continue; }
+            if (!IsLetter(c)) { Text(p.substr(i, 1)); ++i; continue; }
+
+            size_t run = 1;
+            while (i + run < p.size() && p[i + run] == c) ++run;
+            bool minuteHere = afterHour;
+            afterHour = false;
+            std::uint8_t two = run == 1 ? 1 : 2;
+            switch (Lower(c)) {
+            case 'a':
+                if (Marker m = MarkerAt(p, i); m != Marker::None) {
+                    markerSeen = true;
+                    if (m == Marker::AmPmStrings) {
+                        Add(Op::AmPmString);
+                        i += 4;
+                    } else if (m == Marker::AmPmLetters) {
+                        ops_.push_back({Op::AmPmLetters, 1, 0, std::string(p.substr(i, 2)) + std::string(p.substr(i + 3, 2))});
+                        i += 5;
+                    } else {
+                        ops_.push_back({Op::APLetter, 1, 0, std::string{p[i], p[i + 2]}});
+                        i += 3;
+                    }
+                    continue;
+                }
+                if (run == 3) Add(Op::ShortDayName);
+                else if (run == 4) Add(Op::LongDayName);
+                else Text(p.substr(i, run));
+                break;
+            case 'd':
+                if (run <= 2) Add(Op::Day, static_cast<std::uint8_t>(run));
+                else if (run == 3) Add(Op::ShortDayName);
+                else if (run == 4) Add(Op::LongDayName);
+                else if (run == 5) Expand(s_.ShortDateFormat, level);
+                else Expand(s_.LongDateFormat, level);
+                break;
+            case 'm':
+                if (minuteHere) Add(Op::Minute, two);
+                else if (run <= 2) Add(Op::Month, static_cast<std::uint8_t>(run));
+                else if (run == 3) Add(Op::ShortMonthName);
+                else Add(Op::LongMonthName);
+                break;
+            case 'y':
+                Add(run <= 2 ? Op::Year2 : Op::Year4);
+                break;
+            case 'h':
+                Add(markerSeen || MarkerAhead(p, i + run) ? Op::Hour12 : Op::Hour, two);
+                afterHour = true;
+                break;
+            case 'n':
+                Add(Op::Minute, two);
+                break;
+            case 's':
+                Add(Op::Second, two);
+                break;
+            case 't':
+                Expand(run == 1 ? s_.ShortTimeFormat : s_.LongTimeFormat, level);
+                break;
+            case 'c':
+                if (level < 2) {
+                    Read(s_.ShortDateFormat, level + 1);
+                    size_t condition = ops_.size();
+                    Add(Op::IfTime);
+                    Text(" ");
+                    Read(s_.LongTimeFormat, level + 1);
+                    ops_[condition].skip = static_cast<std::uint32_t>(ops_.size() - condition - 1);
+                }
+                break;
+            default:
+                Text(p.substr(i, run));
+                break;
+            }
+            i += run;
+        }
+    }
+
+private:
+    // Whether the first "a" after an hour item, outside quotes and before any
+    // further "h", begins a marker.
+    bool MarkerAhead(std::string_view p, size_t from) const {
+        size_t i = from;
+        while (i < p.size()) {
+            char c = p[i];
+            if (IsLeadByte(s_.CodePage, static_cast<unsigned char>(c)) && i + 1 < p.size()) {
+                i += 2;
+                continue;
+            }
+            if (c == '\'' || c == '"') {
+                size_t close = p.find(c, i + 1);
+                if (close == std::string_view::npos) return false;
+                i = close + 1;
+                continue;
+            }
+            char l = Lower(c);
+            if (l == 'h') return false;
+            if (l == 'a') return MarkerAt(p, i) != Marker::None;
+            ++i;
+        }
+        return false;
+    }
+
+    // Patterns nest two levels deep; a third gives nothing.
+    void Expand(std::string_view pattern, int level) {
+        if (level < 2) Read(pattern, level + 1);
+    }
+
+    void Add(Op::Kind kind, std::uint8_t digits = 1) { ops_.push_back({kind, digits, 0, {}}); }
+    // Joins runs of plain text into one op.
+    void Text(std::string_view text) {
+        if (text.empty()) return;
+        if (!ops_.empty() && ops_.back().kind == Op::Text) ops_.back().text += text;
+        else ops_.push_back({Op::Text, 1, 0, std::string(text)});
+    }
+
+    const TFormatSettings& s_;
+    std::vector<Op>& ops_;
+};
+
+// Collects a text of at most 256 bytes. Without Capped the caller knows that
+// the text cannot grow beyond, and the checks go.
+template <bool Capped>
+class TDateText {
+public:
+    void Put(const char* text, size_t n) {
+        if (Capped) n = std::min(n, kMaxDateTimeText - len_);
+        if (n <= 8) { // separators, markers and names: cheaper than a call
+            for (size_t i = 0; i < n; ++i) buf_[len_ + i] = text[i];
+        } else {
+            std::memcpy(buf_ + len_, text, n);
+        }
+        len_ += n;
+    }
+    void Put(std::string_view text) { Put(text.data(), text.size()); }
+    // A double-byte character goes in whole or not at all.
+    void PutWhole(std::string_view text) {
+        if (!Capped || len_ + text.size() <= kMaxDateTimeText) Put(text);
+        else len_ = kMaxDateTimeText;
+    }
+    // Numbers of the calendar and the clock are nearly always below 100.
+    inline __attribute__((always_inline)) void PutNumber(int value, int minDigits) {
+        if (minDigits <= 2 && static_cast<unsigned>(value) < 100 && (!Capped || len_ + 2 <= kMaxDateTimeText)) {
+            if (value >= 10 || minDigits == 2) buf_[len_++] = static_cast<char>('0' + value / 10);
+            buf_[len_++] = static_cast<char>('0' + value % 10);
+            return;
+        }
+        PutLongNumber(value, minDigits);
+    }
+    void PutLongNumber(int value, int minDigits) {
+        char digits[16];
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+        (void)ec;
+        for (int pad = minDigits - static_cast<int>(end - digits); pad > 0; --pad) Put("0", 1);
+        Put(digits, static_cast<size_t>(end - digits));
+    }
+    void CopyTo(std::string& out) const { out.append(buf_, len_); }
+
+private:
+    char buf_[kMaxDateTimeText];
+    size_t len_ = 0;
+};
+
+template <typename Names>
+size_t Longest(const Names& names) {
+    size_t n = 0;
+    for (const std::string& name : names) n = std::max(n, name.size());
+    return n;
+}
+
+template <bool Capped>
+void RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded& dt, std::string& out) {
+    const bool pm = dt.hour >= 12;
+    TDateText<Capped> text;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const Op& op = ops[i];
+        switch (op.kind) {
+        case Op::Text: text.Put(op.text); break;
+        case Op::WholeText: text.PutWhole(op.text); break;
+        case Op::DateSeparator: text.Put(s.DateSeparator); break;
+        case Op::TimeSeparator: text.Put(s.TimeSeparator); break;
+        case Op::Day: text.PutNumber(dt.day, op.digits); break;
+        case Op::ShortDayName: text.Put(s.ShortDayNames[dt.dayOfWeek]); break;
+        case Op::LongDayName: text.Put(s.LongDayNames[dt.dayOfWeek]); break;
+        case Op::Month: text.PutNumber(dt.month, op.digits); break;
+        case Op::ShortMonthName: text.Put(s.ShortMonthNames[dt.month - 1]); break;
+        case Op::LongMonthName: text.Put(s.LongMonthNames[dt.month - 1]); break;
+        case Op::Year2: text.PutNumber(std::abs(dt.year) % 100, 2); break;
+        case Op::Year4: text.PutNumber(dt.year, 4); break;
+        case Op::Hour: text.PutNumber(dt.hour, op.digits); break;
+        case Op::Hour12: text.PutNumber(dt.hour % 12 == 0 ? 12 : dt.hour % 12, op.digits); break;
+        case Op::Minute: text.PutNumber(dt.minute, op.digits); break;
+        case Op::Second: text.PutNumber(dt.second, op.digits); break;
+        case Op::AmPmString: text.Put(pm ? s.TimePMString : s.TimeAMString); break;
+        case Op::AmPmLetters: text.Put(op.text.data() + (pm ? 2 : 0), 2); break;
+        case Op::APLetter: text.Put(op.text.data() + (pm ? 1 : 0), 1); break;
+        case Op::IfTime:
+            if (dt.hour == 0 && dt.minute == 0 && dt.second == 0) i += op.skip;
+            break;
+        }
+    }
+    text.CopyTo(out);
+}
+
+} // namespace
+
+TDatePattern::TDatePattern(std::string_view pattern, const TFormatSettings& settings) : settings_(settings) {
+    TPatternReader(settings, ops_).Read(pattern, 1);
+    const TFormatSettings& s = settings;
+    size_t longest = 0; // the longest text the ops can give
+    for (const Op& op : ops_) {
+        switch (op.kind) {
+        case Op::Text: case Op::WholeText: longest += op.text.size(); break;
+        case Op::DateSeparator: longest += s.DateSeparator.size(); break;
+        case Op::TimeSeparator: longest += s.TimeSeparator.size(); break;
+        case Op::ShortDayName: longest += Longest(s.ShortDayNames); break;
+        case Op::LongDayName: longest += Longest(s.LongDayNames); break;
+        case Op::ShortMonthName: longest += Longest(s.ShortMonthNames); break;
+        case Op::LongMonthName: longest += Longest(s.LongMonthNames); break;
+        case Op::Year4: longest += 4; break;
+        case Op::AmPmString: longest += std::max(s.TimeAMString.size(), s.TimePMString.size()); break;
+        case Op::IfTime: break;
+        default: longest += 2; break;
+        }
+        switch (op.kind) {
+        case Op::Day: case Op::ShortDayName: case Op::LongDayName: case Op::Month:
+        case Op::ShortMonthName: case Op::LongMonthName: case Op::Year2: case Op::Year4:
+            needsDate_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+    fits_ = longest <= kMaxDateTimeText;
+}
+
+void TDatePattern::Append(std::string& out, TDateTime value) const {
+    TDecoded dt;
+    if (!Decode(value, dt, needsDate_)) return;
+    if (fits_) RunOps<false>(ops_, settings_, dt, out);
+    else RunOps<true>(ops_, settings_, dt, out);
+}
+
+void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,
+                    const TFormatSettings& settings) {
+    TDatePattern(pattern, settings).Append(out, value);
+}
+
+std::string FormatDateTime(std::string_view pattern, TDateTime value, const TFormatSettings& settings) {
+    std::string out;
+    AppendDateTime(out, pattern, value, settings);
+    return out;
+}
+
+} // namespace dorvek

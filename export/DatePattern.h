@@ -1,0 +1,52 @@
+#pragma once
+// The date and time pattern language: the text of a date, a time or both.
+
+#include "FormatSettings.h"
+#include "engine/Fields.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dorvek {
+
+// True when the byte begins a double-byte character in the code page
+// (932, 936, 949 and 950; every other code page we use is single-byte).
+bool IsLeadByte(int codePage, unsigned char byte);
+
+// A date and time pattern read once, for the texts of many values. Patterns it
+// expands in place (ddddd, t, c ...) are read with it, from the settings, which
+// must outlive it.
+class TDatePattern {
+public:
+    TDatePattern(std::string_view pattern, const TFormatSettings& settings);
+    // At most 256 bytes. A value outside 1 January 1 to 31 December 9999 (or
+    // not a number) gives empty text.
+    void Append(std::string& out, TDateTime value) const;
+
+    struct Op {
+        enum Kind : std::uint8_t {
+            Text, WholeText, DateSeparator, TimeSeparator, Day, ShortDayName, LongDayName,
+            Month, ShortMonthName, LongMonthName, Year2, Year4, Hour, Hour12, Minute, Second,
+            AmPmString, AmPmLetters, APLetter,
+            IfTime, // the next `skip` ops only when the hour, minute or second is not 0
+        };
+        Kind kind;
+        std::uint8_t digits = 1;
+        std::uint32_t skip = 0;
+        std::string text;
+    };
+
+private:
+    const TFormatSettings& settings_;
+    std::vector<Op> ops_;
+    bool needsDate_ = false; // a time pattern need not work out the calendar date
+    bool fits_ = false;      // no value can make the text longer than 256 bytes
+};
+
+void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,
+                    const TFormatSettings& settings);
+std::string FormatDateTime(std::string_view pattern, TDateTime value, const TFormatSettings& settings);
+
+} // namespace dorvek

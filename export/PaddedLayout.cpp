@@ -1,0 +1,111 @@
+#include "PaddedLayout.h"
+
+#include <algorithm>
+
+namespace dorvek {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The name padded with spaces or cut from its end to exactly the width.
+void AppendHeaderCell(std::string& line, const TField& field, size_t width) {
+    std::string_view text = field.FieldName();
+    if (text.size() > width) text = text.substr(0, width);
+    line.append(text);
+    line.append(width - text.size(), ' ');
+}
+
+// The value text padded with spaces to the width; never cut.
+void AppendValueCell(std::string& line, const TField& field, size_t width, const TValueFormatter& values) {
+    size_t start = line.size();
+    AppendValueText(line, field, values);
+    size_t length = line.size() - start;
+    if (length < width) line.append(width - length, ' ');
+}
+
+// A line built by a layout of its own, without its line end.
+template <typename Build>
+std::string OneLine(const TDataSet& table, const TFormatSettings& settings, Build build) {
+    TPaddedLayout layout(settings);
+    layout.Begin(table);
+    std::string line;
+    build(layout, line);
+    line.resize(line.size() - kLineEnd.size());
+    return line;
+}
+
+} // namespace
+
+void AppendValueText(std::string& out, const TField& field, const TValueFormatter& values) {
+    if (field.DataType() == ftBytes && field.IsNull()) {
+        out.append(static_cast<size_t>(std::max(0, field.Size())), ' ');
+        return;
+    }
+    values.Append(out, field);
+}
+
+std::string ValueText(const TField& field, const TFormatSettings& settings) {
+    std::string out;
+    AppendValueText(out, field, TValueFormatter(settings));
+    return out;
+}
+
+TPaddedLayout::TPaddedLayout(const TFormatSettings& settings) : values_(settings) {}
+
+void TPaddedLayout::Begin(const TDataSet& table) {
+    columns_.clear();
+    int count = table.FieldCount();
+    for (int i = 0; i < count; ++i) {
+        const TField* field = table.Fields(i);
+        if (IsExportable(field->DataType()))
+            columns_.push_back({field, static_cast<size_t>(field->DisplayWidth())});
+    }
+}
+
+// Cells joined by single commas: every cell holds at least one byte.
+bool TPaddedLayout::AppendHeaderLine(std::string& line) {
+    bool first = true;
+    for (const Column& c : columns_) {
+        if (!first) line += ',';
+        first = false;
+        AppendHeaderCell(line, *c.field, c.width);
+    }
+    line.append(kLineEnd);
+    return true;
+}
+
+void TPaddedLayout::AppendRecordLine(std::string& line) {
+    bool first = true;
+    for (const Column& c : columns_) {
+        if (!first) line += ',';
+        first = false;
+        AppendValueCell(line, *c.field, c.width, values_);
+    }
+    line.append(kLineEnd);
+}
+
+std::string HeaderCell(const TDataSet& table, std::string_view name) {
+    std::string cell;
+    const TField* field = table.FieldByName(name);
+    AppendHeaderCell(cell, *field, static_cast<size_t>(field->DisplayWidth()));
+    return cell;
+}
+
+std::string ValueCell(const TDataSet& table, std::string_view name, const TFormatSettings& settings) {
+    std::string cell;
+    const TField* field = table.FieldByName(name);
+    AppendValueCell(cell, *field, static_cast<size_t>(field->DisplayWidth()), TValueFormatter(settings));
+    return cell;
+}
+
+std::string HeaderLine(const TDataSet& table) {
+    const TFormatSettings settings; // names need none
+    return OneLine(table, settings, [](TPaddedLayout& layout, std::string& line) { layout.AppendHeaderLine(line); });
+}
+
+std::string RecordLine(const TDataSet& table, const TFormatSettings& settings) {
+    return OneLine(table, settings, [](TPaddedLayout& layout, std::string& line) { layout.AppendRecordLine(line); });
+}
+
+} // namespace dorvek

@@ -1,0 +1,64 @@
+#pragma once
+// The padded layout: the header line of field names and one line per record;
+// only the exportable fields get a cell, every cell is padded with spaces to
+// its field's display width, cells are joined by ",", nothing is quoted, and
+// every line ends with CR LF.
+
+#include "FormatSettings.h"
+#include "LineLayout.h"
+#include "ValueText.h"
+#include "engine/DataSet.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dorvek {
+
+// The field types that get a column.
+constexpr bool IsExportable(TFieldType type) {
+    switch (type) {
+    case ftString: case ftSmallint: case ftInteger: case ftWord: case ftFloat:
+    case ftDate: case ftTime: case ftDateTime: case ftBytes: case ftAutoInc:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value text as this layout writes it: a null bytes field gives Size
+// spaces, so that its cell is blank like every other null cell.
+void AppendValueText(std::string& out, const TField& field, const TValueFormatter& values);
+std::string ValueText(const TField& field, const TFormatSettings& settings);
+
+// The cell builders find the field again by name (letter case ignored).
+std::string HeaderCell(const TDataSet& table, std::string_view name);
+std::string ValueCell(const TDataSet& table, std::string_view name, const TFormatSettings& settings);
+
+// The lines without their line end.
+std::string HeaderLine(const TDataSet& table);
+std::string RecordLine(const TDataSet& table, const TFormatSettings& settings);
+
+// The lines of one run. The columns are the exportable fields in field-list
+// order, taken once in Begin (the table makes their names unique, so each is
+// the field its name finds); the patterns are read once. The settings must
+// outlive it.
+class TPaddedLayout final : public TLineLayout {
+public:
+    explicit TPaddedLayout(const TFormatSettings& settings);
+    void Begin(const TDataSet& table) override;
+    // Always a header line.
+    bool AppendHeaderLine(std::string& line) override;
+    void AppendRecordLine(std::string& line) override;
+
+private:
+    struct Column {
+        const TField* field;
+        std::size_t width;
+    };
+
+    TValueFormatter values_;
+    std::vector<Column> columns_;
+};
+
+} // namespace dorvek
