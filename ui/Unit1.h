@@ -15,13 +15,15 @@
 #include "engine/Table.h"
 #include "export/ExportRun.h"
 
-#include <QDropEvent>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <string>
+
+class QDragEnterEvent;
+class QDropEvent;
 
 namespace dorvek {
 
