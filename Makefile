@@ -1,8 +1,9 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README: `make run` and `make test`; `make package`
+# builds the Debian package (dorvek_VERSION_ARCH.deb, here).
 BUILD := build
 JOBS  := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps build screenshot
+.PHONY: run test deps build screenshot package
 
 deps:
 	@scripts/deps.sh
@@ -20,3 +21,9 @@ screenshot: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+package: build
+	@rm -f $(BUILD)/dorvek_*.deb
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@cp $(BUILD)/dorvek_*.deb .
+	@ls dorvek_*.deb

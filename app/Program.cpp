@@ -2,6 +2,7 @@
 
 #include "MessageText.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -35,6 +36,11 @@ QString DescribeStartupFailure(const std::exception* e) {
     if (!e) return QStringLiteral("Exception of unknown class in module dorvek during start-up.");
     return QStringLiteral("Exception %1 in module dorvek during start-up.\n%2")
         .arg(ClassName(typeid(*e)), MessageToQString(WithFullStop(e->what())));
+}
+
+QString TableToOpen(const QStringList& arguments) {
+    if (arguments.size() < 2 || arguments.at(1).isEmpty()) return QString();
+    return QFileInfo(arguments.at(1)).absoluteFilePath();
 }
 
 int StartProgram(TApplication& app, const std::function<void()>& createForms,

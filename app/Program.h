@@ -4,6 +4,8 @@
 
 #include "Application.h"
 
+#include <QStringList>
+
 #include <exception>
 #include <functional>
 #include <string>
@@ -22,6 +24,11 @@ extern std::function<void(const TLastResortContent&)> LastResortSeam;
 
 // The text that describes a failure: its class and its message.
 QString DescribeStartupFailure(const std::exception* e);
+
+// The table the window is started with ("dorvek TABLE.DB", as a file manager
+// opens one): the first argument after the program's name that Qt left, as an
+// absolute path; empty when there is none.
+QString TableToOpen(const QStringList& arguments);
 
 // Sets the title and hint settings, creates the windows through createForms,
 // shows the main window as show asks and runs until it is closed. Returns 0 after

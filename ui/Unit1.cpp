@@ -8,16 +8,21 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLocale>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringList>
 #include <QTextCursor>
+#include <QTimer>
 
 // The pictures live in a static library: their resources are registered by hand.
 static void InitPictures() { Q_INIT_RESOURCE(dorvek); }
@@ -93,6 +98,7 @@ TForm_Dorvek::TForm_Dorvek()
     setFixedSize(466, 324);
     setFont(WindowsFont(QStringLiteral("MS Sans Serif"), -13, true));
     setAutoFillBackground(true);
+    setAcceptDrops(true); // a table dropped on the window
 
     // In creation order, which is also the stacking order among siblings.
     RxLabel1 = new TRxLabel(this);
@@ -228,7 +234,10 @@ void TForm_Dorvek::CheckEngine() {
 
 void TForm_Dorvek::b_StartClick(QObject*) {
     if (OpenDialog->exec() != QDialog::Accepted) return;
-    const QString source = OpenDialog->selectedFiles().value(0);
+    ExportChosenTable(OpenDialog->selectedFiles().value(0));
+}
+
+void TForm_Dorvek::ExportChosenTable(const QString& source) {
     if (QLocale::system().toUpper(ExtractFileExt(source)) != QLatin1String(".DB")) return;
     if (SaveDialog->exec() != QDialog::Accepted) return;
     const QString target = SaveDialog->selectedFiles().value(0);
@@ -269,6 +278,47 @@ void TForm_Dorvek::changeEvent(QEvent* event) {
     // Settings are read again between runs: no event reaches the window during one.
     if (event->type() == QEvent::LocaleChange) locale_.Reread();
     QWidget::changeEvent(event);
+}
+
+void TForm_Dorvek::ExportChosenTableLater(const QString& source) {
+    QTimer::singleShot(0, this, [this, source] {
+        if (b_Start->isEnabled()) ExportChosenTable(source);
+    });
+}
+
+QString TForm_Dorvek::DroppedTable(const QDropEvent* event) const {
+    // No run is going on and no dialog is up: the window would take a click on Start.
+    const QMimeData* data = event->mimeData();
+    if (!b_Start->isEnabled() || QApplication::activeModalWidget() || !data || !data->hasUrls()) return QString();
+    // The table is read, never taken: a move would have the file manager delete it.
+    if (!(event->possibleActions() & Qt::CopyAction)) return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) return QString();
+    const QString file = urls.first().toLocalFile();
+    if (QFileInfo(file).isDir() || QLocale::system().toUpper(ExtractFileExt(file)) != QLatin1String(".DB"))
+        return QString();
+    return file;
+}
+
+void TForm_Dorvek::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedTable(event).isEmpty()) {
+        event->ignore(); // refused: the pointer says so
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TForm_Dorvek::dropEvent(QDropEvent* event) {
+    const QString source = DroppedTable(event);
+    if (source.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The file manager waits for the drop to end: the dialogs come after it.
+    ExportChosenTableLater(source);
 }
 
 void TForm_Dorvek::FormCreate(QObject*) {

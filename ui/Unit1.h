@@ -22,6 +22,9 @@
 #include <memory>
 #include <string>
 
+class QDragEnterEvent;
+class QDropEvent;
+
 namespace dorvek {
 
 // The maker of the program, as the window names it.
@@ -49,6 +52,12 @@ public:
     TPanel* Panel4;
 
     void b_StartClick(QObject* Sender);
+    // The export command from the chosen source on, as after the open dialog: a
+    // source that is not a .DB table is ignored without a message.
+    void ExportChosenTable(const QString& source);
+    // The same once the message loop gets to it (at start, with the window up; after
+    // a drop has ended); nothing when Start is disabled then (the engine check failed).
+    void ExportChosenTableLater(const QString& source);
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
     void RxLabel1MouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -72,8 +81,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A .DB file dropped on the window while Start is enabled is the chosen table.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The dropped table, when what is dragged is one .DB file and Start is enabled.
+    QString DroppedTable(const QDropEvent* event) const;
+
     bool placed_ = false;
     TLocaleService locale_;
     TQtScreenCursor screen_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -69,6 +70,27 @@ TEST(Startup, AFailureOutsideTheCreationHandlerEndsWithTheLastResortBoxAndOne) {
     EXPECT_EQ(shown[0].Caption, "Application Error");
     EXPECT_TRUE(shown[0].Text.contains("dorvek::Exception")) << shown[0].Text.toStdString();
     EXPECT_TRUE(shown[0].Text.contains(QString::fromUtf8("Pencere kurulamadı."))) << shown[0].Text.toStdString();
+}
+
+TEST(Startup, TheTableToOpenIsTheFirstArgumentAsAnAbsolutePath) {
+    const QString here = QDir::currentPath();
+    struct Case {
+        QStringList arguments;
+        QString table;
+    };
+    const Case cases[] = {
+        {{"dorvek"}, ""},
+        {{"dorvek", ""}, ""},
+        {{"dorvek", "/veri/MUSTERI.DB"}, "/veri/MUSTERI.DB"},
+        {{"dorvek", "MUSTERI.DB"}, here + "/MUSTERI.DB"},
+        {{"dorvek", "veri/müşteri.db"}, here + "/veri/müşteri.db"},
+        {{"dorvek", "/veri/A.DB", "/veri/B.DB"}, "/veri/A.DB"}, // one table; the rest is not looked at
+        {{"dorvek", "liste.csv"}, here + "/liste.csv"},        // the export command ignores it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(TableToOpen(c.arguments), c.table);
+    }
 }
 
 TEST(MessageText, CodePage1254AndUtf8MessagesBothReadRight) {

@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
 # Draws the window's pictures with ImageMagick; the PNGs beside this script are its
-# output and go into the program through dorvek.qrc. Run it again after a change.
+# output and go into the program through dorvek.qrc, the desktop's icons into
+# dist/icons/. Run it again after a change.
 set -euo pipefail
 cd "$(dirname "$0")"
 IM=/usr/bin/convert
 FONT=Liberation-Sans-Bold
 
-# The program's icon, 32 x 32 in 16 colours: a table whose rows go out as a sheet.
-$IM -size 32x32 xc:none \
-  -fill '#FFFFFF' -stroke '#000080' -draw 'rectangle 2,3 22,25' \
-  -fill '#000080' -stroke none -draw 'rectangle 3,4 21,8' \
-  -stroke '#808080' -draw 'line 3,13 21,13' -draw 'line 3,18 21,18' -draw 'line 9,9 9,24' -draw 'line 15,9 15,24' \
-  -fill '#008000' -stroke '#004000' -draw 'polygon 17,19 24,19 24,15 31,22 24,29 24,25 17,25' \
-  -colors 16 PNG8:icon.png
+# The program's icon: a table whose rows go out as a sheet. Drawn on a 32 x 32
+# grid; icon SIZE gives the drawing at SIZE x SIZE pixels.
+icon() {
+  local size=$1 s
+  s="$(awk -v n="$1" 'BEGIN { printf "scale %g,%g ", n / 32, n / 32 }')"
+  [ "$size" -eq 32 ] && s=""
+  $IM -size "${size}x${size}" xc:none \
+    -fill '#FFFFFF' -stroke '#000080' -draw "${s}rectangle 2,3 22,25" \
+    -fill '#000080' -stroke none -draw "${s}rectangle 3,4 21,8" \
+    -stroke '#808080' -draw "${s}line 3,13 21,13" -draw "${s}line 3,18 21,18" \
+    -draw "${s}line 9,9 9,24" -draw "${s}line 15,9 15,24" \
+    -fill '#008000' -stroke '#004000' -draw "${s}polygon 17,19 24,19 24,15 31,22 24,29 24,25 17,25" \
+    "${@:2}"
+}
+# The window's, 32 x 32 in 16 colours; the desktop's, for menus and file managers.
+icon 32 -colors 16 PNG8:icon.png
+for size in 48 128 256; do
+  mkdir -p "../../dist/icons/${size}x${size}"
+  icon "$size" PNG32:"../../dist/icons/${size}x${size}/dorvek.png"
+done
 
 # The Start button's picture, 32 x 32: a database drum, an arrow, a sheet.
 $IM -size 32x32 xc:none \
@@ -35,4 +49,4 @@ $IM -size 55x210 gradient:'#0A1E6E'-'#0F7F8F' \
   -font $FONT -pointsize 13 -fill '#B0F0E0' -stroke none -gravity south -annotate +0+10 'v1.0' \
   -colors 256 PNG8:logo.png
 
-ls -l icon.png start.png logo.png
+ls -l icon.png start.png logo.png ../../dist/icons/*/dorvek.png
