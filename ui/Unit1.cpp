@@ -5,6 +5,7 @@
 #include "app/Fonts.h"
 #include "app/MessageText.h"
 #include "app/SystemColours.h"
+#include "export/DisplayName.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -253,15 +254,17 @@ void TForm_Dorvek::b_StartClick(QObject*) {
 
     // A run that ended quietly wrote no file: say so rather than look finished.
     if (written) return;
+    // File names may hold control characters; the box shows them escaped, in
+    // the names and in the messages that carry them.
     std::string what;
     if (failure.Step == TExportFailure::TableNotOpened)
-        what = "Paradox dosyası açılamadı: " + source.toStdString();
+        what = "Paradox dosyası açılamadı: " + DisplayName(source.toStdString());
     else if (failure.Step == TExportFailure::FileNotCreated)
-        what = "Yeni dosya oluşturulamadı: " +
-               MessageToUtf8(failure.FileName.empty() ? TargetFileName(FileSystemName(target)) : failure.FileName);
+        what = "Yeni dosya oluşturulamadı: " + DisplayName(MessageToUtf8(
+                   failure.FileName.empty() ? TargetFileName(FileSystemName(target)) : failure.FileName));
     else
         return;
-    throw Exception(what + "\n" + MessageToUtf8(failure.Message));
+    throw Exception(what + "\n" + DisplayName(MessageToUtf8(failure.Message)));
 }
 
 bool TForm_Dorvek::ExportTable(TTable& table, const QString& fileName, TExportFailure* failure) {

@@ -143,14 +143,22 @@ TEST(CliPasswordPrompt, HowTheConverterGetsAPassword) {
     EXPECT_TRUE(piped.events.empty());
 
     // A password file: its password is in the session's list; the terminal is never asked.
+    // When it does not fit, the open fails saying so of that table; nothing was cancelled.
     FakeTerminal unused({"rparadox"});
     TCliPasswordPrompt withFile(true, &unused);
     EXPECT_NO_THROW(CheckTablePassword(kRparadox, {"rparadox"}, std::ref(withFile), "T.DB", 1252));
-    EXPECT_THROW(CheckTablePassword(kRparadox, {"wrong"}, std::ref(withFile), "T.DB", 1252), EDatabaseError);
-    EXPECT_NE(withFile.Hint().find("--password-file ile verilen parola"), std::string::npos);
-    EXPECT_TRUE(unused.events.empty());
-    withFile.Forget();
+    try {
+        CheckTablePassword(kRparadox, {"wrong"}, std::ref(withFile), "/veri/T.DB", 1252);
+        ADD_FAILURE() << "a wrong password opened the table";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "--password-file ile verilen parola /veri/T.DB tablosunu açmıyor.");
+    }
     EXPECT_TRUE(withFile.Hint().empty());
+    EXPECT_TRUE(unused.events.empty());
+
+    // A hint of the last table is gone before the next one.
+    noWay.Forget();
+    EXPECT_TRUE(noWay.Hint().empty());
 }
 
 // The real terminal, on a pseudo-terminal put in place of standard input.
