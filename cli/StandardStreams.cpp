@@ -14,7 +14,7 @@ namespace {
 
 // Closes a stream; false when text given to it was lost, with the system's
 // error (0 when the loss was earlier and its error is no longer known). A
-// stream closed from the start (">&-") counts only when text was given to it.
+// descriptor closed from the start (">&-") counts only when text was given to it.
 bool CloseStream(std::FILE* stream, int& error) {
     const bool pending = __fpending(stream) != 0;
     const bool failedBefore = std::ferror(stream) != 0;
@@ -37,7 +37,8 @@ int CloseStandardStreams(int status) {
         }
         if (status == kExitOk) status = kExitFailed;
     }
-    if (!CloseStream(stderr, error) && status == kExitOk) status = kExitFailed;
+    // Standard error stays open for what may still come after main (a library's warning).
+    if ((std::fflush(stderr) != 0 || std::ferror(stderr) != 0) && status == kExitOk) status = kExitFailed;
     return status;
 }
 

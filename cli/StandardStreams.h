@@ -3,7 +3,7 @@
 
 namespace dorvek::cli {
 
-// Flushes and closes standard output and standard error and returns the exit
+// Closes standard output, flushes standard error and returns the exit
 // status: status as it is, or kExitFailed in place of kExitOk when some of
 // the program's text could not be written (a full disk behind a redirection,
 // a descriptor closed by the caller), as the standard tools do. A failure of
