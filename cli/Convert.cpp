@@ -5,12 +5,10 @@
 #include "Password.h"
 #include "Sources.h"
 #include "app/locale/LocaleService.h"
-#include "engine/EngineApi.h"
 #include "engine/Exceptions.h"
 #include "engine/Table.h"
-#include "engine/crypto/Crypto.h"
-#include "engine/crypto/PasswordCheck.h"
 #include "export/Cursor.h"
+#include "export/DisplayName.h"
 #include "export/ExportRun.h"
 
 #include <cstdio>
@@ -37,51 +35,63 @@ public:
     explicit TConverter(TCliPasswordPrompt& passwords)
         : progress_(::isatty(STDERR_FILENO) == 1), passwords_(passwords) {}
 
+    // Called once each table is open, before its records are read.
+    std::function<void()> AfterOpen;
+
     // Converts one table; says why on standard error when it does not.
     bool Convert(const std::string& source, const std::string& target) {
+        // Names are shown with their control characters escaped, and so are the
+        // messages of the engine and the system, which name them too.
+        const std::string shownSource = DisplayName(source);
         TTable table;
         SplitTablePath(source, table.DatabaseName, table.TableName);
         if (table.TableName.empty()) {
-            std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", source.c_str());
+            std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
             return false;
         }
         // Creating the target anew would empty the table while it is read.
         if (SameFile(source, TargetFileName(target))) {
-            std::fprintf(stderr, "dorvek-cli: Hedef dosya kaynak tablonun kendisi: %s\n", target.c_str());
+            std::fprintf(stderr, "dorvek-cli: Hedef dosya kaynak tablonun kendisi: %s\n", DisplayName(target).c_str());
             return false;
         }
-        TConsoleGauge bar(source, progress_);
+        passwords_.Forget();
+        try {
+            table.Open();
+        } catch (const std::exception& e) {
+            try { table.Close(); } catch (...) {}
+            NotOpened(shownSource, e.what());
+            return false;
+        }
+        if (AfterOpen) AfterOpen();
+        TConsoleGauge bar(shownSource, progress_);
         TNoCursor screen;
         TExportFailure failure;
-        passwords_.Forget();
         bool done = false;
         try {
             done = ExportTable(table, target, bar, screen, locale_.Settings(), &failure);
         } catch (const std::exception& e) {
             bar.Clear();
-            std::fprintf(stderr, "dorvek-cli: Dönüştürme yarıda kaldı: %s -> %s\n  %s\n", source.c_str(),
-                         TargetFileName(target).c_str(), e.what());
+            std::fprintf(stderr, "dorvek-cli: Dönüştürme yarıda kaldı: %s -> %s\n  %s\n", shownSource.c_str(),
+                         DisplayName(TargetFileName(target)).c_str(), DisplayName(e.what()).c_str());
             return false;
         }
         bar.Clear();
         if (done) {
             // Everything the blocks hold is written; say so when the header counted otherwise.
             if (!table.CountWarning().empty())
-                std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", table.CountWarning().c_str());
+                std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", DisplayName(table.CountWarning()).c_str());
             return true;
         }
         switch (failure.Step) {
         case TExportFailure::TableNotOpened:
-            std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  %s\n", source.c_str(),
-                         failure.Message.c_str());
-            if (!passwords_.Hint().empty()) std::fprintf(stderr, "  %s\n", passwords_.Hint().c_str());
+            NotOpened(shownSource, failure.Message);
             break;
         case TExportFailure::FileNotCreated:
-            std::fprintf(stderr, "dorvek-cli: Yeni dosya oluşturulamadı: %s\n  %s\n", failure.FileName.c_str(),
-                         failure.Message.c_str());
+            std::fprintf(stderr, "dorvek-cli: Yeni dosya oluşturulamadı: %s\n  %s\n",
+                         DisplayName(failure.FileName).c_str(), DisplayName(failure.Message).c_str());
             break;
         case TExportFailure::None:
-            std::fprintf(stderr, "dorvek-cli: Dönüştürülemedi: %s\n", source.c_str());
+            std::fprintf(stderr, "dorvek-cli: Dönüştürülemedi: %s\n", shownSource.c_str());
             break;
         }
         return false;
@@ -91,36 +101,12 @@ private:
     TLocaleService locale_;
     bool progress_;
     TCliPasswordPrompt& passwords_;
-};
 
-// The engine runs for the whole command, so that its session holds the
-// password of the password file for every table; the prompt asks on the
-// terminal otherwise. Shut-down wipes the session's passwords.
-class TPasswordSession {
-public:
-    explicit TPasswordSession(const std::string& passwordFile)
-        : terminal_(StandardTerminal()), prompt_(!passwordFile.empty(), terminal_.get()) {
-        EngineInitialise(kEngineInterfaceVersion, nullptr);
-        if (!passwordFile.empty()) {
-            std::string password = ReadPasswordFile(passwordFile);
-            const EngineResult added = EngineAddPassword(password.c_str());
-            crypto::Wipe(password.data(), password.size());
-            if ((added & 0xFFFF) != 0) {
-                EngineExit();
-                throw Exception("Parola dosyasındaki parola kullanılamadı: " + passwordFile);
-            }
-        }
-        SetSessionPasswordPrompt(std::ref(prompt_));
+    void NotOpened(const std::string& shownSource, const std::string& message) {
+        std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  %s\n", shownSource.c_str(),
+                     DisplayName(message).c_str());
+        if (!passwords_.Hint().empty()) std::fprintf(stderr, "  %s\n", passwords_.Hint().c_str());
     }
-    ~TPasswordSession() {
-        SetSessionPasswordPrompt(nullptr);
-        EngineExit();
-    }
-    TCliPasswordPrompt& Prompt() { return prompt_; }
-
-private:
-    std::unique_ptr<TTerminal> terminal_;
-    TCliPasswordPrompt prompt_;
 };
 
 // Every table into the output folder. Two tables of the same name from
@@ -133,7 +119,7 @@ int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
         const std::string target = TargetInFolder(options.OutDir, table);
         if (written.count(target)) {
             std::fprintf(stderr, "dorvek-cli: %s atlandı: %s bu çalıştırmada başka bir tablodan yazıldı\n",
-                         table.Path.c_str(), target.c_str());
+                         DisplayName(table.Path).c_str(), DisplayName(target).c_str());
             continue;
         }
         if (converter.Convert(table.Path, target)) {
@@ -152,12 +138,15 @@ int RunConvert(const TOptions& options) {
     try {
         session = std::make_unique<TPasswordSession>(options.PasswordFile);
     } catch (const Exception& e) {
-        std::fprintf(stderr, "dorvek-cli: %s\n", e.what());
+        std::fprintf(stderr, "dorvek-cli: %s\n", DisplayName(e.what()).c_str());
         return kExitFailed;
     }
     TConverter converter(session->Prompt());
-    if (options.OutDir.empty())
+    if (options.OutDir.empty()) {
+        // The one table holds what it needs of the password once it is open.
+        converter.AfterOpen = [&session] { session->DropPassword(); };
         return converter.Convert(options.Sources.front(), options.Target) ? kExitOk : kExitFailed;
+    }
     return ConvertIntoFolder(converter, options);
 }
 

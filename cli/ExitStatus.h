@@ -4,7 +4,7 @@
 namespace dorvek::cli {
 
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;  // a table was not converted
+constexpr int kExitFailed = 1;  // a table was not converted, or text of the program not written
 constexpr int kExitUsage = 2;   // the arguments were refused
 
 } // namespace dorvek::cli

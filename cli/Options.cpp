@@ -36,7 +36,8 @@ const char kUsage[] =
     "  dorvek-cli /veri/MUSTERI.DB musteri.csv\n"
     "  dorvek-cli --out-dir csv /veri/MUSTERI.DB /veri/STOK.DB\n"
     "\n"
-    "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi, 2 hatalı kullanım.\n";
+    "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi ya da programın çıktısı\n"
+    "yazılamadı, 2 hatalı kullanım.\n";
 
 // One option. An option with a value takes it from the next argument
 // ("--out-dir KLASÖR") or after "=" ("--out-dir=KLASÖR"); a flag is its name

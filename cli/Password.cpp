@@ -1,9 +1,13 @@
 #include "Password.h"
 
+#include "engine/EngineApi.h"
 #include "engine/Exceptions.h"
 #include "engine/crypto/Crypto.h"
+#include "engine/crypto/PasswordCheck.h"
+#include "export/DisplayName.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -137,7 +141,10 @@ private:
 
 } // namespace
 
+void KeepSecretsOutOfCoreDumps() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
 std::string ReadPasswordFile(const std::string& path) {
+    KeepSecretsOutOfCoreDumps();
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         throw Exception("Parola dosyası okunamadı: " + path + ": " + std::strerror(errno));
@@ -145,12 +152,16 @@ std::string ReadPasswordFile(const std::string& path) {
     bool tooLong;
     int error;
     ReadSecretLine(fd.get(), line, kMaxPassword, tooLong, error);
-    if (error != 0)
-        throw Exception("Parola dosyası okunamadı: " + path + ": " + std::strerror(error));
+    const auto refuse = [&line](const std::string& why) {
+        crypto::Wipe(line.data(), line.size());
+        throw Exception(why);
+    };
+    if (error != 0) refuse("Parola dosyası okunamadı: " + path + ": " + std::strerror(error));
     if (tooLong)
-        throw Exception("Parola dosyasının ilk satırı " + std::to_string(kMaxPassword) +
-                        " bayttan uzun: " + path);
-    if (line.empty()) throw Exception("Parola dosyasının ilk satırı boş: " + path);
+        refuse("Parola dosyasının ilk satırı " + std::to_string(kMaxPassword) + " bayttan uzun: " + path);
+    if (line.find('\0') != std::string::npos)
+        refuse("Parola dosyasının ilk satırında sıfır baytı var; parola yalnız metin olabilir: " + path);
+    if (line.empty()) refuse("Parola dosyasının ilk satırı boş: " + path);
     return line;
 }
 
@@ -159,9 +170,10 @@ std::unique_ptr<TTerminal> StandardTerminal() {
 }
 
 std::optional<std::string> AskPasswordOnTerminal(TTerminal& terminal, const std::string& tablePath) {
+    KeepSecretsOutOfCoreDumps();
     // The echo goes off before the question shows, so that nothing typed at it is seen.
     if (!terminal.SetEcho(false)) throw Exception("Parola sorulamadı: uçbirimin yankısı kapatılamadı.");
-    terminal.Write(tablePath + " tablosunun parolası: ");
+    terminal.Write(DisplayName(tablePath) + " tablosunun parolası: ");
     std::optional<std::string> answer = terminal.ReadLine();
     terminal.SetEcho(true);
     terminal.Write("\n");
@@ -173,8 +185,8 @@ TCliPasswordPrompt::TCliPasswordPrompt(bool havePasswordFile, TTerminal* termina
 
 std::optional<std::string> TCliPasswordPrompt::operator()(const std::string& tablePath) {
     if (havePasswordFile_) {
-        hint_ = "--password-file ile verilen parola bu tabloyu açmıyor.";
-        return std::nullopt;
+        hint_.clear();
+        throw EDatabaseError("--password-file ile verilen parola " + tablePath + " tablosunu açmıyor.");
     }
     if (!terminal_ || !terminal_->IsTerminal()) {
         hint_ = "Tablo parola ile korunuyor: parolayı bir dosyanın ilk satırına yazıp "
@@ -188,6 +200,33 @@ std::optional<std::string> TCliPasswordPrompt::operator()(const std::string& tab
         hint_ = e.Message();
         return std::nullopt;
     }
+}
+
+TPasswordSession::TPasswordSession(const std::string& passwordFile)
+    : terminal_(StandardTerminal()),
+      prompt_(!passwordFile.empty(), terminal_.get()),
+      // Read in place: a short text moved into the member would leave a copy behind.
+      password_(passwordFile.empty() ? std::string() : ReadPasswordFile(passwordFile)) {
+    EngineInitialise(kEngineInterfaceVersion, nullptr);
+    if (!password_.empty() && (EngineAddPassword(password_.c_str()) & 0xFFFF) != 0) {
+        crypto::Wipe(password_.data(), password_.size());
+        EngineExit();
+        throw Exception("Parola dosyasındaki parola kullanılamadı: " + passwordFile);
+    }
+    SetSessionPasswordPrompt(std::ref(prompt_));
+}
+
+TPasswordSession::~TPasswordSession() {
+    SetSessionPasswordPrompt(nullptr);
+    EngineExit();
+    crypto::Wipe(password_.data(), password_.size());
+}
+
+void TPasswordSession::DropPassword() {
+    if (password_.empty()) return;
+    EngineDropPassword(password_.c_str());
+    crypto::Wipe(password_.data(), password_.size());
+    password_.clear();
 }
 
 } // namespace dorvek::cli

@@ -10,9 +10,18 @@
 
 namespace dorvek::cli {
 
+// From the call on, the process is no longer dumpable: no core file and no
+// other process of the user reading its memory, so that neither a password
+// nor a protected table's decrypted records end up in a core dump. It stays
+// so for the rest of the run; copies the program cannot reach (the stack, the
+// terminal's buffers) may outlive the wipe of a password.
+void KeepSecretsOutOfCoreDumps();
+
 // Reads the password from the first line of a file, without its line end (LF
-// or CR LF). Raises Exception with a Turkish message naming the file when the
-// file cannot be read or its first line is empty.
+// or CR LF); the process is made undumpable first. Raises Exception with a
+// Turkish message naming the file when the file cannot be read, or its first
+// line is empty or holds a zero byte (a password is text: the bytes before the
+// zero would be taken for it). The file may be a pipe ("<(...)" of a shell).
 std::string ReadPasswordFile(const std::string& path);
 
 // The terminal as the question needs it; tests give a fake.
@@ -33,15 +42,15 @@ public:
 // interrupted while it is off.
 std::unique_ptr<TTerminal> StandardTerminal();
 
-// Asks for a table's password with the echo off; nullopt when the input ended
-// (Ctrl-D), which counts as a cancel.
+// Asks for a table's password with the echo off, the process made undumpable
+// first; nullopt when the input ended (Ctrl-D), which counts as a cancel.
 std::optional<std::string> AskPasswordOnTerminal(TTerminal& terminal, const std::string& tablePath);
 
 // The password prompt dorvek-cli installs on its session. With a password file
 // the file's password is in the session's list and is the only one tried: the
-// prompt then only notes that it did not fit. Without one it asks on the
-// terminal when standard input is one, and otherwise notes that there was no
-// way to ask.
+// prompt then raises EDatabaseError saying that it does not open the table,
+// and the open fails with that message. Without one it asks on the terminal when
+// standard input is one, and otherwise notes that there was no way to ask.
 class TCliPasswordPrompt {
 public:
     TCliPasswordPrompt(bool havePasswordFile, TTerminal* terminal);
@@ -58,6 +67,29 @@ private:
     bool havePasswordFile_;
     TTerminal* terminal_;
     std::string hint_;
+};
+
+// The engine for the whole command, its session holding the password of the
+// password file (when there is one) for every table, and the prompt above on
+// the session. Raises Exception (Turkish, naming the file) when the password
+// file cannot be used; the engine is shut down again then. Shut-down wipes
+// the session's passwords.
+class TPasswordSession {
+public:
+    explicit TPasswordSession(const std::string& passwordFile);
+    ~TPasswordSession();
+    TPasswordSession(const TPasswordSession&) = delete;
+    TPasswordSession& operator=(const TPasswordSession&) = delete;
+
+    TCliPasswordPrompt& Prompt() { return prompt_; }
+    // Takes the file's password out of the session's list and wipes it: for
+    // a run whose one table is open and needs it no more.
+    void DropPassword();
+
+private:
+    std::unique_ptr<TTerminal> terminal_;
+    TCliPasswordPrompt prompt_;
+    std::string password_;  // what is in the session's list, to drop it by
 };
 
 } // namespace dorvek::cli

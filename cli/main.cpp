@@ -1,10 +1,13 @@
 // dorvek-cli: converts Paradox tables into the same comma-separated text files
 // as the window, from a shell. Its own messages are Turkish, in UTF-8 for the
-// terminal; messages of the engine and the file system are shown as they come.
+// terminal; messages of the engine and the file system are shown as they come,
+// with the control characters of file names escaped.
 
 #include "Convert.h"
 #include "ExitStatus.h"
 #include "Options.h"
+#include "StandardStreams.h"
+#include "export/DisplayName.h"
 
 #include <cstdio>
 #include <string>
@@ -12,10 +15,13 @@
 
 using namespace dorvek::cli;
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     const TParsedArguments parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.Options) {
-        std::fprintf(stderr, "dorvek-cli: %s\nYardım için: dorvek-cli --help\n", parsed.UsageError.c_str());
+        std::fprintf(stderr, "dorvek-cli: %s\nYardım için: dorvek-cli --help\n",
+                     dorvek::DisplayName(parsed.UsageError).c_str());
         return kExitUsage;
     }
     switch (parsed.Options->Command) {
@@ -26,4 +32,10 @@ int main(int argc, char** argv) {
         return RunConvert(*parsed.Options);
     }
     return kExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return CloseStandardStreams(Run(argc, argv));
 }

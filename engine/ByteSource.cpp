@@ -15,12 +15,22 @@ namespace {
 
 std::string SystemError(int error) { return std::strerror(error); }
 
+EDatabaseError NotARegularFile(const std::string& path) {
+    return EDatabaseError("Cannot open table '" + path + "': not a regular file");
+}
+
 } // namespace
 
 TFileSource::TFileSource(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw EDatabaseError("Cannot open table '" + path + "': " + SystemError(errno));
+    // Only a regular file is a table. Opening anything else can wait for ever
+    // (a FIFO without a writer) or do something (a device): it is refused
+    // before it is opened, and the open itself cannot wait, in case the name
+    // changed in between.
     struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw EDatabaseError("Cannot open table '" + path + "': " + SystemError(errno));
+    if (!S_ISREG(st.st_mode)) throw NotARegularFile(path);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) throw EDatabaseError("Cannot open table '" + path + "': " + SystemError(errno));
     if (::fstat(fd_, &st) != 0) {
         int error = errno;
         ::close(fd_);
@@ -28,8 +38,10 @@ TFileSource::TFileSource(const std::string& path) : path_(path) {
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd_);
-        throw EDatabaseError("Cannot open table '" + path + "': not a regular file");
+        throw NotARegularFile(path);
     }
+    // Reads of a regular file block as usual.
+    if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     size_ = static_cast<std::uint64_t>(st.st_size);
 }
 

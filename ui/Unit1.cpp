@@ -5,6 +5,7 @@
 #include "app/Fonts.h"
 #include "app/MessageText.h"
 #include "app/SystemColours.h"
+#include "export/DisplayName.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -262,11 +263,12 @@ void TForm_Dorvek::ExportChosenTable(const QString& source) {
 
     // A run that ended quietly wrote no file: say so rather than look finished.
     if (written || failure.Step == TExportFailure::None) return;
-    // The file's name and the message come as the system gives them; the box shows UTF-8.
+    // The file's name and the message come as the system gives them; the box shows
+    // UTF-8, with control characters escaped.
     TExportFailure shown = failure;
-    shown.FileName = MessageToUtf8(failure.FileName);
-    shown.Message = MessageToUtf8(failure.Message);
-    const TFailureText text = DescribeExportFailure(shown, source.toStdString());
+    shown.FileName = DisplayName(MessageToUtf8(failure.FileName));
+    shown.Message = DisplayName(MessageToUtf8(failure.Message));
+    const TFailureText text = DescribeExportFailure(shown, DisplayName(source.toStdString()));
     throw Exception(text.Headline + "\n" + text.Detail);
 }
 

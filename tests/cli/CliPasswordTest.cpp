@@ -132,9 +132,11 @@ TEST_F(CliPassword, OnePasswordFileServesTheWholeBatch) {
     EXPECT_NE(r.out.find("4 tablodan 3 tanesi"), std::string::npos) << r.out;
     for (const char* name : {"A", "B", "C"}) EXPECT_TRUE(fs::exists(Path("out/") + name + ".Csv")) << name;
     EXPECT_FALSE(fs::exists(Path("out/D.Csv")));
-    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + other), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("password required"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("--password-file ile verilen parola bu tabloyu açmıyor"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + other + "\n  --password-file ile verilen parola " + other +
+                         " tablosunu açmıyor.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("cancelled"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("gizli"), std::string::npos) << "the password is shown: " << r.err;
 }
 

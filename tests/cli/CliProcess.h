@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,14 +23,25 @@ inline std::string ReadFile(const std::filesystem::path& name) {
 }
 
 struct TCliResult {
-    int status = -1;
+    int status = -1;  // the exit status; -1 when it did not exit
+    int signal = 0;   // the signal that ended it, if one did
+    bool timedOut = false;
     std::string out, err;
 };
 
+// Where a run's standard output and error go; by default into the files
+// "stdout" and "stderr" in the test's folder, which the result then holds.
+struct TCliStreams {
+    std::string Out, Err;  // other files for them (/dev/full, ...)
+    int OutFd = -1;        // a descriptor to use as standard output instead (a pipe's end)
+    bool CloseOut = false; // run with standard output closed
+    int TimeoutSeconds = 60; // then the run is killed: a hang fails the test, not the suite
+};
+
 // Standard input is /dev/null, never a terminal: a protected table would ask
-// for its password. Standard output and error are caught in files in dir.
+// for its password. SIGPIPE is left as the caller has it.
 inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, const std::filesystem::path& dir,
-                         const std::string& locale = "C") {
+                         const std::string& locale = "C", const TCliStreams& streams = {}) {
     std::vector<std::string> env = {"LC_ALL=" + locale, "PATH=/usr/bin:/bin"};
     std::vector<char*> argv{const_cast<char*>(cli.c_str())};
     for (auto& a : args) argv.push_back(a.data());
@@ -38,22 +50,37 @@ inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, 
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    const std::string outName = (dir / "stdout").string(), errName = (dir / "stderr").string();
+    const std::string outName = streams.Out.empty() ? (dir / "stdout").string() : streams.Out;
+    const std::string errName = streams.Err.empty() ? (dir / "stderr").string() : streams.Err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (streams.CloseOut)
+        posix_spawn_file_actions_addclose(&actions, 1);
+    else if (streams.OutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, streams.OutFd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
     TCliResult r;
     if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+            if (waited >= streams.TimeoutSeconds * 1000) {
+                r.timedOut = true;
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            ::usleep(10000);
+        }
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.signal = WIFSIGNALED(status) && !r.timedOut ? WTERMSIG(status) : 0;
     }
     posix_spawn_file_actions_destroy(&actions);
-    r.out = ReadFile(outName);
-    r.err = ReadFile(errName);
+    if (streams.Out.empty() && streams.OutFd < 0 && !streams.CloseOut) r.out = ReadFile(outName);
+    if (streams.Err.empty()) r.err = ReadFile(errName);
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/Password.h"
 
+#include "engine/EngineApi.h"
 #include "engine/Exceptions.h"
 #include "engine/crypto/PasswordCheck.h"
 
@@ -7,6 +8,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -72,6 +74,8 @@ TEST_F(PasswordFile, FirstLineWithoutItsEnd) {
         {" with spaces \n", " with spaces "},
         {std::string(255, 'x') + "\n", std::string(255, 'x')},
         {"\xC5\x9F" "ifre\n", "\xC5\x9F" "ifre"},
+        // Only the first line counts, a zero byte after it too.
+        {std::string("rparadox\n\0\n", 11), "rparadox"},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadPasswordFile(Write("pw", c.content)), c.password) << c.content;
 }
@@ -86,6 +90,10 @@ TEST_F(PasswordFile, BadFilesGiveMessagesNamingTheFile) {
         {"\nrparadox\n", "ilk satırı boş"},
         {"\r\n", "ilk satırı boş"},
         {std::string(256, 'x') + "\n", "255 bayttan uzun"},
+        // "xxxxxxxx" would open a table whose password is "xxxxxxxx", not the line.
+        {std::string("xxxxxxxx\0yyyy\n", 14), "ilk satırında sıfır baytı var"},
+        {std::string("\0\n", 2), "ilk satırında sıfır baytı var"},
+        {std::string("xxxxxxxx\0\r\n", 11), "ilk satırında sıfır baytı var"},
     };
     for (const auto& c : cases) {
         const std::string path = Write("pw", c.content);
@@ -107,6 +115,44 @@ TEST_F(PasswordFile, BadFilesGiveMessagesNamingTheFile) {
     }
 }
 
+// A password in memory keeps the process out of core dumps.
+TEST_F(PasswordFile, ReadingOneMakesTheProcessUndumpable) {
+    ASSERT_EQ(::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
+    EXPECT_EQ(ReadPasswordFile(Write("pw", "gizli\n")), "gizli");
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+
+    ASSERT_EQ(::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0), 0);
+    FakeTerminal t({"gizli"});
+    EXPECT_EQ(AskPasswordOnTerminal(t, "T.DB"), "gizli");
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+}
+
+// The session holds the file's password for the tables until it is dropped;
+// a file that cannot be used leaves no engine running.
+TEST_F(PasswordFile, TheSessionHoldsThePasswordUntilItIsDropped) {
+    {
+        TPasswordSession session(Write("pw", "gizli\r\n"));
+        EXPECT_EQ(SessionPasswords(), std::vector<std::string>{"gizli"});
+        EXPECT_TRUE(SessionPasswordPrompt());
+        session.DropPassword();
+        EXPECT_TRUE(SessionPasswords().empty());
+        EXPECT_EQ(EngineDropPassword("gizli") & 0xFFFF, engPasswordNotInSession);
+        session.DropPassword();  // once is enough
+    }
+    EXPECT_FALSE(SessionPasswordPrompt());
+    EXPECT_EQ(EngineAddPassword("x") & 0xFFFF, engNotInitialised);
+
+    for (const std::string& bad : {Write("bos", "\n"), (dir / "yok").string()}) {
+        EXPECT_THROW(TPasswordSession session(bad), Exception);
+        EXPECT_EQ(EngineAddPassword("x") & 0xFFFF, engNotInitialised) << "the engine was left running";
+    }
+
+    // Without a password file there is nothing to drop.
+    TPasswordSession none("");
+    EXPECT_TRUE(SessionPasswords().empty());
+    none.DropPassword();
+}
+
 TEST(TerminalPassword, AsksWithTheEchoOffAndPutsItBack) {
     FakeTerminal t({"gizli"});
     EXPECT_EQ(AskPasswordOnTerminal(t, "/data/MUSTERI.DB"), "gizli");
@@ -114,6 +160,12 @@ TEST(TerminalPassword, AsksWithTheEchoOffAndPutsItBack) {
         "echo off", "write /data/MUSTERI.DB tablosunun parolası: ", "read", "echo on", "write \n"};
     EXPECT_EQ(t.events, expected);
     EXPECT_TRUE(t.echo);
+
+    // The name in the question shows its control characters escaped.
+    FakeTerminal escaped({"gizli"});
+    AskPasswordOnTerminal(escaped, "/data/\x1b[2JT.DB");
+    ASSERT_GE(escaped.events.size(), 2u);
+    EXPECT_EQ(escaped.events[1], "write /data/\\033[2JT.DB tablosunun parolası: ");
 }
 
 TEST(TerminalPassword, EndOfInputCancelsAndAnEchoThatStaysOnStopsTheQuestion) {
@@ -143,14 +195,22 @@ TEST(CliPasswordPrompt, HowTheConverterGetsAPassword) {
     EXPECT_TRUE(piped.events.empty());
 
     // A password file: its password is in the session's list; the terminal is never asked.
+    // When it does not fit, the open fails saying so of that table; nothing was cancelled.
     FakeTerminal unused({"rparadox"});
     TCliPasswordPrompt withFile(true, &unused);
     EXPECT_NO_THROW(CheckTablePassword(kRparadox, {"rparadox"}, std::ref(withFile), "T.DB", 1252));
-    EXPECT_THROW(CheckTablePassword(kRparadox, {"wrong"}, std::ref(withFile), "T.DB", 1252), EDatabaseError);
-    EXPECT_NE(withFile.Hint().find("--password-file ile verilen parola"), std::string::npos);
-    EXPECT_TRUE(unused.events.empty());
-    withFile.Forget();
+    try {
+        CheckTablePassword(kRparadox, {"wrong"}, std::ref(withFile), "/veri/T.DB", 1252);
+        ADD_FAILURE() << "a wrong password opened the table";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "--password-file ile verilen parola /veri/T.DB tablosunu açmıyor.");
+    }
     EXPECT_TRUE(withFile.Hint().empty());
+    EXPECT_TRUE(unused.events.empty());
+
+    // A hint of the last table is gone before the next one.
+    noWay.Forget();
+    EXPECT_TRUE(noWay.Hint().empty());
 }
 
 // The real terminal, on a pseudo-terminal put in place of standard input.

@@ -215,6 +215,19 @@ TEST_F(ExportCommandTest, ASourceThatDoesNotExistBeepsOnceAndShowsWhatFailed) {
     EXPECT_EQ(ReadAll(target).substr(0, 23), "Id        ,LONG      \r\n");
 }
 
+// A name with a terminal's escape sequence in it: the box shows the escape, not the control character.
+TEST_F(ExportCommandTest, ControlCharactersOfNamesShowEscaped) {
+    const QString source = dir + QString::fromUtf8("/\x1b[31m\xC5\x9Firket\x07.db");
+    Run(source, dir + "/x.csv");
+    ASSERT_EQ(shown.size(), 1u);
+    const QString name = dir + QString::fromUtf8("/\\033[31m\xC5\x9Firket\\007.db");
+    EXPECT_TRUE(shown[0].Text.startsWith(QString::fromUtf8("Paradox dosyası açılamadı: ") + name + "\n"))
+        << shown[0].Text.toStdString();
+    EXPECT_TRUE(shown[0].Text.contains("'" + name + "'")) << "the engine's message names it too";
+    EXPECT_FALSE(shown[0].Text.contains(QChar(0x1B)));
+    EXPECT_FALSE(shown[0].Text.contains(QChar(0x07)));
+}
+
 TEST_F(ExportCommandTest, ATargetThatCannotBeCreatedShowsWhatFailed) {
     // A directory nobody may write to; root may write anywhere but /sys.
     QString readOnly = dir + "/salt-okunur";
