@@ -5,15 +5,12 @@
 #include "engine/crypto/PasswordCheck.h"
 #include "tests/support/ParadoxWriter.h"
 
+#include "TableTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,16 +18,11 @@
 namespace dorvek {
 namespace {
 
+using testing::ReadFile;
+using testing::ReadFixture;
+
 const std::string kFixtures = DORVEK_FIXTURES;
 constexpr std::uint32_t kRparadox = 0x8848F16E;  // the checksum of "rparadox"
-
-std::string ReadFixtureFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadFixture(const std::string& name) { return ReadFixtureFile(kFixtures + "/" + name); }
 
 // encrypted.db with its block decrypted under the stored key and encrypted
 // again under the key of "rparadox", the header's key word changed to match:
@@ -253,16 +245,12 @@ protected:
     }
     static std::vector<std::string> RowsOf(const std::string& path) {
         TTable t;
-        const auto slash = path.rfind('/');
-        t.DatabaseName = path.substr(0, slash + 1);
-        t.TableName = path.substr(slash + 1);
+        testing::PointAt(t, path);
         t.Open();
         return Rows(t);
     }
     std::string Temp(const char* name) const {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/dorvek_crypto_" + std::to_string(::getpid()) + "_" +
-               std::to_string(static_cast<int>(GetParam())) + name;
+        return testing::TempTablePath("crypto_" + std::to_string(static_cast<int>(GetParam())) + name);
     }
     std::string plainPath = Temp("plain.db");
     std::string protectedPath = Temp("protected.db");
@@ -278,7 +266,7 @@ TEST_P(WrittenProtectedTable, ReadsAsItsPlainTwinWithThePassword) {
     }
     // The same file bytes as the twin once each block is decrypted: the header
     // differs only in the key word, which is the password's checksum.
-    std::string a = ReadFixtureFile(plainPath), b = ReadFixtureFile(protectedPath);
+    std::string a = ReadFile(plainPath), b = ReadFile(protectedPath);
     ASSERT_EQ(a.size(), b.size());
     const std::size_t headerSize = static_cast<unsigned char>(b[2]) | static_cast<unsigned char>(b[3]) << 8;
     auto* bytes = reinterpret_cast<std::uint8_t*>(b.data());
@@ -307,9 +295,7 @@ TEST_P(WrittenProtectedTable, ClosedWithoutTheRightPassword) {
     Prompt p{{"gizli", "GIZLI", "Gizli "}, {}};
     Session s({"abc", "rparadox"}, p.Get());
     TTable t;
-    const auto slash = protectedPath.rfind('/');
-    t.DatabaseName = protectedPath.substr(0, slash + 1);
-    t.TableName = protectedPath.substr(slash + 1);
+    testing::PointAt(t, protectedPath);
     const std::string m = OpenFailure(t);
     EXPECT_NE(m.find("password required"), std::string::npos) << m;
     EXPECT_NE(m.find(protectedPath), std::string::npos) << m;

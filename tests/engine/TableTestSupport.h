@@ -9,16 +9,21 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace dorvek::testing {
 
 inline std::string FixturePath(const std::string& name) { return std::string(DORVEK_FIXTURES) + "/" + name; }
 
+// A whole file; a file that cannot be read fails the test that asked.
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+inline std::string ReadFixture(const std::string& name) { return ReadFile(FixturePath(name)); }
 
 // Points the table at a file the way the export command does.
 inline void PointAt(TTable& table, const std::string& path) {
