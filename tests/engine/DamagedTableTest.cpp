@@ -60,19 +60,13 @@ const std::string& Customer() {
 
 // A written 7.x table: 1 KB blocks from 0x800, 5 blocks of 4 records of 42 bytes.
 const std::string& Written() {
-    static const std::string bytes = [] {
-        std::string path = TempTablePath("damaged_base.db");
-        ParadoxWriter w(path, Level::V7, 1);
+    static const std::string bytes = WrittenTable(Level::V7, 1, 1252, [](ParadoxWriter& w) {
         w.AddField('A', 30, "Name");
         w.AddField('#', 2, "Amount");
         w.AddField('S', "Small");
         w.SetRecordsPerBlock(4);
         for (int i = 0; i < 20; ++i) w.AddRecord({"n", "1.5", i});
-        w.Finish();
-        std::string b = ReadFile(path);
-        std::remove(path.c_str());
-        return b;
-    }();
+    });
     return bytes;
 }
 
