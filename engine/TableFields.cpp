@@ -35,25 +35,36 @@ std::string_view TAlphaField::AsBytes() const {
     return text_;
 }
 
-bool TShortField::IsNull() const {
-    const unsigned char* p = Bytes();
-    return !p || (p[0] == 0 && p[1] == 0);
+namespace {
+
+template <int Stored>
+bool BlankInteger(const unsigned char* p) {
+    if constexpr (Stored == 2)
+        return p[0] == 0 && p[1] == 0;
+    else
+        return Zero4(p);
 }
 
-std::int32_t TShortField::AsInteger() const {
+} // namespace
+
+template <int Stored>
+bool TIntegerField<Stored>::IsNull() const {
     const unsigned char* p = Bytes();
-    return !p || (p[0] == 0 && p[1] == 0) ? 0 : DecodeShort(p);
+    return !p || BlankInteger<Stored>(p);
 }
 
-bool TLongField::IsNull() const {
+template <int Stored>
+std::int32_t TIntegerField<Stored>::AsInteger() const {
     const unsigned char* p = Bytes();
-    return !p || Zero4(p);
+    if (!p || BlankInteger<Stored>(p)) return 0;
+    if constexpr (Stored == 2)
+        return DecodeShort(p);
+    else
+        return DecodeLong(p);
 }
 
-std::int32_t TLongField::AsInteger() const {
-    const unsigned char* p = Bytes();
-    return !p || Zero4(p) ? 0 : DecodeLong(p);
-}
+template class TIntegerField<2>;
+template class TIntegerField<4>;
 
 bool TNumberField::IsNull() const {
     const unsigned char* p = Bytes();

@@ -65,22 +65,17 @@ private:
     bool keepsAscii_;
 };
 
-class TShortField : public TTableField {
+// Short integers (2 bytes), long integers and autoincrement values (4 bytes).
+template <int Stored>
+class TIntegerField : public TTableField {
 public:
     using TTableField::TTableField;
     bool IsNull() const override;
     std::int32_t AsInteger() const override;
     double AsFloat() const override { return AsInteger(); }
 };
-
-// Long integers and autoincrement values.
-class TLongField : public TTableField {
-public:
-    using TTableField::TTableField;
-    bool IsNull() const override;
-    std::int32_t AsInteger() const override;
-    double AsFloat() const override { return AsInteger(); }
-};
+using TShortField = TIntegerField<2>;
+using TLongField = TIntegerField<4>;
 
 // Numbers and money.
 class TNumberField : public TTableField {
