@@ -159,7 +159,8 @@ void TParadoxReader::ReadHeader() {
             if (f.size == 0) Fail(what + " has size 0");
             break;
         case TSizeRule::Blob:
-            if (f.size < 10) Fail(what + " of type " + type->Letter + " has size " + size + ", below the 10 bytes of its pointer");
+            if (f.size < 10)
+                Fail(what + " of type " + type->Letter + " has size " + size + ", below the 10 bytes of its pointer");
             break;
         case TSizeRule::Text: break;
         }

@@ -170,7 +170,9 @@ std::string_view TBlobField::Stored() const {
     return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(width_));
 }
 
-std::string_view TBlobField::Leader() const { return Stored().substr(0, static_cast<std::size_t>(width_ - kPointerSize)); }
+std::string_view TBlobField::Leader() const {
+    return Stored().substr(0, static_cast<std::size_t>(width_ - kPointerSize));
+}
 
 std::uint32_t TBlobField::Location() const {
     const unsigned char* p = Pointer();
