@@ -44,6 +44,7 @@ enum class TDamage {
 };
 
 struct TOpenOptions : TCodePageOptions {
+    using TDamage = dorvek::TDamage;
     // Passwords to try before asking, and the prompt that asks. Unset: the
     // engine session's; set, they are used as given (an empty prompt: none).
     std::optional<std::vector<std::string>> Passwords;
