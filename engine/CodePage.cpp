@@ -143,9 +143,9 @@ struct ByteTable {
     std::array<char, 256> map{};
 };
 
-std::shared_ptr<const ByteTable> BuildTable(int from, int to) {
+std::shared_ptr<const ByteTable> BuildTable(int from, const std::string& to) {
     Iconv decode(kUcs4, CharsetOrThrow(from));
-    Iconv encode(CharsetOrThrow(to), kUcs4);
+    Iconv encode(to.c_str(), kUcs4);
     auto table = std::make_shared<ByteTable>();
     std::string ucs, out;
     for (int b = 0; b < 256; ++b) {
@@ -165,9 +165,9 @@ std::shared_ptr<const ByteTable> BuildTable(int from, int to) {
     return table;
 }
 
-std::shared_ptr<const ByteTable> TableFor(int from, int to) {
+std::shared_ptr<const ByteTable> TableFor(int from, const std::string& to) {
     static std::mutex mutex;
-    static std::map<std::pair<int, int>, std::shared_ptr<const ByteTable>> tables;
+    static std::map<std::pair<int, std::string>, std::shared_ptr<const ByteTable>> tables;
     std::lock_guard<std::mutex> lock(mutex);
     auto& slot = tables[{from, to}];
     if (!slot) slot = BuildTable(from, to);
@@ -186,6 +186,25 @@ std::string LowerAscii(std::string_view s) {
 const char* CodePageCharset(int codePage) {
     const CodePageName* c = Find(codePage);
     return c ? c->charset : nullptr;
+}
+
+int CodePageOfCharset(std::string_view charset) {
+    std::string name = LowerAscii(charset);
+    if (name == "utf8") return kCodePageUtf8;
+    for (const CodePageName& c : kCodePages)
+        if (name == LowerAscii(c.charset)) return c.codePage;
+    // CP850, IBM1252, WINDOWS-1254 ...
+    for (const char* prefix : {"cp", "ibm", "windows-"}) {
+        const std::size_t n = std::strlen(prefix);
+        if (name.size() <= n || name.compare(0, n, prefix) != 0 || name.size() > n + 5) continue;
+        int number = 0;
+        for (std::size_t i = n; i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9') return 0;
+            number = number * 10 + (name[i] - '0');
+        }
+        return IsKnownCodePage(number) ? number : 0;
+    }
+    return 0;
 }
 
 bool IsKnownCodePage(int codePage) { return Find(codePage) != nullptr; }
@@ -270,23 +289,27 @@ int OemCodePageForLocale(std::string_view locale) {
 int OemCodePage() { return OemCodePageForLocale(LocaleName()); }
 
 struct TCodePageConverter::Impl {
-    int from;
-    int to;
     std::shared_ptr<const ByteTable> table;
     std::unique_ptr<Iconv> decode;
     std::unique_ptr<Iconv> encode;
     mutable std::string ucs;
 };
 
-TCodePageConverter::TCodePageConverter(int fromCodePage, int toCodePage) : impl_(std::make_unique<Impl>()) {
-    impl_->from = fromCodePage;
-    impl_->to = toCodePage;
+TCodePageConverter::TCodePageConverter(int fromCodePage, int toCodePage)
+    : TCodePageConverter(fromCodePage, std::string(CharsetOrThrow(toCodePage))) {}
+
+TCodePageConverter::TCodePageConverter(int fromCodePage, const std::string& toCharset)
+    : impl_(std::make_unique<Impl>()) {
+    const char* from = CharsetOrThrow(fromCodePage);
+    if (iconv_t probe = iconv_open(toCharset.c_str(), kUcs4); probe != reinterpret_cast<iconv_t>(-1))
+        iconv_close(probe);
+    else
+        throw EDatabaseError("Unknown character set '" + toCharset + "'");
     if (IsSingleByteCodePage(fromCodePage)) {
-        CharsetOrThrow(toCodePage);
-        impl_->table = TableFor(fromCodePage, toCodePage);
+        impl_->table = TableFor(fromCodePage, toCharset);
     } else {
-        impl_->decode = std::make_unique<Iconv>(kUcs4, CharsetOrThrow(fromCodePage));
-        impl_->encode = std::make_unique<Iconv>(CharsetOrThrow(toCodePage), kUcs4);
+        impl_->decode = std::make_unique<Iconv>(kUcs4, from);
+        impl_->encode = std::make_unique<Iconv>(toCharset.c_str(), kUcs4);
     }
 }
 
@@ -294,8 +317,6 @@ TCodePageConverter::~TCodePageConverter() = default;
 TCodePageConverter::TCodePageConverter(TCodePageConverter&&) noexcept = default;
 TCodePageConverter& TCodePageConverter::operator=(TCodePageConverter&&) noexcept = default;
 
-int TCodePageConverter::FromCodePage() const { return impl_->from; }
-int TCodePageConverter::ToCodePage() const { return impl_->to; }
 bool TCodePageConverter::KeepsAscii() const { return impl_->table && impl_->table->oneToOne && impl_->table->asciiSame; }
 
 void TCodePageConverter::Convert(std::string_view text, std::string& out) const {

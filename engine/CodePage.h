@@ -25,6 +25,9 @@ int OemCodePageForLocale(std::string_view locale);
 
 // The iconv name of a code page, or nullptr when we do not know it.
 const char* CodePageCharset(int codePage);
+// The code page of an iconv name ("UTF-8", "CP1254", "IBM857" ...), letter
+// case ignored; 0 when it is not one of ours.
+int CodePageOfCharset(std::string_view charset);
 bool IsKnownCodePage(int codePage);
 // One byte per character (every code page we know except the East Asian ones and UTF-8).
 bool IsSingleByteCodePage(int codePage);
@@ -56,12 +59,12 @@ private:
 class TCodePageConverter {
 public:
     TCodePageConverter(int fromCodePage, int toCodePage);
+    // Into any character set iconv knows by that name; EDatabaseError when it knows none.
+    TCodePageConverter(int fromCodePage, const std::string& toCharset);
     ~TCodePageConverter();
     TCodePageConverter(TCodePageConverter&&) noexcept;
     TCodePageConverter& operator=(TCodePageConverter&&) noexcept;
 
-    int FromCodePage() const;
-    int ToCodePage() const;
     // True when text of bytes below 0x80 comes out unchanged.
     bool KeepsAscii() const;
     // Replaces out's contents; reuses its storage.

@@ -2,6 +2,7 @@
 // One exception family for every failure of the program. Each carries a
 // message that tells the user what went wrong and where.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,23 @@ public:
 class EDatabaseError : public Exception {
 public:
     using Exception::Exception;
+};
+
+// Damage found while walking a table's blocks: a broken chain, a block or a
+// record cut off by the end of the file, a block whose record count makes no
+// sense. Says where as data, so that a caller can pass the place by.
+class EDamagedTable : public EDatabaseError {
+public:
+    EDamagedTable(const std::string& message, std::uint32_t block, std::uint64_t record, std::string what)
+        : EDatabaseError(message), Block(block), Record(record), What(std::move(what)) {}
+    // The block whose bytes are damaged, from 1; for a link to a block that
+    // cannot be followed, the block that holds the link (0: the header's link
+    // to the first block).
+    std::uint32_t Block;
+    // The record, in table order from 1, that could not be reached.
+    std::uint64_t Record;
+    // What is wrong, without the table's name ("block 3 is cut off by the end of the file").
+    std::string What;
 };
 
 // A control refused a property value (the gauge's maximum below its minimum, ...).

@@ -41,7 +41,10 @@ using TDateTime = double;
 
 // One column of a table source. The value accessors read the current record;
 // which of them answers depends on DataType:
-//   ftString            AsBytes: the text in the machine's ANSI code page, up to its first zero byte
+//   ftString            AsBytes: the text in the table's target code page (the
+//                       machine's ANSI one unless the open options say
+//                       otherwise), up to its first zero byte. The table
+//                       source always converts: Transliterate is on.
 //   ftBytes             AsBytes: the Size stored bytes
 //   ftSmallint, ftWord, ftInteger, ftAutoInc   AsInteger
 //   ftFloat, ftCurrency AsFloat
@@ -59,22 +62,15 @@ public:
     TField& operator=(const TField&) = delete;
 
     const std::string& FieldName() const { return fieldName_; }
-    void SetFieldName(std::string name) { fieldName_ = std::move(name); }
     TFieldType DataType() const { return dataType_; }
     // Declared size of string and bytes fields; 0 for the others.
     int Size() const { return size_; }
-    // Asks the table source to convert string values into the ANSI code page; on
-    // when the field is made and nothing turns it off.
-    bool Transliterate() const { return true; }
 
-    // The field's own width setting when above 0, else its type's default: Size
-    // for strings, 10 for every other type. Never below 1.
+    // Size for strings, 10 for every other type; never below 1.
     int DisplayWidth() const {
-        if (displayWidth_ > 0) return displayWidth_;
         int w = dataType_ == ftString ? size_ : 10;
         return w < 1 ? 1 : w;
     }
-    void SetDisplayWidth(int width) { displayWidth_ = width; }
 
     virtual bool IsNull() const = 0;
     virtual std::int32_t AsInteger() const = 0;
@@ -87,7 +83,6 @@ private:
     std::string fieldName_;
     TFieldType dataType_;
     int size_;
-    int displayWidth_ = 0;
 };
 
 } // namespace dorvek

@@ -4,29 +4,6 @@
 
 namespace dorvek::paradox {
 
-char FieldLetter(std::uint8_t code) {
-    switch (code) {
-    case kAlpha: return 'A';
-    case kDate: return 'D';
-    case kShort: return 'S';
-    case kLong: return 'I';
-    case kMoney: return '$';
-    case kNumber: return 'N';
-    case kLogical: return 'L';
-    case kMemo: return 'M';
-    case kBlob: return 'B';
-    case kFmtMemo: return 'F';
-    case kOle: return 'O';
-    case kGraphic: return 'G';
-    case kTime: return 'T';
-    case kTimestamp: return '@';
-    case kAutoInc: return '+';
-    case kBcd: return '#';
-    case kBytes: return 'Y';
-    default: return '?';
-    }
-}
-
 bool SplitTimestamp(double ms, std::int32_t& day, double& msOfDay) {
     // Rounding the whole count to milliseconds first gives the same day and
     // remainder as splitting first and rounding the remainder.

@@ -11,6 +11,7 @@
 
 namespace dorvek::paradox {
 
+// The type codes of column descriptors; FieldTypes has what each one means.
 enum FieldCode : std::uint8_t {
     kAlpha = 0x01,
     kDate = 0x02,
@@ -30,9 +31,6 @@ enum FieldCode : std::uint8_t {
     kBcd = 0x17,
     kBytes = 0x18,
 };
-
-// The letter Paradox shows for a type code, '?' for an unknown one.
-char FieldLetter(std::uint8_t code);
 
 inline constexpr int kBcdWidth = 17;
 inline constexpr int kBcdMaxScale = 32;

@@ -2,7 +2,9 @@
 
 #include "CodePage.h"
 #include "Exceptions.h"
+#include "FieldTypes.h"
 #include "ParadoxFormat.h"
+#include "crypto/Crypto.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,26 +53,6 @@ int CodePageOfSortOrder(int sortOrder) {
     }
 }
 
-int WidthOf(std::uint8_t code, std::uint8_t size) { return code == kBcd ? kBcdWidth : size; }
-
-// The size a fixed-width type must declare; 0 when the type has a free size.
-int FixedSize(std::uint8_t code) {
-    switch (code) {
-    case kDate:
-    case kLong:
-    case kTime:
-    case kAutoInc: return 4;
-    case kShort: return 2;
-    case kMoney:
-    case kNumber:
-    case kTimestamp: return 8;
-    case kLogical: return 1;
-    default: return 0;
-    }
-}
-
-bool KnownCode(std::uint8_t code) { return FieldLetter(code) != '?'; }
-
 std::string Hex(unsigned value) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%02X", value);
@@ -79,14 +61,19 @@ std::string Hex(unsigned value) {
 
 } // namespace
 
-TParadoxReader::TParadoxReader(std::unique_ptr<TByteSource> source, std::string fileName)
-    : source_(std::move(source)), fileName_(std::move(fileName)) {
+TParadoxReader::TParadoxReader(std::unique_ptr<TByteSource> source, std::string fileName,
+                               const TCodePageOptions& codePages, TDamage damage)
+    : source_(std::move(source)), fileName_(std::move(fileName)), codePages_(codePages), damage_(damage) {
     fileSize_ = source_->Size();
     ReadHeader();
 }
 
 void TParadoxReader::Fail(const std::string& what) const {
     throw EDatabaseError("Table '" + fileName_ + "': " + what);
+}
+
+void TParadoxReader::FailDamage(std::uint32_t block, const std::string& what) const {
+    throw EDamagedTable("Table '" + fileName_ + "': " + what, block, recordNumber_ + 1, what);
 }
 
 void TParadoxReader::ReadHeader() {
@@ -129,16 +116,8 @@ void TParadoxReader::ReadHeader() {
     std::vector<unsigned char> header(static_cast<std::size_t>(headerSize_));
     if (source_->ReadAt(0, header.data(), header.size()) != header.size()) Fail("cannot read the header");
 
-    if (extended) {
-        keyWord_ = Le32(&header[0x5C]);
-        if (keyWord_ == 0) {
-            std::uint32_t old = Le32(&header[0x25]);
-            if (old != 0xFF00FF00u) keyWord_ = old;
-        }
-        storedCodePage_ = Le16(&header[0x6A]);
-    } else {
-        keyWord_ = Le32(&header[0x25]);
-    }
+    keyWord_ = crypto::TableKey(header);
+    if (extended) storedCodePage_ = Le16(&header[0x6A]);
 
     // Field descriptors, then a pointer, n name pointers and the table name.
     const std::size_t n = static_cast<std::size_t>(numFields);
@@ -153,7 +132,7 @@ void TParadoxReader::ReadHeader() {
         TParadoxField& f = fields_[i];
         f.code = header[fieldArray + 2 * i];
         f.size = header[fieldArray + 2 * i + 1];
-        f.width = WidthOf(f.code, f.size);
+        f.width = FieldWidth(f.code, f.size);
         f.offset = offset;
         offset += f.width;
     }
@@ -162,18 +141,29 @@ void TParadoxReader::ReadHeader() {
 
     for (std::size_t i = 0; i < n; ++i) {
         const TParadoxField& f = fields_[i];
-        const std::string what =
-            "field " + std::to_string(i + 1) + " (" + ConvertCodePage(f.name, codePage_, AnsiCodePage()) + ")";
-        if (!KnownCode(f.code)) Fail(what + " has an unknown type " + Hex(f.code));
-        if (int fixedSize = FixedSize(f.code); fixedSize && f.size != fixedSize)
-            Fail(what + " of type " + FieldLetter(f.code) + " has size " + std::to_string(f.size) + ", not " +
-                 std::to_string(fixedSize));
-        if (f.code == kBcd && f.size > kBcdMaxScale)
-            Fail(what + " has a BCD scale of " + std::to_string(f.size) + ", above 32");
-        if ((f.code == kBytes) && f.size == 0) Fail(what + " has size 0");
-        if ((f.code >= kMemo && f.code <= kGraphic) && f.size < 10)
-            Fail(what + " of type " + FieldLetter(f.code) + " has size " + std::to_string(f.size) +
-                 ", below the 10 bytes of its pointer");
+        const std::string what = "field " + std::to_string(i + 1) + " (" +
+                                 ConvertCodePage(f.name, codePage_, codePages_.LocaleAnsiCodePage) + ")";
+        const TFieldTypeInfo* type = FindFieldType(f.code);
+        if (!type) Fail(what + " has an unknown type " + Hex(f.code));
+        const std::string size = std::to_string(f.size);
+        switch (type->SizeRule) {
+        case TSizeRule::Fixed:
+            if (f.size != type->FixedSize)
+                Fail(what + " of type " + type->Letter + " has size " + size + ", not " +
+                     std::to_string(type->FixedSize));
+            break;
+        case TSizeRule::Scale:
+            if (f.size > kBcdMaxScale) Fail(what + " has a BCD scale of " + size + ", above 32");
+            break;
+        case TSizeRule::Bytes:
+            if (f.size == 0) Fail(what + " has size 0");
+            break;
+        case TSizeRule::Blob:
+            if (f.size < 10)
+                Fail(what + " of type " + type->Letter + " has size " + size + ", below the 10 bytes of its pointer");
+            break;
+        case TSizeRule::Text: break;
+        }
     }
     if (offset != recordSize_)
         Fail("the record size " + std::to_string(recordSize_) + " differs from the sum of the field sizes (" +
@@ -221,39 +211,42 @@ void TParadoxReader::ReadNames(const std::vector<unsigned char>& header, std::si
 }
 
 void TParadoxReader::PickCodePage() {
-    if (storedCodePage_ != 0 && IsKnownCodePage(storedCodePage_) && storedCodePage_ != kCodePageUtf8) {
-        codePage_ = storedCodePage_;
-        return;
+    auto pick = [this](int codePage, TCodePageSource source) {
+        codePage_ = codePage;
+        codePageSource_ = source;
+    };
+    if (int cp = codePages_.SourceCodePage) {
+        if (!IsKnownCodePage(cp)) Fail("unknown code page " + std::to_string(cp) + " given for its text");
+        return pick(cp, TCodePageSource::Option);
     }
+    if (storedCodePage_ != 0 && IsKnownCodePage(storedCodePage_) && storedCodePage_ != kCodePageUtf8)
+        return pick(storedCodePage_, TCodePageSource::Header);
     for (const Driver& d : kDrivers)
-        if (!sortOrderName_.empty() && strcasecmp(d.name, sortOrderName_.c_str()) == 0) {
-            codePage_ = d.codePage;
-            return;
-        }
+        if (!sortOrderName_.empty() && strcasecmp(d.name, sortOrderName_.c_str()) == 0)
+            return pick(d.codePage, TCodePageSource::LanguageDriver);
     if (version_ < 5)
-        if (int cp = CodePageOfSortOrder(sortOrder_)) {
-            codePage_ = cp;
-            return;
-        }
+        if (int cp = CodePageOfSortOrder(sortOrder_)) return pick(cp, TCodePageSource::SortOrder);
     // DOS tables hold text in the code page the PC used.
-    codePage_ = OemCodePage();
+    pick(codePages_.LocaleOemCodePage, TCodePageSource::Locale);
 }
 
 void TParadoxReader::LoadBlock(std::uint32_t number, std::uint32_t from) {
     const std::string after = from ? " after block " + std::to_string(from) : " as its first block";
     if (number < 1 || number > blocksPresent_)
-        Fail("the block chain names block " + std::to_string(number) + after + ", but the file holds " +
-             std::to_string(blocksPresent_) + " blocks");
-    if (visited_[number]) Fail("the block chain returns to block " + std::to_string(number) + after + " (a loop)");
+        FailDamage(from, "the block chain names block " + std::to_string(number) + after + ", but the file holds " +
+                             std::to_string(blocksPresent_) + " blocks");
+    if (visited_[number])
+        FailDamage(from, "the block chain returns to block " + std::to_string(number) + after + " (a loop)");
     visited_[number] = true;
 
     const std::uint64_t offset = static_cast<std::uint64_t>(headerSize_) + std::uint64_t(number - 1) * blockSize_;
     blockBytes_ = source_->ReadAt(offset, blockBuffer_.data(), blockBuffer_.size());
-    if (blockBytes_ < kBlockHeader) Fail("block " + std::to_string(number) + " is cut off by the end of the file");
+    auto cutOff = [&] { FailDamage(number, "block " + std::to_string(number) + " is cut off by the end of the file"); };
+    if (blockBytes_ < kBlockHeader) cutOff();
     if (transform_) {
         // A cipher unit cut short by the end of the file cannot be decrypted.
         blockBytes_ -= blockBytes_ % 256;
-        if (blockBytes_ < kBlockHeader) Fail("block " + std::to_string(number) + " is cut off by the end of the file");
+        if (blockBytes_ < kBlockHeader) cutOff();
         std::fill(blockBuffer_.begin() + static_cast<std::ptrdiff_t>(blockBytes_), blockBuffer_.end(), 0);
         transform_(number, blockBuffer_.data(), blockBuffer_.size());
     }
@@ -265,8 +258,9 @@ void TParadoxReader::LoadBlock(std::uint32_t number, std::uint32_t from) {
     } else {
         if (lastOffset % recordSize_ != 0 ||
             kBlockHeader + lastOffset + recordSize_ > static_cast<std::size_t>(blockSize_))
-            Fail("block " + std::to_string(number) + " has an invalid last record offset " +
-                 std::to_string(lastOffset) + " (records of " + std::to_string(recordSize_) + " bytes)");
+            FailDamage(number, "block " + std::to_string(number) + " has an invalid last record offset " +
+                                   std::to_string(lastOffset) + " (records of " + std::to_string(recordSize_) +
+                                   " bytes)");
         count_ = lastOffset / recordSize_ + 1;
     }
     index_ = 0;
@@ -291,8 +285,8 @@ bool TParadoxReader::EnterChain(std::uint32_t number, std::uint32_t from) {
 void TParadoxReader::CheckRecordPresent(int index) const {
     std::size_t end = kBlockHeader + static_cast<std::size_t>(index + 1) * recordSize_;
     if (end > blockBytes_)
-        Fail("record " + std::to_string(index + 1) + " of block " + std::to_string(block_) +
-             " is cut off by the end of the file");
+        FailDamage(block_, "record " + std::to_string(index + 1) + " of block " + std::to_string(block_) +
+                               " is cut off by the end of the file");
 }
 
 bool TParadoxReader::First() {

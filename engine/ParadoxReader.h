@@ -4,6 +4,7 @@
 // memory at a time. Every number taken from the file is checked before use.
 
 #include "ByteSource.h"
+#include "OpenOptions.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,10 @@ using TBlockTransform = std::function<void(std::uint32_t blockNumber, unsigned c
 class TParadoxReader {
 public:
     // Reads and checks the header. fileName names the table in every message.
-    TParadoxReader(std::unique_ptr<TByteSource> source, std::string fileName);
+    // codePages come filled in (WithLocaleDefaults): the reader does not look
+    // at the environment.
+    TParadoxReader(std::unique_ptr<TByteSource> source, std::string fileName, const TCodePageOptions& codePages,
+                   TDamage damage = TDamage::Fail);
 
     const std::string& FileName() const { return fileName_; }
     int Version() const { return version_; } // header byte 0x39: 3 = 3.0 ... 12 = 7.x
@@ -41,6 +45,7 @@ public:
     // The code page of names and text, as stored (0 when none) and as used.
     int StoredCodePage() const { return storedCodePage_; }
     int CodePage() const { return codePage_; }
+    TCodePageSource CodePageSource() const { return codePageSource_; }
     int SortOrder() const { return sortOrder_; }
     const std::string& SortOrderName() const { return sortOrderName_; }
     // Non-zero when the table is password-protected.
@@ -49,9 +54,11 @@ public:
 
     void SetBlockTransform(TBlockTransform transform) { transform_ = std::move(transform); }
 
+    TDamage Damage() const { return damage_; }
+
     // The walk in table order. First and Next return false when there is no
     // (further) record; the last record's bytes then stay readable. A damaged
-    // block raises EDatabaseError naming the block.
+    // block raises EDamagedTable naming the block.
     bool First();
     bool Next();
     const unsigned char* Record() const { return record_; }
@@ -63,6 +70,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what) const;
+    [[noreturn]] void FailDamage(std::uint32_t block, const std::string& what) const;
     void ReadHeader();
     void ReadNames(const std::vector<unsigned char>& header, std::size_t start);
     void PickCodePage();
@@ -72,6 +80,8 @@ private:
 
     std::unique_ptr<TByteSource> source_;
     std::string fileName_;
+    TCodePageOptions codePages_;
+    TDamage damage_;
     std::uint64_t fileSize_ = 0;
 
     int version_ = 0;
@@ -83,6 +93,7 @@ private:
     int firstBlock_ = 0;
     int storedCodePage_ = 0;
     int codePage_ = 0;
+    TCodePageSource codePageSource_ = TCodePageSource::Header;
     int sortOrder_ = 0;
     std::string sortOrderName_;
     std::uint32_t keyWord_ = 0;

@@ -5,7 +5,9 @@
 #include "ByteSource.h"
 #include "CodePage.h"
 #include "DataSet.h"
+#include "OpenOptions.h"
 #include "ParadoxReader.h"
+#include "TableFields.h"
 
 #include <memory>
 #include <string>
@@ -21,6 +23,9 @@ public:
     // The table's directory, ending with "/", and its file name with extension.
     std::string DatabaseName;
     std::string TableName;
+    // How the next Open reads the table; what is left unset comes from the
+    // locale and the engine's session at each Open.
+    TOpenOptions Options;
 
     void Open() override;
     // Opens bytes from elsewhere (memory in tests and the fuzzer); name stands
@@ -33,7 +38,6 @@ public:
     void EnableControls() override {
         if (disabled_ > 0) --disabled_;
     }
-    bool ControlsDisabled() const { return disabled_ > 0; }
 
     void First() override;
     void Next() override;
@@ -45,12 +49,12 @@ public:
     TField* Fields(int index) const override;
     TField* FindField(std::string_view name) const override;
 
-    // Replaces the decryption of a password-protected table's blocks (set it
-    // before Open); the password check runs all the same.
-    void SetBlockTransform(TBlockTransform transform) { transform_ = std::move(transform); }
-    // The open table's reader (level, code page ...); nullptr when closed.
+    // The open table's reader (level, code page and where it came from ...);
+    // nullptr when closed.
     const TParadoxReader* Reader() const { return reader_.get(); }
-    // The code page names and text are delivered in.
+    // The code page names and text are delivered in (the locale's ANSI code
+    // page unless the options say otherwise); 0 for a target character set
+    // that is not one of our code pages.
     int AnsiCodePage() const { return ansiCodePage_; }
     // Set when a walk to the end found another number of records than the
     // header counts (a damaged table may have lost some); kept after Close,
@@ -60,21 +64,17 @@ public:
 private:
     void MakeFields();
     void CheckCount();
-    [[noreturn]] void FailRecord(const std::string& what) const;
 
     std::unique_ptr<TParadoxReader> reader_;
     std::vector<std::unique_ptr<TField>> fields_;
     std::unique_ptr<TCodePageConverter> converter_;
     std::shared_ptr<const TCaseFolding> folding_;
-    TBlockTransform transform_;
-    const unsigned char* record_ = nullptr;
+    TFieldContext context_; // the fields' view of the current record
     bool eof_ = true;
     int recNo_ = 0;
     int disabled_ = 0;
     int ansiCodePage_ = 0;
     std::string countWarning_;
-
-    friend class TTableField;
 };
 
 } // namespace dorvek

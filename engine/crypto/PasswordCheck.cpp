@@ -73,6 +73,13 @@ bool MatchesIn(const std::string& password, std::uint32_t key, int codePage) {
     return ok;
 }
 
+bool TablePasswordMatches(const std::string& password, std::uint32_t key, int tableCodePage, int ansiCodePage) {
+    if (crypto::PasswordMatches(password, key)) return true;
+    if (IsAscii(password)) return false;
+    if (MatchesIn(password, key, tableCodePage)) return true;
+    return ansiCodePage != tableCodePage && MatchesIn(password, key, ansiCodePage);
+}
+
 [[noreturn]] void Refuse(const std::string& tablePath, const std::string& why) {
     throw EDatabaseError("Table '" + tablePath + "' is password-protected: password required (" + why + ")");
 }
@@ -94,26 +101,17 @@ void SetSessionPasswordPrompt(TPasswordPrompt prompt) { PromptSlot() = std::move
 
 const TPasswordPrompt& SessionPasswordPrompt() { return PromptSlot(); }
 
-bool TablePasswordMatches(const std::string& password, std::uint32_t key, int tableCodePage) {
-    if (crypto::PasswordMatches(password, key)) return true;
-    if (IsAscii(password)) return false;
-    if (MatchesIn(password, key, tableCodePage)) return true;
-    const int ansi = AnsiCodePage();
-    return ansi != tableCodePage && MatchesIn(password, key, ansi);
-}
-
-void CheckTablePassword(std::uint32_t key, const std::vector<std::string>& sessionPasswords,
-                        const TPasswordPrompt& prompt, const std::string& tablePath,
-                        int tableCodePage) {
+void CheckTablePassword(std::uint32_t key, const std::vector<std::string>& passwords, const TPasswordPrompt& prompt,
+                        const std::string& tablePath, int tableCodePage, int ansiCodePage) {
     if (key == 0) return;
-    for (const std::string& password : sessionPasswords)
-        if (TablePasswordMatches(password, key, tableCodePage)) return;
+    for (const std::string& password : passwords)
+        if (TablePasswordMatches(password, key, tableCodePage, ansiCodePage)) return;
     if (!prompt) Refuse(tablePath, "no password of the session opens it");
     for (int ask = 1; ask <= kPasswordAsks; ++ask) {
         std::optional<std::string> answer = prompt(tablePath);
         if (!answer) Refuse(tablePath, "the password prompt was cancelled");
         const WipeOnExit wipe{*answer};
-        if (TablePasswordMatches(*answer, key, tableCodePage)) return;
+        if (TablePasswordMatches(*answer, key, tableCodePage, ansiCodePage)) return;
     }
     Refuse(tablePath, "wrong password given " + std::to_string(kPasswordAsks) + " times");
 }

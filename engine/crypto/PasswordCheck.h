@@ -1,6 +1,6 @@
 #pragma once
-// The password check of a password-protected table: the session's passwords
-// first, then the program's prompt, a few times. A table opens only with a
+// The password check of a password-protected table: the passwords known
+// (the session's, as a rule) first, then the program's prompt, a few times. A table opens only with a
 // password whose checksum equals its key word; the format would let anyone
 // decrypt it with the stored key alone, so this check is its whole protection.
 
@@ -27,18 +27,14 @@ const TPasswordPrompt& SessionPasswordPrompt();
 // Wrong answers the prompt may give before the open fails.
 inline constexpr int kPasswordAsks = 3;
 
-// Returns when one of the session's passwords, or an answer of the prompt,
-// matches the key; raises EDatabaseError ("password required", the table named)
-// when none does, the prompt was cancelled, or there is no prompt. A key of 0
-// (not encrypted) always passes. tableCodePage is the code page the table's
-// text is read in (0 when unknown): a password with letters beyond ASCII is
-// also tried in it and in the machine's ANSI code page, since which one the
-// table's creator typed it in is not recorded.
-void CheckTablePassword(std::uint32_t key, const std::vector<std::string>& sessionPasswords,
-                        const TPasswordPrompt& prompt, const std::string& tablePath,
-                        int tableCodePage);
-
-// The same test for one password, with the code page variants above.
-bool TablePasswordMatches(const std::string& password, std::uint32_t key, int tableCodePage);
+// Returns when one of the passwords, or an answer of the prompt, matches the
+// key; raises EDatabaseError ("password required", the table named) when none
+// does, the prompt was cancelled, or there is no prompt. A key of 0 (not
+// encrypted) always passes. tableCodePage is the code page the table's text
+// is read in (0 when unknown), ansiCodePage the machine's (0: none): a
+// password with letters beyond ASCII is also tried in both, since which one
+// the table's creator typed it in is not recorded.
+void CheckTablePassword(std::uint32_t key, const std::vector<std::string>& passwords, const TPasswordPrompt& prompt,
+                        const std::string& tablePath, int tableCodePage, int ansiCodePage = 0);
 
 } // namespace dorvek

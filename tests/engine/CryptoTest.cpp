@@ -1,11 +1,11 @@
 #include "engine/crypto/Crypto.h"
 
+#include "TableTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,9 +16,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(DORVEK_FIXTURES) + "/" + name, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read fixture " + name);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string file = dorvek::testing::ReadFixture(name);
+    return Bytes(file.begin(), file.end());
 }
 
 // Bytes that differ from unit to unit and from position to position.

@@ -21,9 +21,18 @@ void Put16(std::string& b, std::size_t at, unsigned v) {
     b[at + 1] = static_cast<char>(v >> 8);
 }
 
-// Opens the bytes and walks every record; returns the error, or "" when there was none.
-std::string Walk(const std::string& bytes, int* records = nullptr) {
+// How a walk over every record ended: the error ("" when there was none) and,
+// for damage found in the blocks, where it was.
+struct Outcome {
+    std::string error;
+    const EDamagedTable* damage() const { return damaged ? &where : nullptr; }
+    bool damaged = false;
+    EDamagedTable where{"", 0, 0, ""};
+};
+
+Outcome Walk(const std::string& bytes, int* records = nullptr) {
     TTable t;
+    Outcome outcome;
     try {
         OpenBytes(t, bytes, "damaged.db");
         int n = 0;
@@ -32,10 +41,14 @@ std::string Walk(const std::string& bytes, int* records = nullptr) {
             for (int i = 0; i < t.FieldCount(); ++i) t.Fields(i)->AsBytes();
         }
         if (records) *records = n;
+    } catch (const EDamagedTable& e) {
+        outcome.error = e.what();
+        outcome.damaged = true;
+        outcome.where = e;
     } catch (const EDatabaseError& e) {
-        return e.what();
+        outcome.error = e.what();
     }
-    return "";
+    return outcome;
 }
 
 // CUSTOMER.DB: 2 KB blocks from 0x800, chain 1-2-3-4 with 5 records of 394 bytes each;
@@ -47,19 +60,13 @@ const std::string& Customer() {
 
 // A written 7.x table: 1 KB blocks from 0x800, 5 blocks of 4 records of 42 bytes.
 const std::string& Written() {
-    static const std::string bytes = [] {
-        std::string path = TempTablePath("damaged_base.db");
-        ParadoxWriter w(path, Level::V7, 1);
+    static const std::string bytes = WrittenTable(Level::V7, 1, 1252, [](ParadoxWriter& w) {
         w.AddField('A', 30, "Name");
         w.AddField('#', 2, "Amount");
         w.AddField('S', "Small");
         w.SetRecordsPerBlock(4);
         for (int i = 0; i < 20; ++i) w.AddRecord({"n", "1.5", i});
-        w.Finish();
-        std::string b = ReadFile(path);
-        std::remove(path.c_str());
-        return b;
-    }();
+    });
     return bytes;
 }
 
@@ -72,6 +79,11 @@ struct Damage {
     const std::string& (*base)();
     std::function<void(std::string&)> change;
     const char* message; // part of the error
+    // Damage in the blocks: the block at fault (the one whose link cannot be
+    // followed; 0: the header's link) and the record, in table order, that
+    // could not be reached. 0, 0: the table is refused as a whole.
+    std::uint32_t block = 0;
+    std::uint64_t record = 0;
 };
 
 const Damage kDamages[] = {
@@ -107,21 +119,21 @@ const Damage kDamages[] = {
      "runs past the end of the header"},
     // The block chain.
     {"first block beyond the file", Customer, [](std::string& b) { Put16(b, 0x0E, 77); },
-     "names block 77 as its first block, but the file holds 4 blocks"},
+     "names block 77 as its first block, but the file holds 4 blocks", 0, 1},
     {"chain beyond the file", Customer, [](std::string& b) { Put16(b, CustomerBlock(2), 99); },
-     "names block 99 after block 2, but the file holds 4 blocks"},
+     "names block 99 after block 2, but the file holds 4 blocks", 2, 11},
     {"looping chain", Written, [](std::string& b) { Put16(b, WrittenBlock(3), 2); },
-     "returns to block 2 after block 3 (a loop)"},
+     "returns to block 2 after block 3 (a loop)", 3, 13},
     {"block chained to itself", Written, [](std::string& b) { Put16(b, WrittenBlock(1), 1); },
-     "returns to block 1 after block 1"},
+     "returns to block 1 after block 1", 1, 5},
     {"last record offset not a record boundary", Written, [](std::string& b) { Put16(b, WrittenBlock(2) + 4, 3); },
-     "block 2 has an invalid last record offset 3"},
+     "block 2 has an invalid last record offset 3", 2, 5},
     {"last record offset past the block", Written, [](std::string& b) { Put16(b, WrittenBlock(4) + 4, 49 * 25); },
-     "block 4 has an invalid last record offset 1225"},
+     "block 4 has an invalid last record offset 1225", 4, 13},
     {"cut inside a record", Customer, [](std::string& b) { b.resize(CustomerBlock(2) + 1000); },
-     "record 3 of block 2 is cut off by the end of the file"},
+     "record 3 of block 2 is cut off by the end of the file", 2, 8},
     {"cut inside a block header", Customer, [](std::string& b) { b.resize(CustomerBlock(3) + 3); },
-     "block 3 is cut off by the end of the file"},
+     "block 3 is cut off by the end of the file", 3, 11},
 };
 
 TEST(DamagedTable, EachDamageGivesItsError) {
@@ -130,9 +142,19 @@ TEST(DamagedTable, EachDamageGivesItsError) {
         SCOPED_TRACE(d.what);
         std::string bytes = d.base();
         d.change(bytes);
-        std::string error = Walk(bytes);
+        const Outcome outcome = Walk(bytes);
+        const std::string& error = outcome.error;
         EXPECT_NE(error.find(d.message), std::string::npos) << error;
         EXPECT_NE(error.find("damaged.db"), std::string::npos) << error;
+        const EDamagedTable* damage = outcome.damage();
+        ASSERT_EQ(damage != nullptr, d.record != 0) << error;
+        if (!damage) continue;
+        EXPECT_EQ(damage->Block, d.block);
+        EXPECT_EQ(damage->Record, d.record);
+        // What is wrong, apart from the table's name; the message keeps it whole.
+        EXPECT_NE(damage->What.find(d.message), std::string::npos) << damage->What;
+        EXPECT_EQ(damage->What.find("damaged.db"), std::string::npos) << damage->What;
+        EXPECT_NE(error.find(damage->What), std::string::npos) << error;
     }
 }
 
@@ -145,8 +167,10 @@ TEST(DamagedTable, ErrorsWhileMovingNameTheRecord) {
     try {
         for (t.First(); !t.Eof(); t.Next()) ++n;
         FAIL() << "no error";
-    } catch (const EDatabaseError& e) {
+    } catch (const EDamagedTable& e) {
         EXPECT_NE(std::string(e.what()).find("while moving to record 13"), std::string::npos) << e.what();
+        EXPECT_EQ(e.Block, 3u);
+        EXPECT_EQ(e.Record, 13u);
     }
     EXPECT_EQ(n, 12);
     EXPECT_TRUE(t.Eof());
@@ -158,19 +182,19 @@ TEST(DamagedTable, HarmlessFaultsAreRead) {
     // A final block cut short after its last record, as in a real table.
     std::string cut = Customer();
     cut.resize(CustomerBlock(4) + 6 + 5 * 394);
-    EXPECT_EQ(Walk(cut, &records), "");
+    EXPECT_EQ(Walk(cut, &records).error, "");
     EXPECT_EQ(records, 20);
     // A wrong back link, and block counts that disagree with the chain.
     std::string links = Customer();
     Put16(links, CustomerBlock(2) + 2, 3);
     Put16(links, 0x0A, 9);
     Put16(links, 0x10, 2);
-    EXPECT_EQ(Walk(links, &records), "");
+    EXPECT_EQ(Walk(links, &records).error, "");
     EXPECT_EQ(records, 20);
     // Free blocks outside the chain are passed over: 1 -> 4 skips blocks 2 and 3.
     std::string skip = Customer();
     Put16(skip, CustomerBlock(1), 4);
-    EXPECT_EQ(Walk(skip, &records), "");
+    EXPECT_EQ(Walk(skip, &records).error, "");
     EXPECT_EQ(records, 10);
 }
 

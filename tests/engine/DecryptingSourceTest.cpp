@@ -2,21 +2,16 @@
 
 #include "engine/crypto/Crypto.h"
 
+#include "TableTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 
 namespace dorvek {
 namespace {
 
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(DORVEK_FIXTURES) + "/" + name, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read fixture " + name);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing::ReadFixture;
 
 std::string Encrypted(std::string plain, std::uint32_t key) {
     const std::size_t whole = plain.size() / crypto::kUnitSize * crypto::kUnitSize;

@@ -167,52 +167,58 @@ TEST_F(CheckEngineTest, EachStepAfterInitialisationFailsWithPrefixAndShutDown) {
     }
 }
 
-TEST_F(CheckEngineTest, FailedInitialisationHasNoPrefixAndNoShutDown) {
-    fake.results[sInit] = 0x2101;
-    fake.info.Code = 0x2101;
-    SetContext(0, "Cannot start");
-    EXPECT_EQ(Run(), "Cannot start\n\r");
-    EXPECT_EQ(fake.calls, std::vector<std::string>{"Init 400 null"});
-    EXPECT_EQ(fake.exits, 0);
-    EXPECT_EQ(enables, 0);
-}
-
-TEST_F(CheckEngineTest, DifferentErrorCodeGivesTheEngineTextForTheCodeUntrimmed) {
-    fake.results[sOpenCfg] = 0x7FFF0042u;
-    fake.info.Code = 0x0043;
-    SetContext(0, "ignored");
-    fake.errorText = "  Config text with blanks  ";
-    EXPECT_EQ(Run(), kPrefix + "  Config text with blanks  ");
-    EXPECT_EQ(fake.errorStringCodes, std::vector<std::uint16_t>{0x0042});
-}
-
-TEST_F(CheckEngineTest, ErrorInformationLeftUnfilledFallsBackToTheErrorText) {
-    fake.results[sStart] = 5;
-    fake.fillInfo = false; // the zeroed record's code 0 never matches a failure
-    fake.errorText = "Session text";
-    EXPECT_EQ(Run(), kPrefix + "Session text");
-}
-
-TEST_F(CheckEngineTest, MatchingCodeWithAllContextsEmptyGivesThePrefixAlone) {
-    fake.results[sAdd] = 9;
-    fake.info.Code = 9;
-    std::strcpy(fake.info.Message, "the record's own text is not used");
-    EXPECT_EQ(Run(), kPrefix);
-}
-
-TEST_F(CheckEngineTest, ContextsOneAndThreeEachEndInLineFeedCarriageReturn) {
-    fake.results[sDrop] = 9;
-    fake.info.Code = 9;
-    SetContext(0, "first");
-    SetContext(2, "third");
-    EXPECT_EQ(Run(), kPrefix + "first\n\rthird\n\r");
-}
-
-TEST_F(CheckEngineTest, UnterminatedContextEndsAfter128Characters) {
-    fake.results[sInit] = 1;
-    fake.info.Code = 1;
-    SetContext(3, std::string(128, 'x')); // no zero byte in the buffer
-    EXPECT_EQ(Run(), std::string(128, 'x') + "\n\r");
+// How the description of a failed call is made: one failing step each, what
+// the engine answers about it, and the message that comes out. Every step
+// before the failing one ran, none after it; the engine is shut down unless
+// the initialisation failed, and the button stays disabled.
+TEST_F(CheckEngineTest, DescriptionOfTheFailure) {
+    struct Case {
+        const char* what;
+        Step step;
+        EngineResult result;
+        std::uint16_t infoCode;
+        bool fillInfo;
+        std::vector<std::pair<int, std::string>> contexts; // index from 0, text
+        std::string errorText;
+        std::string message;
+        std::vector<std::uint16_t> errorTextAskedFor;
+    };
+    const std::string x128(128, 'x');
+    const Case cases[] = {
+        {"failed initialisation: no prefix", sInit, 0x2101, 0x2101, true, {{0, "Cannot start"}}, "", "Cannot start\n\r",
+         {}},
+        {"another code in the information: the engine's text for the code, untrimmed", sOpenCfg, 0x7FFF0042u, 0x0043,
+         true, {{0, "ignored"}}, "  Config text with blanks  ", kPrefix + "  Config text with blanks  ", {0x0042}},
+        // The zeroed record's code 0 never matches a failure.
+        {"information left unfilled: the engine's text", sStart, 5, 5, false, {{0, "not given"}}, "Session text",
+         kPrefix + "Session text", {5}},
+        {"matching code, all contexts empty: the prefix alone", sAdd, 9, 9, true, {}, "unused", kPrefix, {}},
+        {"contexts 1 and 3, each ending in line feed, carriage return", sDrop, 9, 9, true, {{0, "first"}, {2, "third"}},
+         "unused", kPrefix + "first\n\rthird\n\r", {}},
+        {"a context without its zero ends after 128 characters", sInit, 1, 1, true, {{3, x128}}, "unused",
+         x128 + "\n\r", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        enables = 0;
+        exitsWhenCaught = -1;
+        fake.results[c.step] = c.result;
+        fake.info.Code = c.infoCode;
+        std::strcpy(fake.info.Message, "the record's own text is not used");
+        for (const auto& [index, text] : c.contexts) SetContext(index, text);
+        fake.fillInfo = c.fillInfo;
+        fake.errorText = c.errorText;
+        EXPECT_EQ(Run(), c.message);
+        EXPECT_EQ(fake.errorStringCodes, c.errorTextAskedFor);
+        std::vector<std::string> expected(kAllCalls.begin(), kAllCalls.begin() + c.step + 1);
+        const int exits = c.step == sInit ? 0 : 1;
+        if (exits) expected.push_back("Exit");
+        EXPECT_EQ(fake.calls, expected);
+        EXPECT_EQ(fake.exits, exits);
+        EXPECT_EQ(exitsWhenCaught, exits);
+        EXPECT_EQ(enables, 0);
+    }
 }
 
 TEST_F(CheckEngineTest, AFailureWhileEnablingTheButtonGetsThePrefix) {

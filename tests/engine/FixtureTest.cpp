@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace dorvek {
@@ -253,6 +255,55 @@ TEST_F(Fixture, LogicalBcdAndBytes) {
     std::string expected("1\0" "2\0" "3\0", 6);
     expected.resize(255, '\0');
     EXPECT_EQ(table.Fields(0)->AsBytes(), expected);
+}
+
+// The program runs under the user's locale, where the decimal point can be a
+// comma; BCD text always has ".", and must read the same.
+class CommaDecimalPoint {
+public:
+    CommaDecimalPoint() {
+        for (const char* name : {"tr_TR.UTF-8", "tr_TR.utf8", "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+            if (Use(name)) return;
+        // A fresh machine has only C and POSIX: the build makes a Turkish one.
+        const char* saved = std::getenv("LOCPATH");
+        if (saved) savedPath_ = saved;
+        hadPath_ = saved != nullptr;
+        setenv("LOCPATH", DORVEK_TEST_LOCALES, 1);
+        changedPath_ = true;
+        Use("tr_TR.UTF-8");
+    }
+    ~CommaDecimalPoint() {
+        std::setlocale(LC_NUMERIC, "C");
+        if (!changedPath_) return;
+        if (hadPath_)
+            setenv("LOCPATH", savedPath_.c_str(), 1);
+        else
+            unsetenv("LOCPATH");
+    }
+    bool Active() const { return active_; }
+
+private:
+    bool Use(const char* name) {
+        active_ = std::setlocale(LC_NUMERIC, name) && std::string(std::localeconv()->decimal_point) == ",";
+        return active_;
+    }
+    bool active_ = false;
+    bool changedPath_ = false;
+    bool hadPath_ = false;
+    std::string savedPath_;
+};
+
+TEST_F(Fixture, BcdNumbersReadTheSameUnderACommaDecimalPoint) {
+    CommaDecimalPoint comma;
+    if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    ASSERT_EQ(std::strtod("1.23", nullptr), 1.0); // what the C library's reading would give
+    // bcd.db, as in LogicalBcdAndBytes: 1.23 1 0.123 / -1.23 -1 -0.123 / 0 blank 0.9999
+    Open("bcd.db");
+    const double values[3][3] = {{1.23, 1, 0.123}, {-1.23, -1, -0.123}, {0, 0, 0.9999}};
+    for (auto& row : values) {
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(table.Fields(i)->AsFloat(), row[i]) << table.RecNo() << " " << i;
+        table.Next();
+    }
 }
 
 TEST_F(Fixture, TextIsConvertedIntoTheAnsiCodePage) {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,27 +93,39 @@ TEST(PasswordCheck, FixtureKeyStaysClosedToGuesses) {
 // Which code page a password was typed in is not recorded: a typed (UTF-8)
 // password is tried in the table's code page and in the machine's ANSI one.
 TEST(PasswordCheck, NonAsciiPasswordTriedInTheTableAndAnsiCodePages) {
-    const char* savedAll = std::getenv("LC_ALL");
-    const std::string saved = savedAll ? savedAll : "";
-    ::setenv("LC_ALL", "C", 1);
-
     const std::string typed = "\xC5\x9F" "ifre";            // "şifre" in UTF-8
     const std::uint32_t in1254 = crypto::PasswordChecksum("\xFE" "ifre");  // ş = FE in 1254
     const std::uint32_t in857 = crypto::PasswordChecksum("\x9F" "ifre");   // ş = 9F in 857
-    EXPECT_TRUE(TablePasswordMatches(typed, in1254, 1254));
-    EXPECT_TRUE(TablePasswordMatches(typed, in857, 857));
-    EXPECT_FALSE(TablePasswordMatches(typed, in1254, 857));
-    EXPECT_FALSE(TablePasswordMatches(typed, in857, 0));
-    // A Turkish machine's ANSI code page is tried too.
-    EXPECT_FALSE(TablePasswordMatches(typed, in1254, 437));
-    ::setenv("LC_ALL", "tr_TR.UTF-8", 1);
-    EXPECT_TRUE(TablePasswordMatches(typed, in1254, 437));
-    // Malformed UTF-8 and the raw bytes themselves.
-    EXPECT_FALSE(TablePasswordMatches("\xC5", in1254, 1254));
-    EXPECT_TRUE(TablePasswordMatches("\xFE" "ifre", in1254, 437));
-
-    if (savedAll) ::setenv("LC_ALL", saved.c_str(), 1);
-    else ::unsetenv("LC_ALL");
+    struct Case {
+        const char* what;
+        std::string password;
+        std::uint32_t key;
+        int tableCodePage, ansiCodePage;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"in the table's code page", typed, in1254, 1254, 1252, true},
+        {"in the table's DOS code page", typed, in857, 857, 1252, true},
+        {"typed in another code page", typed, in1254, 857, 1252, false},
+        {"no table code page", typed, in857, 0, 1252, false},
+        {"a Western machine", typed, in1254, 437, 1252, false},
+        // A Turkish machine's ANSI code page is tried too.
+        {"a Turkish machine", typed, in1254, 437, 1254, true},
+        // Malformed UTF-8 and the raw bytes themselves.
+        {"malformed", "\xC5", in1254, 1254, 1254, false},
+        {"raw bytes", "\xFE" "ifre", in1254, 437, 1254, true},
+    };
+    for (const Case& c : cases) {
+        const std::string failure = [&]() -> std::string {
+            try {
+                CheckTablePassword(c.key, {c.password}, nullptr, kTable, c.tableCodePage, c.ansiCodePage);
+            } catch (const EDatabaseError& e) {
+                return e.what();
+            }
+            return "";
+        }();
+        EXPECT_EQ(failure.empty(), c.opens) << c.what << ": " << failure;
+    }
 }
 
 } // namespace

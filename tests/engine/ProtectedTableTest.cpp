@@ -5,15 +5,12 @@
 #include "engine/crypto/PasswordCheck.h"
 #include "tests/support/ParadoxWriter.h"
 
+#include "TableTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,16 +18,11 @@
 namespace dorvek {
 namespace {
 
+using testing::ReadFile;
+using testing::ReadFixture;
+
 const std::string kFixtures = DORVEK_FIXTURES;
 constexpr std::uint32_t kRparadox = 0x8848F16E;  // the checksum of "rparadox"
-
-std::string ReadFixtureFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string ReadFixture(const std::string& name) { return ReadFixtureFile(kFixtures + "/" + name); }
 
 // encrypted.db with its block decrypted under the stored key and encrypted
 // again under the key of "rparadox", the header's key word changed to match:
@@ -80,9 +72,13 @@ std::vector<std::pair<int, std::string>> Records(TTable& t) {
 const std::vector<std::pair<int, std::string>> kFixtureRecords = {
     {1, "Value 1"}, {2, "Value 2"}, {3, "Value 3"}, {4, "Last one"}};
 
-std::string OpenFailure(TTable& t) {
+// Opens the table as pointed at, or the bytes given; returns the error.
+std::string OpenFailure(TTable& t, const std::string& bytes = "") {
     try {
-        t.Open();
+        if (bytes.empty())
+            t.Open();
+        else
+            t.Open(std::make_unique<TMemorySource>(bytes), "encrypted.db");
     } catch (const EDatabaseError& e) {
         EXPECT_FALSE(t.Active());
         return e.what();
@@ -149,6 +145,52 @@ TEST(ProtectedTable, RealTableOpensWithItsPasswordFromTheSessionOrThePrompt) {
         EXPECT_FALSE(t.Active());
         EXPECT_EQ(p.asked.size(), 3u);
     }
+}
+
+TEST(ProtectedTable, PasswordsAndPromptOfTheOpenOptionsComeBeforeTheSession) {
+    const std::string file = RekeyedFixture();
+    {
+        // No engine at all: the options' passwords are enough.
+        TTable t;
+        t.Options.Passwords = std::vector<std::string>{"abc", "rparadox"};
+        t.Open(std::make_unique<TMemorySource>(file), "encrypted.db");
+        EXPECT_EQ(Records(t), kFixtureRecords);
+    }
+    Prompt session{{"rparadox"}, {}};
+    Session s({"rparadox"}, session.Get());
+    {
+        // An empty list and no prompt: the session's password and prompt are not used.
+        TTable t;
+        t.Options.Passwords = std::vector<std::string>{};
+        t.Options.PasswordPrompt = TPasswordPrompt{};
+        const std::string m = OpenFailure(t, file);
+        EXPECT_NE(m.find("password required"), std::string::npos) << m;
+        EXPECT_TRUE(session.asked.empty());
+    }
+    {
+        // The options' prompt asks in place of the session's.
+        Prompt own{{"wrong", "rparadox"}, {}};
+        TTable t;
+        t.Options.Passwords = std::vector<std::string>{};
+        t.Options.PasswordPrompt = own.Get();
+        t.Open(std::make_unique<TMemorySource>(file), "encrypted.db");
+        EXPECT_EQ(own.asked.size(), 2u);
+        EXPECT_TRUE(session.asked.empty());
+        EXPECT_EQ(Records(t), kFixtureRecords);
+    }
+}
+
+// The key word of levels 3.0 and 3.5 is at 0x25; what follows 0x58 there is
+// the field list, never a key.
+TEST(ProtectedTable, KeyWordOfALevel3TableIsAt0x25) {
+    std::string states = ReadFixture("STATES.DB");
+    auto key = [](const std::string& bytes) {
+        return TParadoxReader(std::make_unique<TMemorySource>(bytes), "STATES.DB", WithLocaleDefaults({})).KeyWord();
+    };
+    ASSERT_NE(states.substr(0x5C, 4), std::string(4, '\0')); // field descriptors 3 and 4
+    EXPECT_EQ(key(states), 0u);
+    for (int i = 0; i < 4; ++i) states[0x25 + i] = static_cast<char>(kRparadox >> (8 * i));
+    EXPECT_EQ(key(states), kRparadox);
 }
 
 // A plain fixture table protected after the fact: every block encrypted under
@@ -253,16 +295,12 @@ protected:
     }
     static std::vector<std::string> RowsOf(const std::string& path) {
         TTable t;
-        const auto slash = path.rfind('/');
-        t.DatabaseName = path.substr(0, slash + 1);
-        t.TableName = path.substr(slash + 1);
+        testing::PointAt(t, path);
         t.Open();
         return Rows(t);
     }
     std::string Temp(const char* name) const {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/dorvek_crypto_" + std::to_string(::getpid()) + "_" +
-               std::to_string(static_cast<int>(GetParam())) + name;
+        return testing::TempTablePath("crypto_" + std::to_string(static_cast<int>(GetParam())) + name);
     }
     std::string plainPath = Temp("plain.db");
     std::string protectedPath = Temp("protected.db");
@@ -278,7 +316,7 @@ TEST_P(WrittenProtectedTable, ReadsAsItsPlainTwinWithThePassword) {
     }
     // The same file bytes as the twin once each block is decrypted: the header
     // differs only in the key word, which is the password's checksum.
-    std::string a = ReadFixtureFile(plainPath), b = ReadFixtureFile(protectedPath);
+    std::string a = ReadFile(plainPath), b = ReadFile(protectedPath);
     ASSERT_EQ(a.size(), b.size());
     const std::size_t headerSize = static_cast<unsigned char>(b[2]) | static_cast<unsigned char>(b[3]) << 8;
     auto* bytes = reinterpret_cast<std::uint8_t*>(b.data());
@@ -307,13 +345,47 @@ TEST_P(WrittenProtectedTable, ClosedWithoutTheRightPassword) {
     Prompt p{{"gizli", "GIZLI", "Gizli "}, {}};
     Session s({"abc", "rparadox"}, p.Get());
     TTable t;
-    const auto slash = protectedPath.rfind('/');
-    t.DatabaseName = protectedPath.substr(0, slash + 1);
-    t.TableName = protectedPath.substr(slash + 1);
+    testing::PointAt(t, protectedPath);
     const std::string m = OpenFailure(t);
     EXPECT_NE(m.find("password required"), std::string::npos) << m;
     EXPECT_NE(m.find(protectedPath), std::string::npos) << m;
     EXPECT_EQ(p.asked.size(), 3u);
+}
+
+// From level 4.x on the key word is at 0x25 no more but at 0x5C; 0x25 holds
+// the filler 00 FF 00 FF. Tables that some tools write keep it at 0x25 only,
+// or at both.
+TEST_P(WrittenProtectedTable, KeyWordAt0x5COrElseAt0x25) {
+    WriteTwins("rparadox", 7, 20);
+    const std::vector<std::string> plain = RowsOf(plainPath);
+    const std::string stored = ReadFile(protectedPath);
+    struct Case {
+        const char* what;
+        std::uint32_t at25, at5C, key;
+    };
+    const Case cases[] = {
+        {"as Paradox writes it", 0xFF00FF00, kRparadox, kRparadox},
+        {"only at 0x25", kRparadox, 0, kRparadox},
+        {"at both", kRparadox, kRparadox, kRparadox},
+        {"0x5C first", 0x11223344, kRparadox, kRparadox},
+        {"the filler alone is no key", 0xFF00FF00, 0, 0},
+        {"nothing", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = stored;
+        for (int i = 0; i < 4; ++i) {
+            bytes[0x25 + i] = static_cast<char>(c.at25 >> (8 * i));
+            bytes[0x5C + i] = static_cast<char>(c.at5C >> (8 * i));
+        }
+        EXPECT_EQ(TParadoxReader(std::make_unique<TMemorySource>(bytes), "k.db", WithLocaleDefaults({})).KeyWord(),
+                  c.key);
+        if (c.key != kRparadox) continue;
+        TTable t;
+        t.Options.Passwords = std::vector<std::string>{"rparadox"};
+        t.Open(std::make_unique<TMemorySource>(bytes), "k.db");
+        EXPECT_EQ(Rows(t), plain);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, WrittenProtectedTable, ::testing::Values(test::Level::V4, test::Level::V7),

@@ -237,6 +237,44 @@ TEST_P(WriterRoundTrip, BcdRoundsToFifteenDigits) {
     }
 }
 
+// The in-record part of a large object: leader, then location, length and
+// modification number (little-endian), for the .MB reader to follow.
+TEST_P(WriterRoundTrip, LargeObjectFieldsGiveTheirLeaderAndPointer) {
+    ParadoxWriter w(path, GetParam());
+    const char types[] = {'M', 'B', 'F', 'O', 'G'};
+    for (char type : types) w.AddField(type, 15, std::string(1, type));
+    // Offset 0x3000 of the .MB, slot 2; 555 bytes; modification 7.
+    const std::string stored = std::string("hello") + std::string("\x02\x30\x00\x00" "\x2B\x02\x00\x00" "\x07\x00", 10);
+    w.AddRecord(std::vector<Value>(5, Value::Raw(stored)));
+    w.AddRecord({"memo", nullptr, "", "o", "g"});
+    w.Finish();
+    OpenWritten();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(types[i]);
+        const auto* f = dynamic_cast<const TBlobField*>(table.Fields(i));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Code(), 0x0C + i);
+        EXPECT_EQ(f->Width(), 15);
+        EXPECT_EQ(f->Stored(), stored);
+        EXPECT_EQ(f->Leader(), "hello");
+        EXPECT_EQ(f->Location(), 0x3002u);
+        EXPECT_EQ(f->Length(), 555u);
+        EXPECT_EQ(f->ModificationNumber(), 7u);
+        EXPECT_FALSE(f->IsNull());
+    }
+    table.Next();
+    // The writer keeps short values in the leader alone: location 0.
+    const auto* memo = dynamic_cast<const TBlobField*>(F("M"));
+    EXPECT_EQ(memo->Leader(), std::string("memo\0", 5));
+    EXPECT_EQ(memo->Location(), 0u);
+    EXPECT_EQ(memo->Length(), 4u);
+    for (const char* blank : {"B", "F"}) {
+        EXPECT_TRUE(F(blank)->IsNull()) << blank;
+        EXPECT_EQ(dynamic_cast<const TBlobField*>(F(blank))->Length(), 0u);
+    }
+    EXPECT_FALSE(F("O")->IsNull());
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, WriterRoundTrip, ::testing::Values(Level::V4, Level::V7),
                          [](const auto& info) { return info.param == Level::V4 ? "Paradox4" : "Paradox7"; });
 

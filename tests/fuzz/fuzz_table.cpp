@@ -13,8 +13,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace dorvek;
     TTable table;
-    // Pass protected tables through the block path unchanged.
-    table.SetBlockTransform([](std::uint32_t, unsigned char*, std::size_t) {});
     try {
         table.Open(std::make_unique<TMemorySource>(std::string_view(reinterpret_cast<const char*>(data), size)),
                    "fuzz.db");

@@ -1,0 +1,192 @@
+#include "TableFields.h"
+
+#include "ParadoxFormat.h"
+
+#include <charconv>
+
+namespace dorvek {
+
+using namespace paradox;
+
+TTableField::TTableField(const TFieldContext& context, const TParadoxField& column, std::string name,
+                         TFieldType type)
+    : TField(std::move(name), type, type == ftString || type == ftBytes ? column.size : 0), context_(context),
+      code_(column.code), scale_(column.size), offset_(column.offset), width_(column.width) {}
+
+TAlphaField::TAlphaField(const TFieldContext& context, const TParadoxField& column, std::string name,
+                         TFieldType type)
+    : TTableField(context, column, std::move(name), type), keepsAscii_(Converter().KeepsAscii()) {}
+
+bool TAlphaField::IsNull() const {
+    const unsigned char* p = Bytes();
+    return !p || p[0] == 0;
+}
+
+std::string_view TAlphaField::AsBytes() const {
+    const unsigned char* p = Bytes();
+    if (!p) return {};
+    std::size_t length = 0;
+    unsigned high = 0;
+    while (length < static_cast<std::size_t>(width_) && p[length]) high |= p[length++];
+    std::string_view stored(reinterpret_cast<const char*>(p), length);
+    // ASCII text needs no conversion and no copy: the view lasts until the next move.
+    if (!(high & 0x80) && keepsAscii_) return stored;
+    Converter().Convert(stored, text_);
+    return text_;
+}
+
+namespace {
+
+template <int Stored>
+bool BlankInteger(const unsigned char* p) {
+    if constexpr (Stored == 2)
+        return p[0] == 0 && p[1] == 0;
+    else
+        return Zero4(p);
+}
+
+} // namespace
+
+template <int Stored>
+bool TIntegerField<Stored>::IsNull() const {
+    const unsigned char* p = Bytes();
+    return !p || BlankInteger<Stored>(p);
+}
+
+template <int Stored>
+std::int32_t TIntegerField<Stored>::AsInteger() const {
+    const unsigned char* p = Bytes();
+    if (!p || BlankInteger<Stored>(p)) return 0;
+    if constexpr (Stored == 2)
+        return DecodeShort(p);
+    else
+        return DecodeLong(p);
+}
+
+template class TIntegerField<2>;
+template class TIntegerField<4>;
+
+bool TNumberField::IsNull() const {
+    const unsigned char* p = Bytes();
+    return !p || Zero8(p);
+}
+
+double TNumberField::AsFloat() const {
+    const unsigned char* p = Bytes();
+    return !p || Zero8(p) ? 0 : DecodeNumber(p);
+}
+
+TDateTime TDateField::AsDateTime() const {
+    std::int32_t day = Day();
+    return day ? ToDateTime(day, 0) : 0;
+}
+
+std::int32_t TDateField::Day() const {
+    const unsigned char* p = Bytes();
+    if (!p || Zero4(p)) return 0;
+    std::int32_t day = DecodeLong(p);
+    return ValidDay(day) ? day : 0;
+}
+
+TDateTime TTimeField::AsDateTime() const {
+    std::int32_t ms = Ms();
+    return ms < 0 ? 0 : ms / static_cast<double>(kMsPerDay);
+}
+
+std::int32_t TTimeField::Ms() const {
+    const unsigned char* p = Bytes();
+    if (!p || Zero4(p)) return -1;
+    std::int32_t ms = DecodeLong(p);
+    return ms >= 0 && ms < kMsPerDay ? ms : -1;
+}
+
+bool TTimestampField::IsNull() const {
+    std::int32_t day;
+    double ms;
+    return !Split(day, ms);
+}
+
+TDateTime TTimestampField::AsDateTime() const {
+    std::int32_t day = 0;
+    double ms = 0;
+    return Split(day, ms) ? ToDateTime(day, ms) : 0;
+}
+
+bool TTimestampField::Split(std::int32_t& day, double& ms) const {
+    const unsigned char* p = Bytes();
+    return p && !Zero8(p) && SplitTimestamp(DecodeNumber(p), day, ms);
+}
+
+bool TLogicalField::IsNull() const {
+    const unsigned char* p = Bytes();
+    return !p || (p[0] != 0x80 && p[0] != 0x81);
+}
+
+bool TLogicalField::AsBoolean() const {
+    const unsigned char* p = Bytes();
+    return p && p[0] == 0x81;
+}
+
+bool TBcdField::IsNull() const {
+    const unsigned char* p = Bytes();
+    return !p || !(p[0] & 0x40);
+}
+
+std::string_view TBcdField::AsBytes() const {
+    const unsigned char* p = Bytes();
+    if (!p || !DecodeBcd(p, scale_, text_)) return {};
+    return text_;
+}
+
+double TBcdField::AsFloat() const {
+    const std::string_view text = AsBytes();
+    double value = 0;
+    // The text always has "." for its point; strtod would read it by the C locale's rules.
+    if (!text.empty()) std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+bool TBytesField::IsNull() const {
+    const unsigned char* p = Bytes();
+    return !p || AllZero(p, static_cast<std::size_t>(width_));
+}
+
+std::string_view TBytesField::AsBytes() const {
+    const unsigned char* p = Bytes();
+    if (!p) return {};
+    return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(width_));
+}
+
+const unsigned char* TBlobField::Pointer() const {
+    const unsigned char* p = Bytes();
+    return p ? p + width_ - kPointerSize : nullptr;
+}
+
+bool TBlobField::IsNull() const { return Length() == 0; }
+
+std::string_view TBlobField::Stored() const {
+    const unsigned char* p = Bytes();
+    if (!p) return {};
+    return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(width_));
+}
+
+std::string_view TBlobField::Leader() const {
+    return Stored().substr(0, static_cast<std::size_t>(width_ - kPointerSize));
+}
+
+std::uint32_t TBlobField::Location() const {
+    const unsigned char* p = Pointer();
+    return p ? Le32(p) : 0;
+}
+
+std::uint32_t TBlobField::Length() const {
+    const unsigned char* p = Pointer();
+    return p ? Le32(p + 4) : 0;
+}
+
+std::uint16_t TBlobField::ModificationNumber() const {
+    const unsigned char* p = Pointer();
+    return p ? Le16(p + 8) : 0;
+}
+
+} // namespace dorvek

@@ -1,0 +1,175 @@
+#pragma once
+// The fields of an open Paradox table: one class per kind of column, so that
+// reading a value takes no type switch. Each decodes the current record's
+// bytes when asked; FieldTypes says which class a column gets.
+
+#include "CodePage.h"
+#include "Fields.h"
+#include "ParadoxReader.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dorvek {
+
+// What the fields of one open table share; the table keeps it current.
+struct TFieldContext {
+    // The current record's bytes; nullptr when there is none.
+    const unsigned char* Record = nullptr;
+    // From the table's code page into the target.
+    const TCodePageConverter* Converter = nullptr;
+};
+
+// A column of the open table. Answers nothing (null) until a kind of column
+// says otherwise.
+class TTableField : public TField {
+public:
+    TTableField(const TFieldContext& context, const TParadoxField& column, std::string name, TFieldType type);
+
+    bool IsNull() const override { return true; }
+    std::int32_t AsInteger() const override { return 0; }
+    double AsFloat() const override { return 0; }
+    TDateTime AsDateTime() const override { return 0; }
+    bool AsBoolean() const override { return false; }
+    std::string_view AsBytes() const override { return {}; }
+
+    // The column's type code (paradox::FieldCode) and its bytes in a record.
+    std::uint8_t Code() const { return code_; }
+    int Width() const { return width_; }
+
+protected:
+    // The field's bytes in the current record; nullptr when there is none.
+    const unsigned char* Bytes() const {
+        const unsigned char* r = context_.Record;
+        return r ? r + offset_ : nullptr;
+    }
+    const TCodePageConverter& Converter() const { return *context_.Converter; }
+
+    const TFieldContext& context_;
+    std::uint8_t code_;
+    int scale_;
+    int offset_;
+    int width_;
+    mutable std::string text_;
+};
+
+class TAlphaField : public TTableField {
+public:
+    TAlphaField(const TFieldContext& context, const TParadoxField& column, std::string name, TFieldType type);
+    // Paradox has no empty text apart from blank.
+    bool IsNull() const override;
+    std::string_view AsBytes() const override;
+
+private:
+    bool keepsAscii_;
+};
+
+// Short integers (2 bytes), long integers and autoincrement values (4 bytes).
+template <int Stored>
+class TIntegerField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override;
+    std::int32_t AsInteger() const override;
+    double AsFloat() const override { return AsInteger(); }
+};
+using TShortField = TIntegerField<2>;
+using TLongField = TIntegerField<4>;
+
+// Numbers and money.
+class TNumberField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override;
+    double AsFloat() const override;
+};
+
+// Dates outside 0001-01-01 ... 9999-12-31 read as blank.
+class TDateField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override { return Day() == 0; }
+    TDateTime AsDateTime() const override;
+
+private:
+    std::int32_t Day() const;
+};
+
+// Times outside the day read as blank.
+class TTimeField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override { return Ms() < 0; }
+    TDateTime AsDateTime() const override;
+
+private:
+    std::int32_t Ms() const;
+};
+
+class TTimestampField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override;
+    TDateTime AsDateTime() const override;
+
+private:
+    bool Split(std::int32_t& day, double& ms) const;
+};
+
+// 0x80 false, 0x81 true; anything else is blank.
+class TLogicalField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override;
+    bool AsBoolean() const override;
+    std::int32_t AsInteger() const override { return AsBoolean(); }
+};
+
+// AsBytes: the decimal text rounded to 15 significant digits; AsFloat: its
+// nearest double, whatever the C library's locale says a decimal point is.
+class TBcdField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override;
+    std::string_view AsBytes() const override;
+    double AsFloat() const override;
+};
+
+// Always Size bytes, as stored: a blank is its zero bytes.
+class TBytesField : public TTableField {
+public:
+    using TTableField::TTableField;
+    bool IsNull() const override;
+    std::string_view AsBytes() const override;
+};
+
+// Memo, BLOB, formatted memo, OLE and graphic fields. The record holds a
+// leader (the start of the value, or all of it) and a pointer of 10 bytes:
+// where the rest is in the .MB file, the value's length and a modification
+// number. A length of 0 is blank. Until the table reads its .MB file the
+// value itself is not delivered: AsBytes is empty.
+class TBlobField : public TTableField {
+public:
+    static constexpr int kPointerSize = 10;
+
+    using TTableField::TTableField;
+    bool IsNull() const override;
+
+    // The current record's bytes of the field, leader and pointer (Width()
+    // bytes); empty when there is no record.
+    std::string_view Stored() const;
+    // The first Width() - 10 bytes, as stored.
+    std::string_view Leader() const;
+    // From the pointer, 0 when there is no record: the .MB block's offset
+    // (high 24 bits) and index (low 8 bits), 0 when the value lies wholly in
+    // the leader; the length of the whole value; the modification number.
+    std::uint32_t Location() const;
+    std::uint32_t Length() const;
+    std::uint16_t ModificationNumber() const;
+
+private:
+    const unsigned char* Pointer() const;
+};
+
+} // namespace dorvek
