@@ -215,6 +215,13 @@ public:
         std::int32_t day = Day();
         return day ? ToDateTime(day, 0) : 0;
     }
+    bool AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const override {
+        std::int32_t d = Day();
+        if (!d) return false;
+        day = d;
+        msOfDay = 0;
+        return true;
+    }
 
 private:
     std::int32_t Day() const {
@@ -233,6 +240,13 @@ public:
     TDateTime AsDateTime() const override {
         std::int32_t ms = Ms();
         return ms < 0 ? 0 : ms / static_cast<double>(kMsPerDay);
+    }
+    bool AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const override {
+        std::int32_t ms = Ms();
+        if (ms < 0) return false;
+        day = kDayOfDateTimeZero;
+        msOfDay = ms;
+        return true;
     }
 
 private:
@@ -256,6 +270,12 @@ public:
         std::int32_t day = 0;
         double ms = 0;
         return Split(day, ms) ? ToDateTime(day, ms) : 0;
+    }
+    bool AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const override {
+        double ms = 0;
+        if (!Split(day, ms)) return false;
+        msOfDay = static_cast<std::int32_t>(ms);
+        return true;
     }
 
 private:
@@ -295,6 +315,11 @@ public:
     double AsFloat() const override {
         std::string_view text = AsBytes();
         return text.empty() ? 0 : std::strtod(text_.c_str(), nullptr);
+    }
+    std::string_view AsExactDecimal() const override {
+        const unsigned char* p = Bytes();
+        if (!p || !DecodeBcdExact(p, scale_, text_)) return {};
+        return text_;
     }
 };
 

@@ -44,6 +44,9 @@ public:
     int FieldCount() const override { return static_cast<int>(fields_.size()); }
     TField* Fields(int index) const override;
     TField* FindField(std::string_view name) const override;
+    TConversionCounts ConversionCounts() const override {
+        return converter_ ? converter_->Counts() : TConversionCounts{};
+    }
 
     // Replaces the decryption of a password-protected table's blocks (set it
     // before Open); the password check runs all the same.
