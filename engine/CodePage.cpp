@@ -258,7 +258,7 @@ int CodePageOfCharset(std::string_view charset) {
         const std::string digits = name.substr(prefix.size());
         if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) return 0;
         const int number = std::atoi(digits.c_str());
-        return IsKnownCodePage(number) && number != kCodePageUtf8 ? number : 0;
+        return IsKnownCodePage(number) ? number : 0;
     }
     if (name == "LATIN1") return 28591;
     if (name == "USASCII") return 20127;
