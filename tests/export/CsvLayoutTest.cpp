@@ -266,3 +266,27 @@ TEST(CsvLayout, OptionWords) {
     EXPECT_FALSE(IsUtf8Name("UTF-16"));
     EXPECT_FALSE(IsUtf8Name("CP1254"));
 }
+
+// The table source converts once into the output encoding; here a converter
+// stands in for it: Windows Turkish text written as DOS Turkish, the euro sign
+// (which DOS Turkish lacks) as "?", and the count reaches the layout.
+TEST(CsvLayout, TextInADosCodePage) {
+    TCodePageConverter converter(1254, "CP857");
+    FakeTable t({{converter.Convert("\xDE" "ehir"), ftString, 10}, {"Fiyat", ftString, 10}});
+    t.AddRecord({converter.Convert("\xFD\xE7, \xF0"), converter.Convert("5 \x80")});
+    t.conversionCounts = converter.Counts();
+    TCsvOptions o;
+    o.Encoding = "CP857";
+    ASSERT_EQ(CheckCsvOptions(o), TCsvOptionsFault::None);
+    TCsvLayout layout(o);
+    t.Open();
+    layout.Begin(t);
+    std::string out;
+    layout.AppendHeaderLine(out);
+    t.First();
+    layout.AppendRecordLine(out);
+    // Ş 0x9E, ı 0x8D, ç 0x87, ğ 0xA7 in code page 857.
+    EXPECT_EQ(out, "\x9E" "ehir,Fiyat\r\n\"\x8D\x87, \xA7\",5 ?\r\n");
+    EXPECT_EQ(layout.Replacements().Unmappable, 1u);
+    EXPECT_EQ(layout.Replacements().Undefined, 0u);
+}
