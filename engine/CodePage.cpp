@@ -213,6 +213,25 @@ const char* CodePageCharset(int codePage) {
     return c ? c->charset : nullptr;
 }
 
+int CodePageOfCharset(std::string_view charset) {
+    std::string name = LowerAscii(charset);
+    if (name == "utf8") return kCodePageUtf8;
+    for (const CodePageName& c : kCodePages)
+        if (name == LowerAscii(c.charset)) return c.codePage;
+    // CP850, IBM1252, WINDOWS-1254 ...
+    for (const char* prefix : {"cp", "ibm", "windows-"}) {
+        const std::size_t n = std::strlen(prefix);
+        if (name.size() <= n || name.compare(0, n, prefix) != 0 || name.size() > n + 5) continue;
+        int number = 0;
+        for (std::size_t i = n; i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9') return 0;
+            number = number * 10 + (name[i] - '0');
+        }
+        return IsKnownCodePage(number) ? number : 0;
+    }
+    return 0;
+}
+
 bool IsKnownCodePage(int codePage) { return Find(codePage) != nullptr; }
 
 bool IsSingleByteCodePage(int codePage) {
@@ -238,32 +257,6 @@ bool CharsetKeepsAscii(std::string_view charset) {
     Iconv encode(std::string(charset).c_str(), kUcs4);
     std::string out;
     return Encode(encode.get(), ucs, out) == 0 && out == ascii;
-}
-
-int CodePageOfCharset(std::string_view charset) {
-    // Upper case without "-", "_" and spaces: "windows-1254" is "WINDOWS1254".
-    std::string name;
-    for (char c : charset) {
-        if (c == '-' || c == '_' || c == ' ') continue;
-        name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    for (const CodePageName& c : kCodePages) {
-        std::string known;
-        for (const char* k = c.charset; *k; ++k)
-            if (*k != '-') known += *k;
-        if (name == known) return c.codePage;
-    }
-    for (std::string_view prefix : {"CP", "IBM", "WINDOWS"}) {
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) return 0;
-        const int number = std::atoi(digits.c_str());
-        return IsKnownCodePage(number) ? number : 0;
-    }
-    if (name == "LATIN1") return 28591;
-    if (name == "USASCII") return 20127;
-    if (name == "ROMAN8") return kCodePageRoman8;
-    return 0;
 }
 
 int AnsiCodePageForLocale(std::string_view locale) {
@@ -365,13 +358,13 @@ TCodePageConverter::TCodePageConverter(int fromCodePage, int toCodePage) : impl_
     }
 }
 
-TCodePageConverter::TCodePageConverter(int fromCodePage, std::string_view toCharset)
+TCodePageConverter::TCodePageConverter(int fromCodePage, const std::string& toCharset)
     : impl_(std::make_unique<Impl>()) {
     if (!IsKnownCharset(toCharset))
-        throw EDatabaseError("Unknown character set '" + std::string(toCharset) + "'");
+        throw EDatabaseError("Unknown character set '" + toCharset + "'");
     impl_->from = fromCodePage;
     impl_->to = CodePageOfCharset(toCharset);
-    impl_->toCharset = std::string(toCharset);
+    impl_->toCharset = toCharset;
     impl_->named = true;
     if (IsSingleByteCodePage(fromCodePage)) {
         impl_->table = TableFor(CharsetOrThrow(fromCodePage), impl_->toCharset, true);

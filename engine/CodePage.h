@@ -26,6 +26,9 @@ int OemCodePageForLocale(std::string_view locale);
 
 // The iconv name of a code page, or nullptr when we do not know it.
 const char* CodePageCharset(int codePage);
+// The code page of an iconv name ("UTF-8", "CP1254", "IBM857" ...), letter
+// case ignored; 0 when it is not one of ours.
+int CodePageOfCharset(std::string_view charset);
 bool IsKnownCodePage(int codePage);
 // One byte per character (every code page we know except the East Asian ones and UTF-8).
 bool IsSingleByteCodePage(int codePage);
@@ -57,9 +60,6 @@ bool IsKnownCharset(std::string_view charset);
 // True when tab, CR, LF and the printable ASCII characters come out as the
 // same single bytes, so that text of them can be written around converted text.
 bool CharsetKeepsAscii(std::string_view charset);
-// The code page of a character set name when it is one we know ("CP1254",
-// "windows-1254", "IBM857", "UTF-8" ...); 0 otherwise.
-int CodePageOfCharset(std::string_view charset);
 
 // What a conversion into a named character set could not carry: bytes the
 // source code page leaves undefined (they become U+FFFD, or "?" where the
@@ -78,13 +78,12 @@ public:
     TCodePageConverter(int fromCodePage, int toCodePage);
     // Into a character set given by its iconv name, counting what it cannot
     // carry (see TConversionCounts). An unknown name raises EDatabaseError.
-    TCodePageConverter(int fromCodePage, std::string_view toCharset);
+    TCodePageConverter(int fromCodePage, const std::string& toCharset);
     ~TCodePageConverter();
     TCodePageConverter(TCodePageConverter&&) noexcept;
     TCodePageConverter& operator=(TCodePageConverter&&) noexcept;
 
     int FromCodePage() const;
-    // For a named target, the code page of that name, or 0 (see CodePageOfCharset).
     int ToCodePage() const;
     // The iconv name of the target.
     const std::string& ToCharset() const;

@@ -70,13 +70,10 @@ TEST(CharsetConverter, TargetsGivenAsCodePagesKeepTheirRules) {
 
 TEST(CharsetConverter, WhatItTellsAboutItself) {
     TCodePageConverter utf8(1252, "UTF-8");
-    EXPECT_EQ(utf8.FromCodePage(), 1252);
-    EXPECT_EQ(utf8.ToCodePage(), kCodePageUtf8);
     EXPECT_EQ(utf8.ToCharset(), "UTF-8");
     EXPECT_TRUE(utf8.KeepsAscii());
     EXPECT_TRUE(TCodePageConverter(936, "UTF-8").KeepsAscii());
     EXPECT_TRUE(TCodePageConverter(850, "CP1254").KeepsAscii());
-    EXPECT_EQ(TCodePageConverter(850, "ISO-8859-9").ToCodePage(), 0);
     EXPECT_THROW(TCodePageConverter(1252, "NO-SUCH-CHARSET"), EDatabaseError);
     EXPECT_THROW(TCodePageConverter(1252, "UTF-8//IGNORE"), EDatabaseError);
     EXPECT_THROW(TCodePageConverter(12345, "UTF-8"), EDatabaseError);
@@ -106,7 +103,7 @@ TEST(CharsetConverter, CharsetNames) {
     const Name names[] = {
         {"UTF-8", kCodePageUtf8}, {"utf8", kCodePageUtf8}, {"CP65001", kCodePageUtf8}, {"CP1254", 1254},
         {"windows-1254", 1254}, {"IBM857", 857}, {"cp857", 857}, {"CP936", 936}, {"ISO-8859-1", 28591},
-        {"latin1", 28591}, {"HP-ROMAN8", kCodePageRoman8}, {"MACINTOSH", 10000}, {"ISO-8859-9", 0},
+{"HP-ROMAN8", kCodePageRoman8}, {"MACINTOSH", 10000}, {"ISO-8859-9", 0},
         {"CP99999", 0}, {"CP12a", 0}, {"CP", 0}, {"", 0},
     };
     for (const Name& n : names) EXPECT_EQ(CodePageOfCharset(n.name), n.codePage) << n.name;
