@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -88,36 +89,51 @@ void Run(iconv_t cd, char*& inp, std::size_t& inLeft, std::string& out, std::siz
     }
 }
 
-// Source bytes to UCS-4LE; a byte that does not start a valid character becomes "?".
-void Decode(iconv_t cd, std::string_view in, std::string& ucs) {
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Source bytes to UCS-4LE; a byte that does not start a valid character becomes
+// "?", or U+FFFD when replace is set. Returns how many such bytes there were.
+std::size_t Decode(iconv_t cd, std::string_view in, std::string& ucs, bool replace = false) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     ucs.resize(in.size() * 4 + 32);
     std::size_t done = 0;
     char* inp = const_cast<char*>(in.data());
     std::size_t inLeft = in.size();
+    std::size_t bad = 0;
     Run(cd, inp, inLeft, ucs, done, [&](int error) {
         if (ucs.size() - done < 4) ucs.resize(ucs.size() * 2 + 32);
         const char q[4] = {'?', 0, 0, 0};
-        std::memcpy(ucs.data() + done, q, 4);
+        const char r[4] = {'\xFD', '\xFF', 0, 0};
+        std::memcpy(ucs.data() + done, replace ? r : q, 4);
         done += 4;
+        ++bad;
         if (error != EILSEQ || inLeft <= 1) return false; // cut short at the end
         ++inp;
         --inLeft;
         return true;
     });
     ucs.resize(done);
+    return bad;
 }
 
-// UCS-4LE to the target; a character the target lacks becomes "?".
-void Encode(iconv_t cd, std::string_view ucs, std::string& out) {
+// UCS-4LE to the target; a character the target lacks becomes "?". Returns how
+// many there were, apart from U+FFFD (the stand-in for an undefined byte, counted
+// as that).
+std::size_t Encode(iconv_t cd, std::string_view ucs, std::string& out) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.resize(ucs.size() / 2 + 32);
     std::size_t done = 0;
     char* inp = const_cast<char*>(ucs.data());
     std::size_t inLeft = ucs.size();
+    std::size_t lacking = 0;
     auto onBad = [&](int error) {
         if (out.size() - done < 1) out.resize(out.size() * 2 + 32);
         out[done++] = '?';
+        if (error == EILSEQ && inLeft >= 4) {
+            const auto* u = reinterpret_cast<const unsigned char*>(inp);
+            char32_t c = char32_t(u[0]) | char32_t(u[1]) << 8 | char32_t(u[2]) << 16 | char32_t(u[3]) << 24;
+            if (c != kReplacementCharacter) ++lacking;
+        }
         if (error != EILSEQ || inLeft <= 4) return false;
         inp += 4;
         inLeft -= 4;
@@ -128,12 +144,16 @@ void Encode(iconv_t cd, std::string_view ucs, std::string& out) {
     std::size_t zero = 0;
     Run(cd, none, zero, out, done, onBad);
     out.resize(done);
+    return lacking;
 }
 
 struct Entry {
     std::uint8_t length;
-    char bytes[7];
+    char bytes[6];
+    std::uint8_t flag; // kUndefinedByte, kLackingCharacter or 0
 };
+constexpr std::uint8_t kUndefinedByte = 1;
+constexpr std::uint8_t kLackingCharacter = 2;
 
 // The target bytes of each source byte of a single-byte code page.
 struct ByteTable {
@@ -143,17 +163,22 @@ struct ByteTable {
     std::array<char, 256> map{};
 };
 
-std::shared_ptr<const ByteTable> BuildTable(int from, const std::string& to) {
-    Iconv decode(kUcs4, CharsetOrThrow(from));
+// replace: undefined bytes become U+FFFD (see Decode), and both kinds of loss are flagged.
+std::shared_ptr<const ByteTable> BuildTable(const std::string& from, const std::string& to, bool replace) {
+    Iconv decode(kUcs4, from.c_str());
     Iconv encode(to.c_str(), kUcs4);
     auto table = std::make_shared<ByteTable>();
     std::string ucs, out;
     for (int b = 0; b < 256; ++b) {
         char c = static_cast<char>(b);
-        Decode(decode.get(), std::string_view(&c, 1), ucs);
-        Encode(encode.get(), ucs, out);
-        if (out.size() > sizeof(Entry::bytes)) out = "?";
+        std::size_t undefined = Decode(decode.get(), std::string_view(&c, 1), ucs, replace);
+        std::size_t lacking = Encode(encode.get(), ucs, out);
+        if (out.size() > sizeof(Entry::bytes)) {
+            out = "?";
+            lacking = 1;
+        }
         Entry& e = table->entries[b];
+        if (replace) e.flag = undefined ? kUndefinedByte : lacking ? kLackingCharacter : 0;
         e.length = static_cast<std::uint8_t>(out.size());
         std::memcpy(e.bytes, out.data(), out.size());
         if (out.size() == 1)
@@ -165,12 +190,12 @@ std::shared_ptr<const ByteTable> BuildTable(int from, const std::string& to) {
     return table;
 }
 
-std::shared_ptr<const ByteTable> TableFor(int from, const std::string& to) {
+std::shared_ptr<const ByteTable> TableFor(const std::string& from, const std::string& to, bool replace) {
     static std::mutex mutex;
-    static std::map<std::pair<int, std::string>, std::shared_ptr<const ByteTable>> tables;
+    static std::map<std::tuple<std::string, std::string, bool>, std::shared_ptr<const ByteTable>> tables;
     std::lock_guard<std::mutex> lock(mutex);
-    auto& slot = tables[{from, to}];
-    if (!slot) slot = BuildTable(from, to);
+    auto& slot = tables[{from, to, replace}];
+    if (!slot) slot = BuildTable(from, to, replace);
     return slot;
 }
 
@@ -212,6 +237,26 @@ bool IsKnownCodePage(int codePage) { return Find(codePage) != nullptr; }
 bool IsSingleByteCodePage(int codePage) {
     const CodePageName* c = Find(codePage);
     return c && c->singleByte;
+}
+
+bool IsKnownCharset(std::string_view charset) {
+    if (charset.empty() || charset.find('/') != std::string_view::npos) return false;
+    const std::string name(charset);
+    iconv_t cd = iconv_open(name.c_str(), kUcs4);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv_close(cd);
+    return true;
+}
+
+bool CharsetKeepsAscii(std::string_view charset) {
+    if (!IsKnownCharset(charset)) return false;
+    std::string ascii = "\t\n\r";
+    for (int c = 0x20; c < 0x7F; ++c) ascii += static_cast<char>(c);
+    std::string ucs;
+    for (char c : ascii) ucs.append({c, 0, 0, 0});
+    Iconv encode(std::string(charset).c_str(), kUcs4);
+    std::string out;
+    return Encode(encode.get(), ucs, out) == 0 && out == ascii;
 }
 
 int AnsiCodePageForLocale(std::string_view locale) {
@@ -289,27 +334,49 @@ int OemCodePageForLocale(std::string_view locale) {
 int OemCodePage() { return OemCodePageForLocale(LocaleName()); }
 
 struct TCodePageConverter::Impl {
+    int from;
+    int to;
+    std::string toCharset;
+    bool named = false;          // the target came as a name: replace and count
+    bool iconvKeepsAscii = false; // for the iconv path of a named target
     std::shared_ptr<const ByteTable> table;
     std::unique_ptr<Iconv> decode;
     std::unique_ptr<Iconv> encode;
     mutable std::string ucs;
+    mutable TConversionCounts counts;
 };
 
-TCodePageConverter::TCodePageConverter(int fromCodePage, int toCodePage)
-    : TCodePageConverter(fromCodePage, std::string(CharsetOrThrow(toCodePage))) {}
+TCodePageConverter::TCodePageConverter(int fromCodePage, int toCodePage) : impl_(std::make_unique<Impl>()) {
+    impl_->from = fromCodePage;
+    impl_->to = toCodePage;
+    impl_->toCharset = CharsetOrThrow(toCodePage);
+    if (IsSingleByteCodePage(fromCodePage)) {
+        impl_->table = TableFor(CharsetOrThrow(fromCodePage), impl_->toCharset, false);
+    } else {
+        impl_->decode = std::make_unique<Iconv>(kUcs4, CharsetOrThrow(fromCodePage));
+        impl_->encode = std::make_unique<Iconv>(impl_->toCharset.c_str(), kUcs4);
+    }
+}
 
 TCodePageConverter::TCodePageConverter(int fromCodePage, const std::string& toCharset)
     : impl_(std::make_unique<Impl>()) {
-    const char* from = CharsetOrThrow(fromCodePage);
-    if (iconv_t probe = iconv_open(toCharset.c_str(), kUcs4); probe != reinterpret_cast<iconv_t>(-1))
-        iconv_close(probe);
-    else
+    if (!IsKnownCharset(toCharset))
         throw EDatabaseError("Unknown character set '" + toCharset + "'");
+    impl_->from = fromCodePage;
+    impl_->to = CodePageOfCharset(toCharset);
+    impl_->toCharset = toCharset;
+    impl_->named = true;
     if (IsSingleByteCodePage(fromCodePage)) {
-        impl_->table = TableFor(fromCodePage, toCharset);
+        impl_->table = TableFor(CharsetOrThrow(fromCodePage), impl_->toCharset, true);
     } else {
-        impl_->decode = std::make_unique<Iconv>(kUcs4, from);
-        impl_->encode = std::make_unique<Iconv>(toCharset.c_str(), kUcs4);
+        impl_->decode = std::make_unique<Iconv>(kUcs4, CharsetOrThrow(fromCodePage));
+        impl_->encode = std::make_unique<Iconv>(impl_->toCharset.c_str(), kUcs4);
+        std::string ascii;
+        for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+        std::string out;
+        Decode(impl_->decode->get(), ascii, impl_->ucs, true);
+        Encode(impl_->encode->get(), impl_->ucs, out);
+        impl_->iconvKeepsAscii = out == ascii;
     }
 }
 
@@ -317,9 +384,22 @@ TCodePageConverter::~TCodePageConverter() = default;
 TCodePageConverter::TCodePageConverter(TCodePageConverter&&) noexcept = default;
 TCodePageConverter& TCodePageConverter::operator=(TCodePageConverter&&) noexcept = default;
 
-bool TCodePageConverter::KeepsAscii() const { return impl_->table && impl_->table->oneToOne && impl_->table->asciiSame; }
+int TCodePageConverter::FromCodePage() const { return impl_->from; }
+int TCodePageConverter::ToCodePage() const { return impl_->to; }
+const std::string& TCodePageConverter::ToCharset() const { return impl_->toCharset; }
+const TConversionCounts& TCodePageConverter::Counts() const { return impl_->counts; }
+void TCodePageConverter::ResetCounts() { impl_->counts = {}; }
+
+bool TCodePageConverter::KeepsAscii() const {
+    if (impl_->named) return impl_->table ? impl_->table->asciiSame : impl_->iconvKeepsAscii;
+    return impl_->table && impl_->table->oneToOne && impl_->table->asciiSame;
+}
 
 void TCodePageConverter::Convert(std::string_view text, std::string& out) const {
+    if (impl_->named) {
+        ConvertCounting(text, out);
+        return;
+    }
     if (const ByteTable* t = impl_->table.get()) {
         if (t->oneToOne) {
             out.assign(text.data(), text.size());
@@ -341,6 +421,28 @@ void TCodePageConverter::Convert(std::string_view text, std::string& out) const 
     }
     Decode(impl_->decode->get(), text, impl_->ucs);
     Encode(impl_->encode->get(), impl_->ucs, out);
+}
+
+void TCodePageConverter::ConvertCounting(std::string_view text, std::string& out) const {
+    TConversionCounts& counts = impl_->counts;
+    if (const ByteTable* t = impl_->table.get()) {
+        out.clear();
+        out.reserve(text.size());
+        for (char c : text) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x80 && t->asciiSame) {
+                out += c;
+                continue;
+            }
+            const Entry& e = t->entries[b];
+            out.append(e.bytes, e.length);
+            if (e.flag == kUndefinedByte) ++counts.Undefined;
+            else if (e.flag == kLackingCharacter) ++counts.Unmappable;
+        }
+        return;
+    }
+    counts.Undefined += Decode(impl_->decode->get(), text, impl_->ucs, true);
+    counts.Unmappable += Encode(impl_->encode->get(), impl_->ucs, out);
 }
 
 std::string TCodePageConverter::Convert(std::string_view text) const {

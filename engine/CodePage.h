@@ -2,6 +2,7 @@
 // Code pages: the machine's ANSI code page and conversions between code pages
 // (glibc iconv underneath). Code pages go by their Windows numbers.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,18 +54,43 @@ private:
     unsigned char fold_[256];
 };
 
+// Character sets by their iconv names ("UTF-8", "ISO-8859-9", "CP1254" ...).
+// Known: iconv can convert into it (a name with "/" suffixes is not taken).
+bool IsKnownCharset(std::string_view charset);
+// True when tab, CR, LF and the printable ASCII characters come out as the
+// same single bytes, so that text of them can be written around converted text.
+bool CharsetKeepsAscii(std::string_view charset);
+
+// What a conversion into a named character set could not carry: bytes the
+// source code page leaves undefined (they become U+FFFD, or "?" where the
+// target lacks that too) and characters the target lacks (they become "?").
+struct TConversionCounts {
+    std::uint64_t Undefined = 0;
+    std::uint64_t Unmappable = 0;
+    bool Any() const { return Undefined != 0 || Unmappable != 0; }
+};
+
 // For converting many values between the same two code pages: single-byte
 // sources go through a 256-entry table built once per pair; others keep their
 // iconv handles. Not to be shared between threads.
 class TCodePageConverter {
 public:
     TCodePageConverter(int fromCodePage, int toCodePage);
-    // Into any character set iconv knows by that name; EDatabaseError when it knows none.
+    // Into a character set given by its iconv name, counting what it cannot
+    // carry (see TConversionCounts). An unknown name raises EDatabaseError.
     TCodePageConverter(int fromCodePage, const std::string& toCharset);
     ~TCodePageConverter();
     TCodePageConverter(TCodePageConverter&&) noexcept;
     TCodePageConverter& operator=(TCodePageConverter&&) noexcept;
 
+    int FromCodePage() const;
+    int ToCodePage() const;
+    // The iconv name of the target.
+    const std::string& ToCharset() const;
+    // What the conversions so far could not carry; always zero for a target
+    // given as a code page number.
+    const TConversionCounts& Counts() const;
+    void ResetCounts();
     // True when text of bytes below 0x80 comes out unchanged.
     bool KeepsAscii() const;
     // Replaces out's contents; reuses its storage.
@@ -72,6 +98,7 @@ public:
     std::string Convert(std::string_view text) const;
 
 private:
+    void ConvertCounting(std::string_view text, std::string& out) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The table source as the export sees it. TTable is the engine's; tests have fakes.
 
+#include "CodePage.h"
 #include "Fields.h"
 
 #include <string_view>
@@ -38,6 +39,10 @@ public:
     virtual TField* FindField(std::string_view name) const = 0;
     // As FindField, but raises EDatabaseError when there is none.
     TField* FieldByName(std::string_view name) const;
+
+    // What the conversion of names and text into the character set they are
+    // delivered in could not carry, since Open (see TConversionCounts).
+    virtual TConversionCounts ConversionCounts() const { return {}; }
 };
 
 } // namespace dorvek

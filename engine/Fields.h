@@ -50,7 +50,9 @@ using TDateTime = double;
 //   ftFloat, ftCurrency AsFloat
 //   ftDate, ftTime, ftDateTime                 AsDateTime
 //   ftBoolean           AsBoolean
-//   ftBCD               AsBytes: the decimal text ("-1.23"), AsFloat: its nearest double
+//   ftBCD               AsBytes: the decimal text ("-1.23"), AsFloat: its nearest double,
+//                       AsExactDecimal: every stored digit ("-1.2300")
+//   ftDate, ftTime, ftDateTime also AsDayAndMs, exactly
 // A null field answers 0, false or empty text; a null ftBytes field still
 // answers its Size bytes, all zero.
 class TField {
@@ -78,6 +80,16 @@ public:
     virtual TDateTime AsDateTime() const = 0;
     virtual bool AsBoolean() const = 0;
     virtual std::string_view AsBytes() const = 0;
+
+    // A BCD value as the exact decimal of its stored digits with the declared
+    // decimals ("-0.50", "4563.00"); empty for a null value and for other types.
+    virtual std::string_view AsExactDecimal() const { return {}; }
+    // A date, time or timestamp value exactly: its day number (0001-01-01 = 1;
+    // a time answers the day of TDateTime 0) and the milliseconds of that day.
+    // False for a null value and for a day outside 0001-01-01 ... 9999-12-31.
+    // By default worked out from AsDateTime, which holds every such value
+    // exactly to the millisecond.
+    virtual bool AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const;
 
 private:
     std::string fieldName_;

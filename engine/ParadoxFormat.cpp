@@ -56,4 +56,60 @@ bool DecodeBcd(const unsigned char* p, int scale, std::string& text) {
     return true;
 }
 
+bool DecodeBcdExact(const unsigned char* p, int scale, std::string& text) {
+    if (!(p[0] & 0x40)) return false;
+    if (scale < 0) scale = 0;
+    if (scale > kBcdMaxScale) scale = kBcdMaxScale;
+    const bool negative = !(p[0] & 0x80);
+    char digits[32];
+    bool garbage = false;
+    bool nonZero = false;
+    for (int i = 0; i < 32; ++i) {
+        int nibble = (p[1 + i / 2] >> (i % 2 ? 0 : 4)) & 0xF;
+        if (negative) nibble = 15 - nibble;
+        if (nibble > 9) garbage = true;
+        if (garbage) nibble = 0;
+        nonZero |= nibble != 0;
+        digits[i] = static_cast<char>('0' + nibble);
+    }
+    const int fractionStart = 32 - scale;
+    int lead = 0;
+    while (lead < fractionStart && digits[lead] == '0') ++lead;
+    text.clear();
+    if (negative && nonZero) text += '-';
+    if (lead == fractionStart) text += '0';
+    text.append(digits + lead, digits + fractionStart);
+    if (scale > 0) {
+        text += '.';
+        text.append(digits + fractionStart, digits + 32);
+    }
+    return true;
+}
+
+bool SplitDateTime(TDateTime value, std::int32_t& day, std::int32_t& msOfDay) {
+    if (!std::isfinite(value)) return false;
+    const double whole = std::trunc(value);
+    if (whole < 1.0 - kDayOfDateTimeZero || whole > double(kLastDay - kDayOfDateTimeZero)) return false;
+    // The fraction counts forward from midnight on both sides of day 0.
+    long long ms = std::llround(std::fabs(value - whole) * kMsPerDay);
+    long long d = static_cast<long long>(whole) + kDayOfDateTimeZero;
+    if (ms >= kMsPerDay) { // rounds up to the next midnight
+        ms -= kMsPerDay;
+        ++d;
+    }
+    if (d < 1 || d > kLastDay) return false;
+    day = static_cast<std::int32_t>(d);
+    msOfDay = static_cast<std::int32_t>(ms);
+    return true;
+}
+
 } // namespace dorvek::paradox
+
+namespace dorvek {
+
+// Beside ToDateTime, whose inverse it uses.
+bool TField::AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const {
+    return !IsNull() && paradox::SplitDateTime(AsDateTime(), day, msOfDay);
+}
+
+} // namespace dorvek

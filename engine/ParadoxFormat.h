@@ -95,4 +95,17 @@ bool SplitTimestamp(double ms, std::int32_t& day, double& msOfDay);
 // digits as Paradox shows it ("-1.23", "0.123"); false when blank.
 bool DecodeBcd(const unsigned char* p, int scale, std::string& text);
 
+// BCD as the exact decimal of its stored digits, never through a double: "-"
+// when below zero, the integer digits without leading zeros (at least "0"),
+// then "." and exactly scale digits (no "." when scale is 0): "-0.50",
+// "4563.00". Digits from the first non-decimal nibble (0xA to 0xF) on read as
+// 0, as in DecodeBcd: they are noise left by a value stored from a double. A
+// value whose digits are all 0 has no "-". False when blank.
+bool DecodeBcdExact(const unsigned char* p, int scale, std::string& text);
+
+// A TDateTime back into its day number and milliseconds of the day, the
+// inverse of ToDateTime: exact to the millisecond for every day from
+// 0001-01-01 to 9999-12-31. False outside those days or when not a number.
+bool SplitDateTime(TDateTime value, std::int32_t& day, std::int32_t& msOfDay);
+
 } // namespace dorvek::paradox

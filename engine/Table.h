@@ -48,6 +48,9 @@ public:
     int FieldCount() const override { return static_cast<int>(fields_.size()); }
     TField* Fields(int index) const override;
     TField* FindField(std::string_view name) const override;
+    TConversionCounts ConversionCounts() const override {
+        return converter_ ? converter_->Counts() : TConversionCounts{};
+    }
 
     // The open table's reader (level, code page and where it came from ...);
     // nullptr when closed.

@@ -81,6 +81,14 @@ TDateTime TDateField::AsDateTime() const {
     return day ? ToDateTime(day, 0) : 0;
 }
 
+bool TDateField::AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const {
+    const std::int32_t d = Day();
+    if (!d) return false;
+    day = d;
+    msOfDay = 0;
+    return true;
+}
+
 std::int32_t TDateField::Day() const {
     const unsigned char* p = Bytes();
     if (!p || Zero4(p)) return 0;
@@ -91,6 +99,14 @@ std::int32_t TDateField::Day() const {
 TDateTime TTimeField::AsDateTime() const {
     std::int32_t ms = Ms();
     return ms < 0 ? 0 : ms / static_cast<double>(kMsPerDay);
+}
+
+bool TTimeField::AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const {
+    const std::int32_t ms = Ms();
+    if (ms < 0) return false;
+    day = kDayOfDateTimeZero;
+    msOfDay = ms;
+    return true;
 }
 
 std::int32_t TTimeField::Ms() const {
@@ -110,6 +126,13 @@ TDateTime TTimestampField::AsDateTime() const {
     std::int32_t day = 0;
     double ms = 0;
     return Split(day, ms) ? ToDateTime(day, ms) : 0;
+}
+
+bool TTimestampField::AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const {
+    double ms = 0;
+    if (!Split(day, ms)) return false;
+    msOfDay = static_cast<std::int32_t>(ms);
+    return true;
 }
 
 bool TTimestampField::Split(std::int32_t& day, double& ms) const {
@@ -144,6 +167,12 @@ double TBcdField::AsFloat() const {
     // The text always has "." for its point; strtod would read it by the C locale's rules.
     if (!text.empty()) std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
+}
+
+std::string_view TBcdField::AsExactDecimal() const {
+    const unsigned char* p = Bytes();
+    if (!p || !DecodeBcdExact(p, scale_, text_)) return {};
+    return text_;
 }
 
 bool TBytesField::IsNull() const {

@@ -91,6 +91,7 @@ public:
     using TTableField::TTableField;
     bool IsNull() const override { return Day() == 0; }
     TDateTime AsDateTime() const override;
+    bool AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const override;
 
 private:
     std::int32_t Day() const;
@@ -102,6 +103,7 @@ public:
     using TTableField::TTableField;
     bool IsNull() const override { return Ms() < 0; }
     TDateTime AsDateTime() const override;
+    bool AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const override;
 
 private:
     std::int32_t Ms() const;
@@ -112,6 +114,7 @@ public:
     using TTableField::TTableField;
     bool IsNull() const override;
     TDateTime AsDateTime() const override;
+    bool AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const override;
 
 private:
     bool Split(std::int32_t& day, double& ms) const;
@@ -134,6 +137,7 @@ public:
     bool IsNull() const override;
     std::string_view AsBytes() const override;
     double AsFloat() const override;
+    std::string_view AsExactDecimal() const override;
 };
 
 // Always Size bytes, as stored: a blank is its zero bytes.

@@ -37,6 +37,8 @@ public:
         auto& v = Value();
         return v ? std::string_view(std::get<std::string>(*v)) : std::string_view();
     }
+    // A BCD value's string is its exact decimal text.
+    std::string_view AsExactDecimal() const override { return DataType() == ftBCD ? AsBytes() : std::string_view(); }
 
 private:
     const FakeValue& Value() const;
@@ -64,6 +66,7 @@ public:
     int opens = 0;
     std::vector<std::string> calls; // First, Next, Open, Close ...
     std::function<void()> onNext;   // runs as Next begins, before the move
+    TConversionCounts conversionCounts; // what ConversionCounts answers
 
     void Open() override {
         calls.push_back("Open");
@@ -102,6 +105,7 @@ public:
     int RecNo() const override { return records_.empty() ? 0 : static_cast<int>(current_) + 1; }
     int FieldCount() const override { return static_cast<int>(fields_.size()); }
     TField* Fields(int index) const override { return fields_.at(index).get(); }
+    TConversionCounts ConversionCounts() const override { return conversionCounts; }
     TField* FindField(std::string_view name) const override {
         for (auto& f : fields_)
             if (SameText(f->FieldName(), name)) return f.get();

@@ -1,0 +1,165 @@
+#include "CsvValueText.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace dorvek {
+
+namespace {
+
+constexpr std::int32_t kLastDay = 3652059; // 9999-12-31
+constexpr std::int32_t kMsPerDay = 86400000;
+
+void AppendDigits(std::string& out, unsigned value, int digits) {
+    char text[10];
+    for (int i = digits - 1; i >= 0; --i) {
+        text[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(text, static_cast<std::size_t>(digits));
+}
+
+// Text up to its first zero byte.
+std::string_view UpToZero(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+} // namespace
+
+void AppendCsvInteger(std::string& out, std::int64_t value) {
+    char text[24];
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, end);
+}
+
+void AppendCsvFloat(std::string& out, double value) {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    char text[40];
+    char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, end);
+}
+
+void AppendCsvDate(std::string& out, std::int32_t day) {
+    if (day < 1 || day > kLastDay) return;
+    // Counted in 400-year eras from 1 March of year 0, which is 306 days before day 1.
+    const unsigned z = static_cast<unsigned>(day) + 305;
+    const unsigned era = z / 146097;
+    const unsigned doe = z - era * 146097;
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    const unsigned y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    AppendDigits(out, y, 4);
+    out += '-';
+    AppendDigits(out, m, 2);
+    out += '-';
+    AppendDigits(out, d, 2);
+}
+
+void AppendCsvTime(std::string& out, std::int32_t msOfDay) {
+    if (msOfDay < 0 || msOfDay >= kMsPerDay) return;
+    const unsigned ms = static_cast<unsigned>(msOfDay);
+    AppendDigits(out, ms / 3600000, 2);
+    out += ':';
+    AppendDigits(out, ms / 60000 % 60, 2);
+    out += ':';
+    AppendDigits(out, ms / 1000 % 60, 2);
+    if (ms % 1000) {
+        out += '.';
+        AppendDigits(out, ms % 1000, 3);
+    }
+}
+
+void AppendHex(std::string& out, std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::size_t at = out.size();
+    out.resize(at + 2 * bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out[at++] = kDigits[b >> 4];
+        out[at++] = kDigits[b & 0xF];
+    }
+}
+
+void AppendBase64(std::string& out, std::string_view bytes) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+    std::size_t at = out.size();
+    out.resize(at + (n + 2) / 3 * 4);
+    for (; n >= 3; n -= 3, p += 3) {
+        const std::uint32_t v = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        out[at++] = kAlphabet[v >> 18];
+        out[at++] = kAlphabet[v >> 12 & 63];
+        out[at++] = kAlphabet[v >> 6 & 63];
+        out[at++] = kAlphabet[v & 63];
+    }
+    if (n) {
+        const std::uint32_t v = std::uint32_t(p[0]) << 16 | (n == 2 ? std::uint32_t(p[1]) << 8 : 0);
+        out[at++] = kAlphabet[v >> 18];
+        out[at++] = kAlphabet[v >> 12 & 63];
+        out[at++] = n == 2 ? kAlphabet[v >> 6 & 63] : '=';
+        out[at++] = '=';
+    }
+}
+
+bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
+    if (field.IsNull()) return false;
+    switch (field.DataType()) {
+    case ftString:
+    case ftMemo:
+    case ftFmtMemo: {
+        // Paradox has no empty text apart from blank.
+        std::string_view text = UpToZero(field.AsBytes());
+        if (text.empty()) return false;
+        out.append(text);
+        return true;
+    }
+    case ftSmallint: AppendCsvInteger(out, static_cast<std::int16_t>(field.AsInteger())); return true;
+    case ftWord: AppendCsvInteger(out, static_cast<std::uint16_t>(field.AsInteger())); return true;
+    case ftInteger:
+    case ftAutoInc: AppendCsvInteger(out, field.AsInteger()); return true;
+    case ftBoolean: out += field.AsBoolean() ? "true" : "false"; return true;
+    case ftFloat:
+    case ftCurrency: AppendCsvFloat(out, field.AsFloat()); return true;
+    case ftBCD: {
+        std::string_view exact = field.AsExactDecimal();
+        // A table source without the exact digits still has its decimal text.
+        if (exact.empty()) exact = field.AsBytes();
+        if (exact.empty()) return false;
+        out.append(exact);
+        return true;
+    }
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+        std::int32_t day = 0, ms = 0;
+        if (!field.AsDayAndMs(day, ms)) return false;
+        if (field.DataType() != ftTime) AppendCsvDate(out, day);
+        if (field.DataType() == ftDateTime) out += ' ';
+        if (field.DataType() != ftDate) AppendCsvTime(out, ms);
+        return true;
+    }
+    case ftBytes:
+    case ftVarBytes: AppendHex(out, field.AsBytes()); return true;
+    case ftBlob:
+    case ftGraphic:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+        switch (binary) {
+        case TBinaryText::Hex: AppendHex(out, field.AsBytes()); break;
+        case TBinaryText::Base64: AppendBase64(out, field.AsBytes()); break;
+        case TBinaryText::Omit: break;
+        }
+        return true;
+    case ftUnknown:
+    case ftCursor: return false;
+    }
+    return false;
+}
+
+} // namespace dorvek

@@ -1,0 +1,39 @@
+#pragma once
+// The value texts of the standard csv layout: one fixed text per type, the same
+// on every machine (no locale is consulted).
+
+#include "engine/Fields.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dorvek {
+
+// How BLOB, OLE and graphic values are written.
+enum class TBinaryText {
+    Hex,    // lowercase, two digits a byte
+    Base64, // RFC 4648, with padding, on one line
+    Omit,   // an empty cell
+};
+
+void AppendCsvInteger(std::string& out, std::int64_t value);
+// The shortest text that reads back as the same double, as std::to_chars
+// writes it ("1.34", "1e+16", "-0"); "inf", "-inf" and "nan" (never "-nan").
+void AppendCsvFloat(std::string& out, double value);
+// A day number (0001-01-01 = 1 ... 9999-12-31 = 3652059) as YYYY-MM-DD;
+// nothing for a day outside those.
+void AppendCsvDate(std::string& out, std::int32_t day);
+// Milliseconds of the day as HH:MM:SS, then .mmm when they are not a whole
+// second; nothing outside 0 ... 86399999.
+void AppendCsvTime(std::string& out, std::int32_t msOfDay);
+void AppendHex(std::string& out, std::string_view bytes);
+void AppendBase64(std::string& out, std::string_view bytes);
+
+// The csv text of the field's value in the current record, unquoted. Returns
+// false, appending nothing, when the value is blank: a null value, a text that
+// is empty up to its first zero byte, a type without a value text. An omitted
+// binary value is not blank: true with nothing appended.
+bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary);
+
+} // namespace dorvek

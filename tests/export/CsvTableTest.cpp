@@ -1,0 +1,193 @@
+// The csv layout over the engine's own table source: tables written from the
+// file format by the test writer, and a real table. Expected bytes are worked
+// out by hand from the stored bytes.
+
+#include "TempDir.h"
+#include "engine/Table.h"
+#include "export/CsvLayout.h"
+#include "tests/support/ParadoxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+
+using namespace dorvek;
+using namespace dorvek::test;
+
+namespace {
+
+std::string CsvOf(TTable& table, const TCsvOptions& options = {}) {
+    TCsvLayout layout(options);
+    layout.Begin(table);
+    std::string out;
+    layout.AppendPreamble(out);
+    layout.AppendHeaderLine(out);
+    for (table.First(); !table.Eof(); table.Next()) layout.AppendRecordLine(out);
+    return out;
+}
+
+void OpenFile(TTable& table, const std::string& path) {
+    auto slash = path.rfind('/');
+    table.DatabaseName = path.substr(0, slash + 1);
+    table.TableName = path.substr(slash + 1);
+    table.Open();
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s += static_cast<char>(b);
+    return s;
+}
+
+// A BCD field's 17 bytes: byte 0, then the 16 digit bytes given, the rest filled
+// with fill on the left.
+std::string Bcd(int first, std::initializer_list<int> tail, int fill) {
+    std::string s(1, static_cast<char>(first));
+    s.append(16 - tail.size(), static_cast<char>(fill));
+    for (int b : tail) s += static_cast<char>(b);
+    return s;
+}
+
+constexpr double kMsPerDay = 86400000.0;
+
+// Every type a table holds in its records, two rows of edges and one blank row.
+std::string WriteAllTypes(const TempDir& dir) {
+    const std::string path = dir / "types.db";
+    ParadoxWriter w(path, Level::V7);
+    w.AddField('#', 2, "Price");
+    w.AddField('#', 0, "Whole");
+    w.AddField('#', 32, "Fine");
+    w.AddField('#', 20, "Wide");
+    w.AddField('D', "Day");
+    w.AddField('T', "Time");
+    w.AddField('@', "Stamp");
+    w.AddField('S', "Short");
+    w.AddField('I', "Long");
+    w.AddField('+', "Auto");
+    w.AddField('L', "Yes");
+    w.AddField('N', "Num");
+    w.AddField('$', "Money");
+    w.AddField('Y', 3, "Raw");
+    w.AddField('A', 10, "Text");
+    w.AddRecord({
+        // 1.23 (scale 2), -1 (scale 0, inverted digits).
+        Value::Raw(Bcd(0xC2, {0x01, 0x23}, 0x00)), Value::Raw(Bcd(0x40, {0xFE}, 0xFF)),
+        // Scale 32, a value stored from a double: digits 1229999999999999980 then a nibble 0xB; the rest reads as 0.
+        Value::Raw(Bytes({0xE0, 0x12, 0x29, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99, 0x98, 0x0B, 0x00, 0xE0, 0x00, 0x00,
+                          0xBF, 0x4A})),
+        // Scale 20 (0xC0 | 20): digits 000000004563 and twenty zeros.
+        Value::Raw(Bcd(0xD4, {0x00, 0x00, 0x00, 0x00, 0x45, 0x63, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x00)),
+        1, 86399999, 3652059 * kMsPerDay + 86399999, -32767, 2147483647, 1, true, 1e16, 12.78,
+        Value::Raw(Bytes({0x00, 0x10, 0xFF})), "a, b"});
+    w.AddRecord({
+        // -0.50: digits ...0050 inverted, so the last byte is 0xAF.
+        Value::Raw(Bcd(0x42, {0xAF}, 0xFF)),
+        // 32 nines, beyond a double.
+        Value::Raw(Bcd(0xC0, {}, 0x99)), Value::Raw(Bcd(0xE0, {}, 0x99)),
+        // Negative, scale 20: digits 000000000000 12345 then 0xB (stored inverted: ED CB A4).
+        Value::Raw(Bcd(0x54, {0xED, 0xCB, 0xA4, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0xFF)),
+        693593, 0, 693593 * kMsPerDay + 21600123, 32767, -2147483647, 2, false, 0.0001, -222.22, nullptr,
+        " lead"});
+    // Blanks; the BCD one as byte 0 = the bare scale with zero digits.
+    w.AddRecord({nullptr, nullptr, nullptr, Value::Raw(Bcd(0x14, {}, 0x00)), nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    w.Finish();
+    return path;
+}
+
+const char* const kAllTypes =
+    "Price,Whole,Fine,Wide,Day,Time,Stamp,Short,Long,Auto,Yes,Num,Money,Raw,Text\r\n"
+    "1.23,-1,0.12299999999999999800000000000000,4563.00000000000000000000,0001-01-01,23:59:59.999,"
+    "9999-12-31 23:59:59.999,-32767,2147483647,1,true,1e+16,12.78,0010ff,\"a, b\"\r\n"
+    "-0.50,99999999999999999999999999999999,0.99999999999999999999999999999999,-0.12345000000000000000,"
+    "1899-12-29,00:00:00,1899-12-29 06:00:00.123,32767,-2147483647,2,false,1e-04,-222.22,,\" lead\"\r\n"
+    ",,,,,,,,,,,,,,\r\n";
+
+} // namespace
+
+TEST(CsvTable, EveryRecordTypeFromTheEngine) {
+    setenv("LC_ALL", "C", 1);
+    TempDir dir;
+    TTable table;
+    OpenFile(table, WriteAllTypes(dir));
+    EXPECT_EQ(CsvOf(table), kAllTypes);
+}
+
+TEST(CsvTable, TheEngineFieldsAnswerExactly) {
+    setenv("LC_ALL", "C", 1);
+    TempDir dir;
+    TTable table;
+    OpenFile(table, WriteAllTypes(dir));
+    table.First();
+    std::int32_t day = 0, ms = 0;
+    ASSERT_TRUE(table.FieldByName("Stamp")->AsDayAndMs(day, ms));
+    EXPECT_EQ(day, 3652059);
+    EXPECT_EQ(ms, 86399999);
+    ASSERT_TRUE(table.FieldByName("Time")->AsDayAndMs(day, ms));
+    EXPECT_EQ(day, 693594) << "a time answers the day of TDateTime 0";
+    EXPECT_EQ(ms, 86399999);
+    EXPECT_EQ(table.FieldByName("Price")->AsExactDecimal(), "1.23");
+    EXPECT_EQ(table.FieldByName("Short")->AsExactDecimal(), "") << "only BCD fields have exact digits";
+    EXPECT_EQ(table.FieldByName("Price")->AsBytes(), "1.23") << "the rounded text stays as it was";
+    table.Next();
+    table.Next();
+    EXPECT_FALSE(table.FieldByName("Day")->AsDayAndMs(day, ms));
+    EXPECT_FALSE(table.FieldByName("Time")->AsDayAndMs(day, ms));
+    EXPECT_FALSE(table.FieldByName("Stamp")->AsDayAndMs(day, ms));
+    EXPECT_EQ(table.FieldByName("Wide")->AsExactDecimal(), "");
+}
+
+TEST(CsvTable, OutOfRangeValuesAreBlank) {
+    setenv("LC_ALL", "C", 1);
+    TempDir dir;
+    const std::string path = dir / "range.db";
+    ParadoxWriter w(path, Level::V7);
+    w.AddField('D', "Day");
+    w.AddField('T', "Time");
+    w.AddField('@', "Stamp");
+    w.AddField('L', "Yes");
+    // Day -366 (stored 7F FF FE 92), day 3652060, 24:00:00, a logical byte of 0x82.
+    w.AddRecord({-366, 86400000, 3652060 * kMsPerDay, Value::Raw("\x82")});
+    w.AddRecord({3652060, -1, 0.5 * kMsPerDay, Value::Raw("\x01")});
+    w.Finish();
+    TTable table;
+    OpenFile(table, path);
+    EXPECT_EQ(CsvOf(table), "Day,Time,Stamp,Yes\r\n,,,\r\n,,,\r\n");
+}
+
+// bcd.db: three BCD fields, A (scale 2), B (scale 0), C (scale 32), three
+// records. Its C values were stored from doubles and hold nibbles above 9:
+// record 1 stores E0 12 29 99 99 99 99 99 99 98 0B 00 E0 00 00 BF 4A, digits
+// 1229999999999999980 and then B; record 2 the same inverted (byte 0 = 0x60:
+// negative); record 3 E0 99 99 00 00 00 00 00 00 11 8A ..., digits
+// 9999000000000000118 and then A. B is blank in record 3.
+TEST(CsvTable, BcdFixtureExactly) {
+    setenv("LC_ALL", "C", 1);
+    TTable table;
+    OpenFile(table, std::string(DORVEK_FIXTURES) + "/bcd.db");
+    EXPECT_EQ(CsvOf(table), "A,B,C\r\n"
+                          "1.23,1,0.12299999999999999800000000000000\r\n"
+                          "-1.23,-1,-0.12299999999999999800000000000000\r\n"
+                          "0.00,,0.99990000000000001180000000000000\r\n");
+}
+
+// No locale is consulted: the same bytes under C and under a Turkish locale.
+TEST(CsvTable, SameBytesUnderEveryLocale) {
+    TempDir dir;
+    const std::string path = WriteAllTypes(dir);
+    std::string bytes[2];
+    const char* locales[] = {"C", "tr_TR.UTF-8"};
+    for (int i = 0; i < 2; ++i) {
+        setenv("LC_ALL", locales[i], 1);
+        setenv("LANG", locales[i], 1);
+        std::setlocale(LC_ALL, ""); // takes effect where the machine has the locale
+        TTable table;
+        OpenFile(table, path);
+        bytes[i] = CsvOf(table);
+    }
+    std::setlocale(LC_ALL, "C");
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(bytes[0], kAllTypes);
+    EXPECT_EQ(bytes[1], kAllTypes);
+}
