@@ -3,28 +3,82 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
 namespace dorvek {
 
-void AppendFloatText(std::string& out, double value, const TFormatSettings& settings) {
-    if (std::isnan(value)) { out += "NAN"; return; }
-    if (std::isinf(value)) { out += "INF"; return; }
-    if (value == 0) { out += '0'; return; }
-    const double magnitude = std::fabs(value);
+namespace {
 
-    // The digits d1..d18 of the magnitude rounded to 18 significant digits,
-    // and E with magnitude = 0.d1d2... x 10^E.
-    //
-    // The short way starts from the shortest text that reads back as the
-    // value, S. A normal double lies within 0.112 units of the 15th digit of
-    // S (half its spacing is below 1.12e-16 times the value), and rounding to
-    // 18 digits moves it by 0.0005 more. So when S has at most 15 digits, or
-    // its digits after the 15th stand clear of the halfway mark (outside
-    // .38 to .62 of a unit), rounding the exact value first to 18 and then by
-    // the 16th digit gives what rounding S by its 16th digit gives. Only the
-    // rest, and subnormal values (fewer bits), need the exact 18 digits.
+// Two digits per step, from a table.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Exactly nine digits, leading zeros kept.
+void NineDigits(std::uint32_t value, char* out) {
+    out[0] = static_cast<char>('0' + value / 100000000);
+    value %= 100000000;
+    for (int i = 7; i > 0; i -= 2) {
+        const std::uint32_t pair = value % 100;
+        value /= 100;
+        out[i] = kDigitPairs[2 * pair];
+        out[i + 1] = kDigitPairs[2 * pair + 1];
+    }
+}
+
+constexpr unsigned __int128 Power10(int n) {
+    unsigned __int128 p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+// The digits d1..d18 of the magnitude rounded to 18 significant digits (ties
+// to even), and E with magnitude = 0.d1d2... x 10^E, by exact integer
+// arithmetic: from 1e-4 to 1e15 the double is M / 2^s with M below 2^53 and s
+// from 3 to 66, so M x 10^(18 - E) fits in 128 bits. False outside that range.
+bool ExactDigits(double magnitude, char digits[18], int& E) {
+    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
+    static constexpr double kPowers[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5, 1e6,
+                                         1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr unsigned __int128 kExact[] = {
+        Power10(0),  Power10(1),  Power10(2),  Power10(3),  Power10(4),  Power10(5),  Power10(6),  Power10(7),
+        Power10(8),  Power10(9),  Power10(10), Power10(11), Power10(12), Power10(13), Power10(14), Power10(15),
+        Power10(16), Power10(17), Power10(18), Power10(19), Power10(20), Power10(21), Power10(22)};
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const std::uint64_t M = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const int s = 1075 - static_cast<int>(bits >> 52);
+    // A first guess from the powers as doubles; the count of digits settles it.
+    E = -3;
+    while (E < 15 && magnitude >= kPowers[E + 4]) ++E;
+    constexpr std::uint64_t kLow = 100000000000000000ull, kHigh = 1000000000000000000ull;
+    for (int tries = 0; tries < 3; ++tries) {
+        const unsigned __int128 x = M * kExact[18 - E];
+        std::uint64_t n = static_cast<std::uint64_t>(x >> s);
+        const unsigned __int128 rest = x & ((static_cast<unsigned __int128>(1) << s) - 1);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (s - 1);
+        if (rest > half || (rest == half && (n & 1))) ++n;
+        if (n >= kHigh) { ++E; continue; }
+        if (n < kLow) { --E; continue; }
+        NineDigits(static_cast<std::uint32_t>(n / 1000000000), digits);
+        NineDigits(static_cast<std::uint32_t>(n % 1000000000), digits + 9);
+        return true;
+    }
+    return false;
+}
+
+// The same digits through the shortest text that reads back as the value, S,
+// for every other magnitude. A normal double lies within 0.112 units of the
+// 15th digit of S (half its spacing is below 1.12e-16 times the value), and
+// rounding to 18 digits moves it by 0.0005 more. So when S has at most 15
+// digits, or its digits after the 15th stand clear of the halfway mark
+// (outside .38 to .62 of a unit), rounding the exact value first to 18 and
+// then by the 16th digit gives what rounding S by its 16th digit gives. Only
+// the rest, and subnormal values (fewer bits), need printf's exact 18 digits.
+void CharsDigits(double magnitude, char digits[18], int& E) {
     char sci[40];
     auto [end, ec] = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific);
     (void)ec;
@@ -43,15 +97,29 @@ void AppendFloatText(std::string& out, double value, const TFormatSettings& sett
         e = std::find(sci, end, 'e');
         count = 18;
     }
-    char digits[18];
-    std::memset(digits, '0', sizeof digits);
+    std::memset(digits, '0', 18);
     digits[0] = sci[0];
     if (count > 1) std::memcpy(digits + 1, sci + 2, static_cast<size_t>(std::min(count, 18) - 1));
     int exponent = 0;
     ++e;
     if (*e == '+') ++e;
     std::from_chars(e, end, exponent);
-    int E = exponent + 1;
+    E = exponent + 1;
+}
+
+} // namespace
+
+void AppendFloatText(std::string& out, double value, const TFormatSettings& settings) {
+    if (std::isnan(value)) { out += "NAN"; return; }
+    if (std::isinf(value)) { out += "INF"; return; }
+    if (value == 0) { out += '0'; return; }
+    const double magnitude = std::fabs(value);
+
+    // The digits d1..d18 of the magnitude rounded to 18 significant digits,
+    // and E with magnitude = 0.d1d2... x 10^E.
+    char digits[18];
+    int E;
+    if (!ExactDigits(magnitude, digits, E)) CharsDigits(magnitude, digits, E);
 
     // Then to 15 by the 16th digit alone.
     int k = 15;

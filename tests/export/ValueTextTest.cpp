@@ -269,11 +269,20 @@ TEST(FloatToText, AgreesWithTheEighteenDigitRuleEverywhere) {
     auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
     for (int i = 0; i < 250000; ++i) {
         double v;
-        switch (i % 5) {
+        switch (i % 6) {
         case 0: { std::uint64_t bits = next(); std::memcpy(&v, &bits, 8); break; } // any bit pattern
         case 1: v = static_cast<double>(static_cast<std::int64_t>(next() >> 20)) / 100; break; // money-like
         case 2: v = static_cast<double>(static_cast<std::int32_t>(next() >> 32)) / 4096; break;
         case 3: v = std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 200) - 150); break;
+        case 4: { // exactly halfway between two 18-digit numbers: odd j / 2^k from 10^(18-k) on
+                  // has 19 digits, the last a 5 (k from 5 on keeps j within 53 bits)
+            const int k = 5 + static_cast<int>(next() % 20);
+            const double low = std::pow(10.0, 18 - k) * std::ldexp(1.0, k);
+            double j = std::floor(low + static_cast<double>(next() % 1000000000000ull) * (low * 8 / 1e12));
+            if (std::fmod(j, 2) == 0) j += 1;
+            v = std::ldexp(j, -k);
+            break;
+        }
         default: // close to halfway between two 15-digit numbers
             v = (static_cast<double>(next() % 900000000000000ull + 100000000000000ull) + 0.5 +
                  (static_cast<double>(next() % 21) - 10) / 100) *
