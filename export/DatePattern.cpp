@@ -27,38 +27,44 @@ constexpr double kLastDay = 2958465;   // 31 December 9999
 constexpr std::size_t kMaxDateTimeText = 256;
 
 struct TDecoded {
-    int year, month, day, dayOfWeek; // dayOfWeek 0 = Sunday
+    long days; // since day 0
+    int year, month, day;
     int hour, minute, second;
 };
 
-bool Decode(TDateTime value, TDecoded& d, bool withDate) {
-    if (!std::isfinite(value)) return false;
-    double whole = std::trunc(value);
-    if (whole < kFirstDay || whole > kLastDay) return false;
-    long days = static_cast<long>(whole);
+// Day 0 is Saturday 30 December 1899; 0 = Sunday.
+int DayOfWeek(long days) { return static_cast<int>(((days + 6) % 7 + 7) % 7); }
 
-    // The fraction counts forward from midnight also before day 0.
-    long ms = static_cast<long>(std::fabs(value - whole) * 86400000.0 + 0.5);
-    if (ms >= 86400000) ms = 86399999;
-    d.hour = static_cast<int>(ms / 3600000);
-    d.minute = static_cast<int>(ms / 60000 % 60);
-    d.second = static_cast<int>(ms / 1000 % 60);
+bool Decode(TDateTime value, TDecoded& d, bool withDate, bool withTime = true) {
+    // The whole part from 1 January 1 to 31 December 9999 (not a number fails
+    // too); the cast cuts toward zero.
+    if (!(value > kFirstDay - 1 && value < kLastDay + 1)) return false;
+    const long days = static_cast<long>(value);
+    d.days = days;
+
+    if (withTime) {
+        // The fraction counts forward from midnight also before day 0.
+        long ms = static_cast<long>(std::fabs(value - static_cast<double>(days)) * 86400000.0 + 0.5);
+        if (ms >= 86400000) ms = 86399999;
+        d.hour = static_cast<int>(ms / 3600000);
+        d.minute = static_cast<int>(ms / 60000 % 60);
+        d.second = static_cast<int>(ms / 1000 % 60);
+    } else {
+        d.hour = d.minute = d.second = 0;
+    }
     if (!withDate) {
         d.year = d.month = d.day = 1;
-        d.dayOfWeek = 0;
         return true;
     }
 
-    // Day 0 is Saturday 30 December 1899.
-    d.dayOfWeek = static_cast<int>(((days + 6) % 7 + 7) % 7);
-
-    // Civil date from a day count (days since 1 March of year 0, in 400-year eras).
-    long z = days - 25569 + 719468; // 25569: days from day 0 to 1 January 1970
-    long era = (z >= 0 ? z : z - 146096) / 146097;
-    long doe = z - era * 146097;
-    long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long mp = (5 * doy + 2) / 153;
+    // Civil date from a day count (days since 1 March of year 0, in 400-year
+    // eras); never below day 306 of the first era here.
+    const unsigned long z = static_cast<unsigned long>(days - 25569 + 719468); // 25569: day 0 to 1 January 1970
+    const unsigned long era = z / 146097;
+    const unsigned long doe = z - era * 146097;
+    const unsigned long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned long mp = (5 * doy + 2) / 153;
     d.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     d.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     d.year = static_cast<int>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
@@ -289,8 +295,8 @@ void RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded
         case Op::DateSeparator: text.Put(s.DateSeparator); break;
         case Op::TimeSeparator: text.Put(s.TimeSeparator); break;
         case Op::Day: text.PutNumber(dt.day, op.digits); break;
-        case Op::ShortDayName: text.Put(s.ShortDayNames[dt.dayOfWeek]); break;
-        case Op::LongDayName: text.Put(s.LongDayNames[dt.dayOfWeek]); break;
+        case Op::ShortDayName: text.Put(s.ShortDayNames[DayOfWeek(dt.days)]); break;
+        case Op::LongDayName: text.Put(s.LongDayNames[DayOfWeek(dt.days)]); break;
         case Op::Month: text.PutNumber(dt.month, op.digits); break;
         case Op::ShortMonthName: text.Put(s.ShortMonthNames[dt.month - 1]); break;
         case Op::LongMonthName: text.Put(s.LongMonthNames[dt.month - 1]); break;
@@ -309,6 +315,183 @@ void RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded
         }
     }
     text.CopyTo(out);
+}
+
+
+// ---- the short way: patterns of numbers and short texts ----
+//
+// Nearly every locale's date and time patterns hold only numbers, separators,
+// short texts and an AM/PM marker. Such a pattern becomes a list of steps
+// with their texts in place, run with a handful of cases; the general
+// interpreter above stays the reference for every pattern.
+
+using Step = TDatePattern::Step;
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Which of the decoded numbers a number step shows.
+enum Number : std::uint8_t { nDay, nMonth, nYear2, nHour, nHour12, nMinute, nSecond, nCount };
+
+class TStepBuilder {
+public:
+    explicit TStepBuilder(std::vector<Step>& steps) : steps_(steps) {}
+
+    // Texts are cut into pieces of at most 8 bytes; a piece joins the step
+    // before when it has room and no condition begins or ends between them.
+    void Text(std::string_view text, bool mayJoin) {
+        while (!text.empty()) {
+            if (mayJoin && !steps_.empty() && steps_.back().kind == Step::Text && steps_.back().length < 8) {
+                Step& last = steps_.back();
+                const std::size_t n = std::min<std::size_t>(8 - last.length, text.size());
+                std::memcpy(last.text + last.length, text.data(), n);
+                last.length = static_cast<std::uint8_t>(last.length + n);
+                text.remove_prefix(n);
+                continue;
+            }
+            Step step{};
+            step.kind = Step::Text;
+            const std::size_t n = std::min<std::size_t>(8, text.size());
+            std::memcpy(step.text, text.data(), n);
+            step.length = static_cast<std::uint8_t>(n);
+            steps_.push_back(step);
+            text.remove_prefix(n);
+            mayJoin = true;
+        }
+    }
+    void Number(Number which, std::uint8_t digits) {
+        Step step{};
+        step.kind = digits == 1 ? Step::Number1 : Step::Number2;
+        step.number = which;
+        steps_.push_back(step);
+    }
+    void Add(Step::Kind kind) {
+        Step step{};
+        step.kind = kind;
+        steps_.push_back(step);
+    }
+    bool AmPm(std::string_view am, std::string_view pm) {
+        if (am.size() > 8 || pm.size() > 8) return false;
+        Step step{};
+        step.kind = Step::AmPm;
+        std::memcpy(step.text, am.data(), am.size());
+        step.length = static_cast<std::uint8_t>(am.size());
+        std::memcpy(step.pm, pm.data(), pm.size());
+        step.pmLength = static_cast<std::uint8_t>(pm.size());
+        steps_.push_back(step);
+        return true;
+    }
+
+private:
+    std::vector<Step>& steps_;
+};
+
+// The steps of a pattern whose ops allow them; false (and no steps) otherwise.
+bool BuildSteps(const std::vector<Op>& ops, const TFormatSettings& s, std::vector<Step>& steps) {
+    std::vector<bool> boundary(ops.size() + 1, false); // a condition begins or ends before op i
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        if (ops[i].kind == Op::IfTime) {
+            boundary[i + 1] = true;
+            boundary[std::min(ops.size(), i + 1 + ops[i].skip)] = true;
+        }
+    std::vector<std::size_t> firstStep(ops.size() + 1);
+    TStepBuilder b(steps);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const Op& op = ops[i];
+        firstStep[i] = steps.size();
+        const bool join = !boundary[i];
+        switch (op.kind) {
+        case Op::Text: case Op::WholeText: b.Text(op.text, join); break;
+        case Op::DateSeparator: b.Text(s.DateSeparator, join); break;
+        case Op::TimeSeparator: b.Text(s.TimeSeparator, join); break;
+        case Op::Day: b.Number(nDay, op.digits); break;
+        case Op::Month: b.Number(nMonth, op.digits); break;
+        case Op::Year2: b.Number(nYear2, 2); break;
+        case Op::Year4: b.Add(Step::Year4); break;
+        case Op::Hour: b.Number(nHour, op.digits); break;
+        case Op::Hour12: b.Number(nHour12, op.digits); break;
+        case Op::Minute: b.Number(nMinute, op.digits); break;
+        case Op::Second: b.Number(nSecond, op.digits); break;
+        case Op::AmPmString:
+            if (!b.AmPm(s.TimeAMString, s.TimePMString)) return steps.clear(), false;
+            break;
+        case Op::AmPmLetters: b.AmPm(std::string_view(op.text).substr(0, 2), std::string_view(op.text).substr(2, 2)); break;
+        case Op::APLetter: b.AmPm(std::string_view(op.text).substr(0, 1), std::string_view(op.text).substr(1, 1)); break;
+        case Op::IfTime: b.Add(Step::IfTime); break;
+        default: // day and month names
+            steps.clear();
+            return false;
+        }
+    }
+    firstStep[ops.size()] = steps.size();
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        if (ops[i].kind == Op::IfTime) {
+            Step& step = steps[firstStep[i]];
+            const std::size_t end = firstStep[std::min(ops.size(), i + 1 + ops[i].skip)];
+            if (end - firstStep[i] - 1 > 0xFFFF) return steps.clear(), false;
+            step.skip = static_cast<std::uint16_t>(end - firstStep[i] - 1);
+        }
+    return true;
+}
+
+// Runs the steps of a pattern that cannot give more than 256 bytes.
+void RunSteps(const std::vector<Step>& steps, const TDecoded& dt, std::string& out) {
+    int numbers[nCount];
+    numbers[nDay] = dt.day;
+    numbers[nMonth] = dt.month;
+    numbers[nYear2] = std::abs(dt.year) % 100;
+    numbers[nHour] = dt.hour;
+    numbers[nHour12] = dt.hour % 12 == 0 ? 12 : dt.hour % 12;
+    numbers[nMinute] = dt.minute;
+    numbers[nSecond] = dt.second;
+    const bool pm = dt.hour >= 12;
+    // Texts go in 8 bytes at a time; the length then says how many count.
+    char text[kMaxDateTimeText + 8];
+    char* t = text;
+    const Step* step = steps.data();
+    const Step* const end = step + steps.size();
+    for (; step < end; ++step) {
+        switch (step->kind) {
+        case Step::Text:
+            std::memcpy(t, step->text, 8);
+            t += step->length;
+            break;
+        case Step::Number1: {
+            const int v = numbers[step->number];
+            if (v < 10) {
+                *t++ = static_cast<char>('0' + v);
+                break;
+            }
+            std::memcpy(t, kPairs + 2 * v, 2);
+            t += 2;
+            break;
+        }
+        case Step::Number2:
+            std::memcpy(t, kPairs + 2 * numbers[step->number], 2);
+            t += 2;
+            break;
+        case Step::Year4: // 1 to 9999
+            std::memcpy(t, kPairs + 2 * (dt.year / 100), 2);
+            std::memcpy(t + 2, kPairs + 2 * (dt.year % 100), 2);
+            t += 4;
+            break;
+        case Step::AmPm:
+            if (pm) {
+                std::memcpy(t, step->pm, 8);
+                t += step->pmLength;
+            } else {
+                std::memcpy(t, step->text, 8);
+                t += step->length;
+            }
+            break;
+        case Step::IfTime:
+            if (dt.hour == 0 && dt.minute == 0 && dt.second == 0) step += step->skip;
+            break;
+        }
+    }
+    out.append(text, static_cast<std::size_t>(t - text));
 }
 
 } // namespace
@@ -341,9 +524,29 @@ TDatePattern::TDatePattern(std::string_view pattern, const TFormatSettings& sett
         }
     }
     fits_ = longest <= kMaxDateTimeText;
+    for (const Op& op : ops_)
+        switch (op.kind) {
+        case Op::Hour: case Op::Hour12: case Op::Minute: case Op::Second: case Op::AmPmString:
+        case Op::AmPmLetters: case Op::APLetter: case Op::IfTime:
+            needsTime_ = true;
+            break;
+        default:
+            break;
+        }
+    shortWay_ = fits_ && BuildSteps(ops_, settings, steps_);
 }
 
 void TDatePattern::Append(std::string& out, TDateTime value) const {
+    if (!shortWay_) {
+        AppendGeneral(out, value);
+        return;
+    }
+    TDecoded dt;
+    if (!Decode(value, dt, needsDate_, needsTime_)) return;
+    RunSteps(steps_, dt, out);
+}
+
+void TDatePattern::AppendGeneral(std::string& out, TDateTime value) const {
     TDecoded dt;
     if (!Decode(value, dt, needsDate_)) return;
     if (fits_) RunOps<false>(ops_, settings_, dt, out);

@@ -24,6 +24,10 @@ public:
     // At most 256 bytes. A value outside 1 January 1 to 31 December 9999 (or
     // not a number) gives empty text.
     void Append(std::string& out, TDateTime value) const;
+    // The same text by the general interpreter alone: the reference for the
+    // short way that patterns of numbers and short texts take.
+    void AppendGeneral(std::string& out, TDateTime value) const;
+    bool TakesShortWay() const { return shortWay_; }
 
     struct Op {
         enum Kind : std::uint8_t {
@@ -37,12 +41,26 @@ public:
         std::uint32_t skip = 0;
         std::string text;
     };
+    // A step of the short way: texts in place, numbers by which one they show.
+    struct Step {
+        enum Kind : std::uint8_t { Text, Number1, Number2, Year4, AmPm, IfTime };
+        Kind kind;
+        std::uint8_t number;   // Number1, Number2: which of the decoded numbers
+        std::uint8_t length;   // bytes of text that count (AmPm: the AM text)
+        std::uint8_t pmLength; // AmPm: bytes of pm that count
+        std::uint16_t skip;    // IfTime: the steps to skip at midnight
+        char text[8];
+        char pm[8];
+    };
 
 private:
     const TFormatSettings& settings_;
     std::vector<Op> ops_;
+    std::vector<Step> steps_;
     bool needsDate_ = false; // a time pattern need not work out the calendar date
+    bool needsTime_ = false; // nor a date pattern the clock
     bool fits_ = false;      // no value can make the text longer than 256 bytes
+    bool shortWay_ = false;  // steps_ give the text
 };
 
 void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,

@@ -320,3 +320,61 @@ TEST(ValueFormatter, NullAndTypesWithoutATextGiveNothing) {
     EXPECT_EQ(text(4), std::string("<\x01\x02\0\0", 5)); // always Size bytes
     for (int i = 5; i < t.FieldCount(); ++i) EXPECT_EQ(text(i), "<") << t.Fields(i)->FieldName();
 }
+
+// Patterns of numbers, separators, short texts and markers take a short way;
+// it must give what the general interpreter gives, for every value.
+TEST(FormatDateTime, TheShortWayAgreesWithTheInterpreter) {
+    TFormatSettings c; // the C locale's settings
+    TFormatSettings turkish = c;
+    turkish.ShortDateFormat = "d.mm.yyyy";
+    turkish.LongTimeFormat = "hh:mm:ss";
+    turkish.ShortTimeFormat = "hh:mm";
+    turkish.DateSeparator = ".";
+    turkish.TimeAMString = "\xD6\xD6"; // ÖÖ and ÖS in code page 1254
+    turkish.TimePMString = "\xD6S";
+    turkish.CodePage = 1254;
+    TFormatSettings other = PatternSettings();
+    other.TimeAMString = "vorm."; // longer markers and a date pattern with a long text
+    other.TimePMString = "nachm.";
+    other.ShortDateFormat = "yyyy-mm-dd' (a long literal text)'";
+    TFormatSettings longMarker = c;
+    longMarker.TimeAMString = "ante meridiem";
+
+    const std::string longText(300, 'x'); // can pass 256 bytes
+    struct Case {
+        const TFormatSettings* settings;
+        const char* pattern;
+        bool shortWay;
+    };
+    const Case cases[] = {
+        {&c, "m/d/yy", true}, {&c, "h:mm:ss AMPM", true}, {&c, "c", true}, {&c, "t", true},
+        {&turkish, "d.mm.yyyy", true}, {&turkish, "hh:mm:ss", true}, {&turkish, "c", true},
+        {&other, "c", true}, {&other, "ddddd tt ampm", true}, {&other, "yyyy/mm/dd hh:nn:ss.'z'", true},
+        {&c, "h:nn am/pm", true}, {&c, "h:nn a/p", true}, {&c, "y yy yyy", true},
+        {&c, "'quoted text longer than eight bytes' d 'and more of it'", true},
+        {&c, "c c", true}, {&c, "c'x'", true}, {&c, "hh'x'mm", true},
+        {&longMarker, "h ampm", false}, {&c, "ddd d", false}, {&c, "mmmm yyyy", false},
+        {&c, longText.c_str(), false},
+    };
+    std::uint64_t state = 4711;
+    auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
+    for (const Case& k : cases) {
+        const TDatePattern pattern(k.pattern, *k.settings);
+        EXPECT_EQ(pattern.TakesShortWay(), k.shortWay) << k.pattern;
+        for (int i = 0; i < 20000; ++i) {
+            double v;
+            switch (i % 4) {
+            case 0: v = static_cast<double>(static_cast<std::int64_t>(next() >> 40) % 3652059 - 693593); break;
+            case 1: v = static_cast<double>(static_cast<std::int64_t>(next() >> 40) % 3652059 - 693593) +
+                        static_cast<double>(next() >> 11) / 9007199254740992.0; break;
+            case 2: v = static_cast<double>(next() % 200000) - 100000 + Time(static_cast<int>(next() % 24), 0, 0) *
+                        static_cast<double>(next() % 2); break; // whole hours and midnights
+            default: v = static_cast<double>(static_cast<std::int64_t>(next() >> 30)) / 1e6 - 3e6; break; // some outside
+            }
+            std::string fast, general;
+            pattern.Append(fast, v);
+            pattern.AppendGeneral(general, v);
+            ASSERT_EQ(fast, general) << k.pattern << " " << std::hexfloat << v;
+        }
+    }
+}
