@@ -1,5 +1,7 @@
 #include "DatePattern.h"
 
+#include "DigitPairs.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -327,11 +329,6 @@ void RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded
 
 using Step = TDatePattern::Step;
 
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Which of the decoded numbers a number step shows.
 enum Number : std::uint8_t { nDay, nMonth, nYear2, nHour, nHour12, nMinute, nSecond, nCount };
 
@@ -464,17 +461,17 @@ void RunSteps(const std::vector<Step>& steps, const TDecoded& dt, std::string& o
                 *t++ = static_cast<char>('0' + v);
                 break;
             }
-            std::memcpy(t, kPairs + 2 * v, 2);
+            std::memcpy(t, kDigitPairs + 2 * v, 2);
             t += 2;
             break;
         }
         case Step::Number2:
-            std::memcpy(t, kPairs + 2 * numbers[step->number], 2);
+            std::memcpy(t, kDigitPairs + 2 * numbers[step->number], 2);
             t += 2;
             break;
         case Step::Year4: // 1 to 9999
-            std::memcpy(t, kPairs + 2 * (dt.year / 100), 2);
-            std::memcpy(t + 2, kPairs + 2 * (dt.year % 100), 2);
+            std::memcpy(t, kDigitPairs + 2 * (dt.year / 100), 2);
+            std::memcpy(t + 2, kDigitPairs + 2 * (dt.year % 100), 2);
             t += 4;
             break;
         case Step::AmPm:

@@ -1,5 +1,7 @@
 #include "FloatText.h"
 
+#include "DigitPairs.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -10,12 +12,6 @@
 namespace dorvek {
 
 namespace {
-
-// Two digits per step, from a table.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // Exactly nine digits, leading zeros kept.
 void NineDigits(std::uint32_t value, char* out) {

@@ -1,17 +1,21 @@
 #include "ValueText.h"
 
+#include "DigitPairs.h"
 #include "FloatText.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace dorvek {
 
 void AppendInteger(std::string& out, std::int64_t value) {
     char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    (void)ec;
-    out.append(buf, static_cast<size_t>(end - buf));
+    char* const end = buf + sizeof buf;
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    // Nearly every value has 32 bits, where the steps are cheaper.
+    char* begin = magnitude <= 0xFFFFFFFFu ? DigitsBefore(end, static_cast<std::uint32_t>(magnitude))
+                                           : DigitsBefore(end, magnitude);
+    if (value < 0) *--begin = '-';
+    out.append(begin, static_cast<size_t>(end - begin));
 }
 
 TValueFormatter::TValueFormatter(const TFormatSettings& settings)

@@ -13,6 +13,25 @@
 using namespace dorvek;
 using namespace dorvek::test;
 
+TEST(AppendInteger, EveryLengthAndBothEnds) {
+    struct Case {
+        std::int64_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"}, {7, "7"}, {10, "10"}, {99, "99"}, {100, "100"}, {-1, "-1"}, {-10, "-10"}, {-100, "-100"},
+        {12345, "12345"}, {-32768, "-32768"}, {65535, "65535"}, {1000000000, "1000000000"},
+        {2147483647, "2147483647"}, {-2147483648LL, "-2147483648"}, {4294967295LL, "4294967295"},
+        {4294967296LL, "4294967296"}, {-4294967296LL, "-4294967296"},
+        {9223372036854775807LL, "9223372036854775807"}, {-9223372036854775807LL - 1, "-9223372036854775808"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "x";
+        AppendInteger(out, c.value);
+        EXPECT_EQ(out, std::string("x") + c.text);
+    }
+}
+
 TEST(FloatToText, GeneralFormatWithFifteenDigits) {
     struct Case {
         double value;
