@@ -3,6 +3,7 @@
 #include "ParadoxFormat.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace dorvek {
 
@@ -22,15 +23,32 @@ bool TAlphaField::IsNull() const {
     return !p || p[0] == 0;
 }
 
+namespace {
+
+// No byte above 0x7F; eight at a time.
+bool IsAscii(const unsigned char* p, std::size_t n) {
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i) high |= p[i];
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+} // namespace
+
 std::string_view TAlphaField::AsBytes() const {
     const unsigned char* p = Bytes();
     if (!p) return {};
-    std::size_t length = 0;
-    unsigned high = 0;
-    while (length < static_cast<std::size_t>(width_) && p[length]) high |= p[length++];
+    const std::size_t width = static_cast<std::size_t>(width_);
+    const void* zero = std::memchr(p, 0, width);
+    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - p) : width;
     std::string_view stored(reinterpret_cast<const char*>(p), length);
     // ASCII text needs no conversion and no copy: the view lasts until the next move.
-    if (!(high & 0x80) && keepsAscii_) return stored;
+    if (keepsAscii_ && IsAscii(p, length)) return stored;
     Converter().Convert(stored, text_);
     return text_;
 }
