@@ -46,11 +46,12 @@ bool Decode(TDateTime value, TDecoded& d, bool withDate, bool withTime = true) {
 
     if (withTime) {
         // The fraction counts forward from midnight also before day 0.
-        long ms = static_cast<long>(std::fabs(value - static_cast<double>(days)) * 86400000.0 + 0.5);
+        std::uint32_t ms = static_cast<std::uint32_t>(std::fabs(value - static_cast<double>(days)) * 86400000.0 + 0.5);
         if (ms >= 86400000) ms = 86399999;
-        d.hour = static_cast<int>(ms / 3600000);
-        d.minute = static_cast<int>(ms / 60000 % 60);
-        d.second = static_cast<int>(ms / 1000 % 60);
+        const std::uint32_t seconds = ms / 1000;
+        d.hour = static_cast<int>(seconds / 3600);
+        d.minute = static_cast<int>(seconds / 60 % 60);
+        d.second = static_cast<int>(seconds % 60);
     } else {
         d.hour = d.minute = d.second = 0;
     }
@@ -60,13 +61,13 @@ bool Decode(TDateTime value, TDecoded& d, bool withDate, bool withTime = true) {
     }
 
     // Civil date from a day count (days since 1 March of year 0, in 400-year
-    // eras); never below day 306 of the first era here.
-    const unsigned long z = static_cast<unsigned long>(days - 25569 + 719468); // 25569: day 0 to 1 January 1970
-    const unsigned long era = z / 146097;
-    const unsigned long doe = z - era * 146097;
-    const unsigned long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned long mp = (5 * doy + 2) / 153;
+    // eras); from day 306 of the first era to below 2^22 here.
+    const std::uint32_t z = static_cast<std::uint32_t>(days - 25569 + 719468); // 25569: day 0 to 1 January 1970
+    const std::uint32_t era = z / 146097;
+    const std::uint32_t doe = z - era * 146097;
+    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::uint32_t mp = (5 * doy + 2) / 153;
     d.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     d.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     d.year = static_cast<int>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
