@@ -27,6 +27,7 @@ namespace {
 constexpr double kFirstDay = -693593;  // 1 January 1
 constexpr double kLastDay = 2958465;   // 31 December 9999
 constexpr std::size_t kMaxDateTimeText = 256;
+static_assert(kMaxDateText >= kMaxDateTimeText + 8);
 
 struct TDecoded {
     long days; // since day 0
@@ -272,7 +273,10 @@ public:
         for (int pad = minDigits - static_cast<int>(end - digits); pad > 0; --pad) Put("0", 1);
         Put(digits, static_cast<size_t>(end - digits));
     }
-    void CopyTo(std::string& out) const { out.append(buf_, len_); }
+    char* CopyTo(char* out) const {
+        std::memcpy(out, buf_, len_);
+        return out + len_;
+    }
 
 private:
     char buf_[kMaxDateTimeText];
@@ -287,7 +291,7 @@ size_t Longest(const Names& names) {
 }
 
 template <bool Capped>
-void RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded& dt, std::string& out) {
+char* RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded& dt, char* out) {
     const bool pm = dt.hour >= 12;
     TDateText<Capped> text;
     for (size_t i = 0; i < ops.size(); ++i) {
@@ -317,7 +321,7 @@ void RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded
             break;
         }
     }
-    text.CopyTo(out);
+    return text.CopyTo(out);
 }
 
 
@@ -434,8 +438,9 @@ bool BuildSteps(const std::vector<Op>& ops, const TFormatSettings& s, std::vecto
     return true;
 }
 
-// Runs the steps of a pattern that cannot give more than 256 bytes.
-void RunSteps(const std::vector<Step>& steps, const TDecoded& dt, std::string& out) {
+// Runs the steps of a pattern that cannot give more than 256 bytes; texts go
+// in 8 bytes at a time, so out has room for 8 more.
+char* RunSteps(const std::vector<Step>& steps, const TDecoded& dt, char* out) {
     int numbers[nCount];
     numbers[nDay] = dt.day;
     numbers[nMonth] = dt.month;
@@ -445,9 +450,7 @@ void RunSteps(const std::vector<Step>& steps, const TDecoded& dt, std::string& o
     numbers[nMinute] = dt.minute;
     numbers[nSecond] = dt.second;
     const bool pm = dt.hour >= 12;
-    // Texts go in 8 bytes at a time; the length then says how many count.
-    char text[kMaxDateTimeText + 8];
-    char* t = text;
+    char* t = out;
     const Step* step = steps.data();
     const Step* const end = step + steps.size();
     for (; step < end; ++step) {
@@ -489,7 +492,7 @@ void RunSteps(const std::vector<Step>& steps, const TDecoded& dt, std::string& o
             break;
         }
     }
-    out.append(text, static_cast<std::size_t>(t - text));
+    return t;
 }
 
 } // namespace
@@ -534,21 +537,27 @@ TDatePattern::TDatePattern(std::string_view pattern, const TFormatSettings& sett
     shortWay_ = fits_ && BuildSteps(ops_, settings, steps_);
 }
 
-void TDatePattern::Append(std::string& out, TDateTime value) const {
-    if (!shortWay_) {
-        AppendGeneral(out, value);
-        return;
-    }
+char* TDatePattern::Write(char* out, TDateTime value) const {
+    if (!shortWay_) return WriteGeneral(out, value);
     TDecoded dt;
-    if (!Decode(value, dt, needsDate_, needsTime_)) return;
-    RunSteps(steps_, dt, out);
+    if (!Decode(value, dt, needsDate_, needsTime_)) return out;
+    return RunSteps(steps_, dt, out);
+}
+
+char* TDatePattern::WriteGeneral(char* out, TDateTime value) const {
+    TDecoded dt;
+    if (!Decode(value, dt, needsDate_)) return out;
+    return fits_ ? RunOps<false>(ops_, settings_, dt, out) : RunOps<true>(ops_, settings_, dt, out);
+}
+
+void TDatePattern::Append(std::string& out, TDateTime value) const {
+    char text[kMaxDateText];
+    out.append(text, static_cast<size_t>(Write(text, value) - text));
 }
 
 void TDatePattern::AppendGeneral(std::string& out, TDateTime value) const {
-    TDecoded dt;
-    if (!Decode(value, dt, needsDate_)) return;
-    if (fits_) RunOps<false>(ops_, settings_, dt, out);
-    else RunOps<true>(ops_, settings_, dt, out);
+    char text[kMaxDateText];
+    out.append(text, static_cast<size_t>(WriteGeneral(text, value) - text));
 }
 
 void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,

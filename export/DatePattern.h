@@ -15,6 +15,9 @@ namespace dorvek {
 // (932, 936, 949 and 950; every other code page we use is single-byte).
 bool IsLeadByte(int codePage, unsigned char byte);
 
+// The room Write needs: 256 bytes and 8 for texts put in whole words.
+inline constexpr std::size_t kMaxDateText = 264;
+
 // A date and time pattern read once, for the texts of many values. Patterns it
 // expands in place (ddddd, t, c ...) are read with it, from the settings, which
 // must outlive it.
@@ -24,9 +27,11 @@ public:
     // At most 256 bytes. A value outside 1 January 1 to 31 December 9999 (or
     // not a number) gives empty text.
     void Append(std::string& out, TDateTime value) const;
+    char* Write(char* out, TDateTime value) const; // room for kMaxDateText bytes
     // The same text by the general interpreter alone: the reference for the
     // short way that patterns of numbers and short texts take.
     void AppendGeneral(std::string& out, TDateTime value) const;
+    char* WriteGeneral(char* out, TDateTime value) const;
     bool TakesShortWay() const { return shortWay_; }
 
     struct Op {

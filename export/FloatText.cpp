@@ -105,10 +105,13 @@ void CharsDigits(double magnitude, char digits[18], int& E) {
 
 } // namespace
 
-void AppendFloatText(std::string& out, double value, const TFormatSettings& settings) {
-    if (std::isnan(value)) { out += "NAN"; return; }
-    if (std::isinf(value)) { out += "INF"; return; }
-    if (value == 0) { out += '0'; return; }
+char* WriteFloatText(char* out, double value, const TFormatSettings& settings) {
+    if (std::isnan(value)) return std::copy_n("NAN", 3, out);
+    if (std::isinf(value)) return std::copy_n("INF", 3, out);
+    if (value == 0) {
+        *out = '0';
+        return out + 1;
+    }
     const double magnitude = std::fabs(value);
 
     // The digits d1..d18 of the magnitude rounded to 18 significant digits,
@@ -133,11 +136,11 @@ void AppendFloatText(std::string& out, double value, const TFormatSettings& sett
     while (k > 1 && digits[k - 1] == '0') --k;
 
     // At most a sign, 15 digits, 15 zeros, "0" and the separator, or "E-324".
-    char text[48];
+    char* const text = out;
     char* t = text;
     auto separator = [&] {
         for (char c : settings.DecimalSeparator)
-            if (t < text + sizeof text) *t++ = c;
+            if (t < text + kMaxFloatText) *t++ = c;
     };
     if (value < 0) *t++ = '-';
     if (E >= -3 && E <= 15) {
@@ -163,9 +166,14 @@ void AppendFloatText(std::string& out, double value, const TFormatSettings& sett
             t = std::copy(digits + 1, digits + k, t);
         }
         *t++ = 'E';
-        t = std::to_chars(t, text + sizeof text, E - 1).ptr;
+        t = std::to_chars(t, text + kMaxFloatText, E - 1).ptr;
     }
-    out.append(text, static_cast<size_t>(t - text));
+    return t;
+}
+
+void AppendFloatText(std::string& out, double value, const TFormatSettings& settings) {
+    char text[kMaxFloatText];
+    out.append(text, static_cast<size_t>(WriteFloatText(text, value, settings) - text));
 }
 
 std::string FloatToText(double value, const TFormatSettings& settings) {

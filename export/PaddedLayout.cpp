@@ -1,6 +1,7 @@
 #include "PaddedLayout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dorvek {
 
@@ -51,16 +52,22 @@ std::string ValueText(const TField& field, const TFormatSettings& settings) {
     return out;
 }
 
-TPaddedLayout::TPaddedLayout(const TFormatSettings& settings) : values_(settings) {}
+TPaddedLayout::TPaddedLayout(const TFormatSettings& settings) : values_(settings), buffer_(kLineEnd.size()) {}
 
 void TPaddedLayout::Begin(const TDataSet& table) {
     columns_.clear();
     int count = table.FieldCount();
     for (int i = 0; i < count; ++i) {
         const TField* field = table.Fields(i);
-        if (IsExportable(field->DataType()))
-            columns_.push_back({field, static_cast<size_t>(field->DisplayWidth())});
+        if (!IsExportable(field->DataType())) continue;
+        const size_t width = static_cast<size_t>(field->DisplayWidth());
+        const size_t blank =
+            field->DataType() == ftBytes ? std::max(width, static_cast<size_t>(std::max(0, field->Size()))) : width;
+        columns_.push_back({field, width, blank, std::max(kMaxBoundedValueText, blank + 8)});
     }
+    size_t room = kLineEnd.size(); // every cell's, a comma before each and the line end
+    for (const Column& c : columns_) room += c.room + 1;
+    buffer_.resize(room);
 }
 
 // Cells joined by single commas: every cell holds at least one byte.
@@ -75,7 +82,35 @@ bool TPaddedLayout::AppendHeaderLine(std::string& line) {
     return true;
 }
 
+// As AppendValueCell for every cell, in a buffer with room for every cell's
+// longest text; a text longer than its room (none today: a string's text is
+// cut to its Size) sends the line the slow way.
 void TPaddedLayout::AppendRecordLine(std::string& line) {
+    char* const start = buffer_.data();
+    char* p = start;
+    bool first = true;
+    for (const Column& c : columns_) {
+        if (!first) *p++ = ',';
+        first = false;
+        char* end = values_.Write(p, c.room, *c.field);
+        if (!end) {
+            AppendRecordLineSlowly(line);
+            return;
+        }
+        // Spaces eight at a time: the room holds the blank width and 8 more.
+        // A cell without text is blank (AppendValueText).
+        char* const full = p + (end == p ? c.blank : c.width);
+        if (end < full) {
+            for (char* q = end; q < full; q += 8) std::memcpy(q, "        ", 8);
+            end = full;
+        }
+        p = end;
+    }
+    p = std::copy(kLineEnd.begin(), kLineEnd.end(), p);
+    line.append(start, static_cast<std::size_t>(p - start));
+}
+
+void TPaddedLayout::AppendRecordLineSlowly(std::string& line) {
     bool first = true;
     for (const Column& c : columns_) {
         if (!first) line += ',';

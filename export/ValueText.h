@@ -8,11 +8,20 @@
 #include "FormatSettings.h"
 #include "engine/Fields.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace dorvek {
 
+// The longest texts: the room the writers below need. Only strings and
+// bytes can be longer than kMaxBoundedValueText.
+inline constexpr std::size_t kMaxIntegerText = 20;
+inline constexpr std::size_t kMaxBoundedValueText = 264;
+static_assert(kMaxBoundedValueText >= kMaxDateText && kMaxBoundedValueText >= kMaxFloatText);
+
+// WriteInteger puts the text at out and returns its end.
+char* WriteInteger(char* out, std::int64_t value);
 void AppendInteger(std::string& out, std::int64_t value);
 
 // The value texts of one run, with the patterns read once. The settings must
@@ -24,6 +33,9 @@ public:
     // value and for the types without a value text here (logical, money, BCD,
     // variable bytes, large objects).
     void Append(std::string& out, const TField& field) const;
+    // The same text at out, which has room for room bytes; nullptr when the
+    // text needs more.
+    char* Write(char* out, std::size_t room, const TField& field) const;
     const TFormatSettings& Settings() const { return settings_; }
 
 private:
