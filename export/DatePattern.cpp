@@ -335,7 +335,7 @@ char* RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecode
 using Step = TDatePattern::Step;
 
 // Which of the decoded numbers a number step shows.
-enum Number : std::uint8_t { nDay, nMonth, nYear2, nHour, nHour12, nMinute, nSecond, nCount };
+enum Number : std::uint8_t { nDay, nMonth, nYear2, nYear, nHour, nHour12, nMinute, nSecond, nCount };
 
 class TStepBuilder {
 public:
@@ -390,6 +390,65 @@ private:
     std::vector<Step>& steps_;
 };
 
+// A number step: which number, and how many digits at least.
+bool NumberStep(const Step& step, std::uint8_t& number, std::uint8_t& digits) {
+    switch (step.kind) {
+    case Step::Number1: number = step.number; digits = 1; return true;
+    case Step::Number2: number = step.number; digits = 2; return true;
+    case Step::Year4: number = nYear; digits = 4; return true;
+    default: return false;
+    }
+}
+
+// Joins runs of two or three numbers with one-byte texts between them into
+// one step, never across the start or the end of a condition.
+void JoinNumbers(std::vector<Step>& steps) {
+    const std::size_t n = steps.size();
+    std::vector<bool> boundary(n + 1, false); // a condition begins or ends before step i
+    for (std::size_t i = 0; i < n; ++i)
+        if (steps[i].kind == Step::IfTime) {
+            boundary[i + 1] = true;
+            boundary[i + 1 + steps[i].skip] = true;
+        }
+    std::vector<Step> joined;
+    std::vector<std::size_t> newIndex(n + 1);
+    for (std::size_t i = 0; i < n;) {
+        Step group{};
+        group.kind = Step::Numbers;
+        std::size_t at = i;
+        while (group.count < 3 && at < n && !(at > i && boundary[at]) &&
+               NumberStep(steps[at], group.numbers[group.count], group.digits[group.count])) {
+            ++group.count;
+            ++at;
+            // A one-byte text and a number after it continue the run.
+            std::uint8_t number, digits;
+            if (group.count < 3 && at + 1 < n && !boundary[at] && !boundary[at + 1] &&
+                steps[at].kind == Step::Text && steps[at].length == 1 && NumberStep(steps[at + 1], number, digits)) {
+                group.text[group.count - 1] = steps[at].text[0];
+                ++at;
+            } else {
+                break;
+            }
+        }
+        if (group.count >= 2) {
+            for (std::size_t k = i; k < at; ++k) newIndex[k] = joined.size();
+            joined.push_back(group);
+            i = at;
+        } else {
+            newIndex[i] = joined.size();
+            joined.push_back(steps[i]);
+            ++i;
+        }
+    }
+    newIndex[n] = joined.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (steps[i].kind == Step::IfTime) {
+            const std::size_t self = newIndex[i];
+            joined[self].skip = static_cast<std::uint16_t>(newIndex[i + 1 + steps[i].skip] - self - 1);
+        }
+    steps = std::move(joined);
+}
+
 // The steps of a pattern whose ops allow them; false (and no steps) otherwise.
 bool BuildSteps(const std::vector<Op>& ops, const TFormatSettings& s, std::vector<Step>& steps) {
     std::vector<bool> boundary(ops.size() + 1, false); // a condition begins or ends before op i
@@ -435,7 +494,23 @@ bool BuildSteps(const std::vector<Op>& ops, const TFormatSettings& s, std::vecto
             if (end - firstStep[i] - 1 > 0xFFFF) return steps.clear(), false;
             step.skip = static_cast<std::uint16_t>(end - firstStep[i] - 1);
         }
+    JoinNumbers(steps);
     return true;
+}
+
+// A number below 100 with at least 1 or 2 digits, or a year of 4.
+inline char* PutNumber(char* t, int value, int digits) {
+    if (digits == 4) {
+        std::memcpy(t, kDigitPairs + 2 * (value / 100), 2);
+        std::memcpy(t + 2, kDigitPairs + 2 * (value % 100), 2);
+        return t + 4;
+    }
+    if (digits == 1 && value < 10) {
+        *t = static_cast<char>('0' + value);
+        return t + 1;
+    }
+    std::memcpy(t, kDigitPairs + 2 * value, 2);
+    return t + 2;
 }
 
 // Runs the steps of a pattern that cannot give more than 256 bytes; texts go
@@ -445,6 +520,7 @@ char* RunSteps(const std::vector<Step>& steps, const TDecoded& dt, char* out) {
     numbers[nDay] = dt.day;
     numbers[nMonth] = dt.month;
     numbers[nYear2] = std::abs(dt.year) % 100;
+    numbers[nYear] = dt.year;
     numbers[nHour] = dt.hour;
     numbers[nHour12] = dt.hour % 12 == 0 ? 12 : dt.hour % 12;
     numbers[nMinute] = dt.minute;
@@ -489,6 +565,15 @@ char* RunSteps(const std::vector<Step>& steps, const TDecoded& dt, char* out) {
             break;
         case Step::IfTime:
             if (dt.hour == 0 && dt.minute == 0 && dt.second == 0) step += step->skip;
+            break;
+        case Step::Numbers:
+            t = PutNumber(t, numbers[step->numbers[0]], step->digits[0]);
+            *t++ = step->text[0];
+            t = PutNumber(t, numbers[step->numbers[1]], step->digits[1]);
+            if (step->count == 3) {
+                *t++ = step->text[1];
+                t = PutNumber(t, numbers[step->numbers[2]], step->digits[2]);
+            }
             break;
         }
     }

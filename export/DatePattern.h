@@ -48,14 +48,19 @@ public:
     };
     // A step of the short way: texts in place, numbers by which one they show.
     struct Step {
-        enum Kind : std::uint8_t { Text, Number1, Number2, Year4, AmPm, IfTime };
+        enum Kind : std::uint8_t { Text, Number1, Number2, Year4, AmPm, IfTime, Numbers };
         Kind kind;
         std::uint8_t number;   // Number1, Number2: which of the decoded numbers
         std::uint8_t length;   // bytes of text that count (AmPm: the AM text)
         std::uint8_t pmLength; // AmPm: bytes of pm that count
         std::uint16_t skip;    // IfTime: the steps to skip at midnight
-        char text[8];
+        char text[8];          // Numbers: the separators
         char pm[8];
+        // Numbers: two or three numbers (which, and 1, 2 or 4 digits) with a
+        // one-byte separator between them, as in most dates and times.
+        std::uint8_t count;
+        std::uint8_t numbers[3];
+        std::uint8_t digits[3];
     };
 
 private:
