@@ -13,16 +13,13 @@ namespace dorvek {
 
 namespace {
 
-// Exactly nine digits, leading zeros kept.
-void NineDigits(std::uint32_t value, char* out) {
-    out[0] = static_cast<char>('0' + value / 100000000);
-    value %= 100000000;
-    for (int i = 7; i > 0; i -= 2) {
-        const std::uint32_t pair = value % 100;
+// Exactly count digits (up to 9) of value, leading zeros kept.
+void FixedDigits(std::uint32_t value, int count, char* out) {
+    for (int i = count - 2; i >= 0; i -= 2) {
+        std::memcpy(out + i, kDigitPairs + 2 * (value % 100), 2);
         value /= 100;
-        out[i] = kDigitPairs[2 * pair];
-        out[i + 1] = kDigitPairs[2 * pair + 1];
     }
+    if (count % 2) out[0] = static_cast<char>('0' + value);
 }
 
 constexpr unsigned __int128 Power10(int n) {
@@ -31,11 +28,12 @@ constexpr unsigned __int128 Power10(int n) {
     return p;
 }
 
-// The digits d1..d18 of the magnitude rounded to 18 significant digits (ties
-// to even), and E with magnitude = 0.d1d2... x 10^E, by exact integer
-// arithmetic: from 1e-4 to 1e15 the double is M / 2^s with M below 2^53 and s
-// from 3 to 66, so M x 10^(18 - E) fits in 128 bits. False outside that range.
-bool ExactDigits(double magnitude, char digits[18], int& E) {
+// The digits of the magnitude rounded first to 18 significant digits (ties
+// to even) and then to 15 by the 16th digit, with E for magnitude =
+// 0.d1d2... x 10^E, by exact integer arithmetic: from 1e-4 to 1e15 the double
+// is M / 2^s with M below 2^53 and s from 3 to 66, so M x 10^(18 - E) fits in
+// 128 bits. False outside that range.
+bool ExactDigits(double magnitude, char digits[15], int& E) {
     if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
     static constexpr double kPowers[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5, 1e6,
                                          1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -46,10 +44,12 @@ bool ExactDigits(double magnitude, char digits[18], int& E) {
     std::uint64_t bits;
     std::memcpy(&bits, &magnitude, sizeof bits);
     const std::uint64_t M = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
-    const int s = 1075 - static_cast<int>(bits >> 52);
-    // A first guess from the powers as doubles; the count of digits settles it.
-    E = -3;
-    while (E < 15 && magnitude >= kPowers[E + 4]) ++E;
+    const int binary = static_cast<int>(bits >> 52) - 1023; // 2^binary <= magnitude < 2^(binary + 1)
+    const int s = 52 - binary;
+    // A first guess from the binary exponent (1233 / 4096 for log10 2); the
+    // count of digits settles it.
+    E = ((binary * 1233) >> 12) + 1;
+    if (magnitude >= kPowers[E + 4]) ++E;
     constexpr std::uint64_t kLow = 100000000000000000ull, kHigh = 1000000000000000000ull;
     for (int tries = 0; tries < 3; ++tries) {
         const unsigned __int128 x = M * kExact[18 - E];
@@ -59,8 +59,14 @@ bool ExactDigits(double magnitude, char digits[18], int& E) {
         if (rest > half || (rest == half && (n & 1))) ++n;
         if (n >= kHigh) { ++E; continue; }
         if (n < kLow) { --E; continue; }
-        NineDigits(static_cast<std::uint32_t>(n / 1000000000), digits);
-        NineDigits(static_cast<std::uint32_t>(n % 1000000000), digits + 9);
+        // Then to 15 by the 16th digit alone.
+        std::uint64_t q = n / 1000;
+        if (n % 1000 >= 500 && ++q == 1000000000000000ull) {
+            q = 100000000000000ull;
+            ++E;
+        }
+        FixedDigits(static_cast<std::uint32_t>(q / 100000000), 7, digits);
+        FixedDigits(static_cast<std::uint32_t>(q % 100000000), 8, digits + 7);
         return true;
     }
     return false;
@@ -114,25 +120,25 @@ char* WriteFloatText(char* out, double value, const TFormatSettings& settings) {
     }
     const double magnitude = std::fabs(value);
 
-    // The digits d1..d18 of the magnitude rounded to 18 significant digits,
-    // and E with magnitude = 0.d1d2... x 10^E.
+    // The digits d1..d15 of the magnitude rounded to 18 significant digits
+    // and then to 15 by the 16th digit alone, and E with magnitude =
+    // 0.d1d2... x 10^E; k of them count.
     char digits[18];
     int E;
-    if (!ExactDigits(magnitude, digits, E)) CharsDigits(magnitude, digits, E);
-
-    // Then to 15 by the 16th digit alone.
-    int k = 15;
-    if (digits[15] >= '5') {
-        int i = 14;
-        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-        if (i >= 0) {
-            ++digits[i];
-        } else {
-            digits[0] = '1';
-            k = 1;
-            ++E;
+    if (!ExactDigits(magnitude, digits, E)) {
+        CharsDigits(magnitude, digits, E);
+        if (digits[15] >= '5') {
+            int i = 14;
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {
+                digits[0] = '1';
+                ++E;
+            }
         }
     }
+    int k = 15;
     while (k > 1 && digits[k - 1] == '0') --k;
 
     // At most a sign, 15 digits, 15 zeros, "0" and the separator, or "E-324".
