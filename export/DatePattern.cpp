@@ -519,10 +519,10 @@ char* RunSteps(const std::vector<Step>& steps, const TDecoded& dt, char* out) {
     int numbers[nCount];
     numbers[nDay] = dt.day;
     numbers[nMonth] = dt.month;
-    numbers[nYear2] = std::abs(dt.year) % 100;
+    numbers[nYear2] = dt.year % 100; // the year is 1 to 9999 here
     numbers[nYear] = dt.year;
     numbers[nHour] = dt.hour;
-    numbers[nHour12] = dt.hour % 12 == 0 ? 12 : dt.hour % 12;
+    numbers[nHour12] = dt.hour > 12 ? dt.hour - 12 : (dt.hour == 0 ? 12 : dt.hour);
     numbers[nMinute] = dt.minute;
     numbers[nSecond] = dt.second;
     const bool pm = dt.hour >= 12;
