@@ -185,6 +185,8 @@ public:
                     Text(" ");
                     Read(s_.LongTimeFormat, level + 1);
                     ops_[condition].skip = static_cast<std::uint32_t>(ops_.size() - condition - 1);
+                    // What follows c is shown at midnight too.
+                    joinsFrom_ = ops_.size();
                 }
                 break;
             default:
@@ -226,15 +228,16 @@ private:
     }
 
     void Add(Op::Kind kind, std::uint8_t digits = 1) { ops_.push_back({kind, digits, 0, {}}); }
-    // Joins runs of plain text into one op.
+    // Joins runs of plain text into one op, never across the end of a condition.
     void Text(std::string_view text) {
         if (text.empty()) return;
-        if (!ops_.empty() && ops_.back().kind == Op::Text) ops_.back().text += text;
+        if (ops_.size() > joinsFrom_ && ops_.back().kind == Op::Text) ops_.back().text += text;
         else ops_.push_back({Op::Text, 1, 0, std::string(text)});
     }
 
     const TFormatSettings& s_;
     std::vector<Op>& ops_;
+    std::size_t joinsFrom_ = 0; // the first op a text may join
 };
 
 // Collects a text of at most 256 bytes. Without Capped the caller knows that

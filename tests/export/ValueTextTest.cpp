@@ -168,6 +168,37 @@ TEST(FormatDateTime, TwelveHourClockWithEveryMarker) {
     for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, c.value, s), c.text) << c.pattern;
 }
 
+// c is the short date and then, when the hour, minute or second is not 0, a
+// space and the long time. Text written after c stands outside that, also
+// when the long time pattern itself ends in text.
+TEST(FormatDateTime, TextAfterCIsShownAtMidnightToo) {
+    struct Case {
+        double value;
+        const char* longTime;
+        const char* pattern;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kDay, "hh:nn 'h'", "c'x'", "05.03.2026x"},
+        {kValue, "hh:nn 'h'", "c'x'", "05.03.2026 14:07 hx"},
+        {kDay + Time(0, 0, 1), "hh:nn 'h'", "c'x'", "05.03.2026 00:00 hx"},
+        {kDay, "hh:nn 'h'", "c x", "05.03.2026 x"},
+        {kDay, "hh:nn 'h'", "'<'c'>'", "<05.03.2026>"},
+        {kDay, "hh:nn 'h'", "c c", "05.03.2026 05.03.2026"},
+        {kValue, "hh:nn 'h'", "c c", "05.03.2026 14:07 h 05.03.2026 14:07 h"},
+        {kDay, "", "c'x'", "05.03.2026x"},
+        {kValue, "", "c'x'", "05.03.2026 x"},
+        {kDay, "'at' hh", "c", "05.03.2026"},
+        {kValue, "'at' hh", "c", "05.03.2026 at 14"},
+    };
+    TFormatSettings s = PatternSettings();
+    s.TimeSeparator = ":";
+    for (const Case& c : cases) {
+        s.LongTimeFormat = c.longTime;
+        EXPECT_EQ(FormatDateTime(c.pattern, c.value, s), c.text) << c.pattern << " with " << c.longTime;
+    }
+}
+
 TEST(FormatDateTime, NestsTwoLevelsAtMost) {
     TFormatSettings s = PatternSettings();
     s.ShortDateFormat = "dd ddddd c t|";
@@ -358,6 +389,8 @@ TEST(FormatDateTime, TheShortWayAgreesWithTheInterpreter) {
     other.ShortDateFormat = "yyyy-mm-dd' (a long literal text)'";
     TFormatSettings longMarker = c;
     longMarker.TimeAMString = "ante meridiem";
+    TFormatSettings textAfterTime = c; // a long time that ends in text
+    textAfterTime.LongTimeFormat = "hh:nn 'h'";
 
     const std::string longText(300, 'x'); // can pass 256 bytes
     struct Case {
@@ -372,6 +405,7 @@ TEST(FormatDateTime, TheShortWayAgreesWithTheInterpreter) {
         {&c, "h:nn am/pm", true}, {&c, "h:nn a/p", true}, {&c, "y yy yyy", true},
         {&c, "'quoted text longer than eight bytes' d 'and more of it'", true},
         {&c, "c c", true}, {&c, "c'x'", true}, {&c, "hh'x'mm", true},
+        {&textAfterTime, "c'x'", true}, {&textAfterTime, "c c'x'", true},
         {&longMarker, "h ampm", false}, {&c, "ddd d", false}, {&c, "mmmm yyyy", false},
         {&c, longText.c_str(), false},
     };
