@@ -42,7 +42,19 @@ bool IsAscii(const unsigned char* p, std::size_t n) {
 
 std::string_view TAlphaField::AsBytes() const {
     const unsigned char* p = Bytes();
-    if (!p) return {};
+    return p ? Text(p) : std::string_view();
+}
+
+bool TAlphaField::GetBytes(std::string_view& value) const {
+    const unsigned char* p = Bytes();
+    if (!p || p[0] == 0) return false;
+    value = Text(p);
+    // A converted text is the one that could hold a zero byte (a wide target character set).
+    if (value.data() != reinterpret_cast<const char*>(p)) value = value.substr(0, value.find('\0'));
+    return true;
+}
+
+std::string_view TAlphaField::Text(const unsigned char* p) const {
     const std::size_t width = static_cast<std::size_t>(width_);
     const void* zero = std::memchr(p, 0, width);
     const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - p) : width;
@@ -81,6 +93,17 @@ std::int32_t TIntegerField<Stored>::AsInteger() const {
         return DecodeLong(p);
 }
 
+template <int Stored>
+bool TIntegerField<Stored>::GetInteger(std::int32_t& value) const {
+    const unsigned char* p = Bytes();
+    if (!p || BlankInteger<Stored>(p)) return false;
+    if constexpr (Stored == 2)
+        value = DecodeShort(p);
+    else
+        value = DecodeLong(p);
+    return true;
+}
+
 template class TIntegerField<2>;
 template class TIntegerField<4>;
 
@@ -94,9 +117,23 @@ double TNumberField::AsFloat() const {
     return !p || Zero8(p) ? 0 : DecodeNumber(p);
 }
 
+bool TNumberField::GetFloat(double& value) const {
+    const unsigned char* p = Bytes();
+    if (!p || Zero8(p)) return false;
+    value = DecodeNumber(p);
+    return true;
+}
+
 TDateTime TDateField::AsDateTime() const {
     std::int32_t day = Day();
     return day ? ToDateTime(day, 0) : 0;
+}
+
+bool TDateField::GetDateTime(TDateTime& value) const {
+    const std::int32_t day = Day();
+    if (!day) return false;
+    value = ToDateTime(day, 0);
+    return true;
 }
 
 bool TDateField::AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const {
@@ -117,6 +154,13 @@ std::int32_t TDateField::Day() const {
 TDateTime TTimeField::AsDateTime() const {
     std::int32_t ms = Ms();
     return ms < 0 ? 0 : ms / static_cast<double>(kMsPerDay);
+}
+
+bool TTimeField::GetDateTime(TDateTime& value) const {
+    const std::int32_t ms = Ms();
+    if (ms < 0) return false;
+    value = ms / static_cast<double>(kMsPerDay);
+    return true;
 }
 
 bool TTimeField::AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const {
@@ -144,6 +188,14 @@ TDateTime TTimestampField::AsDateTime() const {
     std::int32_t day = 0;
     double ms = 0;
     return Split(day, ms) ? ToDateTime(day, ms) : 0;
+}
+
+bool TTimestampField::GetDateTime(TDateTime& value) const {
+    std::int32_t day = 0;
+    double ms = 0;
+    if (!Split(day, ms)) return false;
+    value = ToDateTime(day, ms);
+    return true;
 }
 
 bool TTimestampField::AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const {
@@ -202,6 +254,13 @@ std::string_view TBytesField::AsBytes() const {
     const unsigned char* p = Bytes();
     if (!p) return {};
     return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(width_));
+}
+
+bool TBytesField::GetBytes(std::string_view& value) const {
+    const unsigned char* p = Bytes();
+    if (!p || AllZero(p, static_cast<std::size_t>(width_))) return false;
+    value = std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(width_));
+    return true;
 }
 
 const unsigned char* TBlobField::Pointer() const {

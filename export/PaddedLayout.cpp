@@ -56,6 +56,7 @@ TPaddedLayout::TPaddedLayout(const TFormatSettings& settings) : values_(settings
 
 void TPaddedLayout::Begin(const TDataSet& table) {
     columns_.clear();
+    size_t room = kLineEnd.size(); // every cell's longest text or padding, 8 more and a comma
     int count = table.FieldCount();
     for (int i = 0; i < count; ++i) {
         const TField* field = table.Fields(i);
@@ -63,10 +64,9 @@ void TPaddedLayout::Begin(const TDataSet& table) {
         const size_t width = static_cast<size_t>(field->DisplayWidth());
         const size_t blank =
             field->DataType() == ftBytes ? std::max(width, static_cast<size_t>(std::max(0, field->Size()))) : width;
-        columns_.push_back({field, width, blank, std::max(kMaxBoundedValueText, blank + 8)});
+        columns_.push_back({field, TValueFormatter::WriterFor(field->DataType()), width, blank});
+        room += std::max(TValueFormatter::Room(*field), blank) + 8 + 1;
     }
-    size_t room = kLineEnd.size(); // every cell's, a comma before each and the line end
-    for (const Column& c : columns_) room += c.room + 1;
     buffer_.resize(room);
 }
 
@@ -82,9 +82,7 @@ bool TPaddedLayout::AppendHeaderLine(std::string& line) {
     return true;
 }
 
-// As AppendValueCell for every cell, in a buffer with room for every cell's
-// longest text; a text longer than its room (none today: a string's text is
-// cut to its Size) sends the line the slow way.
+// As AppendValueCell for every cell, in a buffer with room for every cell.
 void TPaddedLayout::AppendRecordLine(std::string& line) {
     char* const start = buffer_.data();
     char* p = start;
@@ -92,13 +90,9 @@ void TPaddedLayout::AppendRecordLine(std::string& line) {
     for (const Column& c : columns_) {
         if (!first) *p++ = ',';
         first = false;
-        char* end = values_.Write(p, c.room, *c.field);
-        if (!end) {
-            AppendRecordLineSlowly(line);
-            return;
-        }
-        // Spaces eight at a time: the room holds the blank width and 8 more.
-        // A cell without text is blank (AppendValueText).
+        char* end = c.write(values_, p, *c.field);
+        // Spaces eight at a time: the room holds 8 more. A cell without text
+        // is blank (AppendValueText).
         char* const full = p + (end == p ? c.blank : c.width);
         if (end < full) {
             for (char* q = end; q < full; q += 8) std::memcpy(q, "        ", 8);
@@ -108,16 +102,6 @@ void TPaddedLayout::AppendRecordLine(std::string& line) {
     }
     p = std::copy(kLineEnd.begin(), kLineEnd.end(), p);
     line.append(start, static_cast<std::size_t>(p - start));
-}
-
-void TPaddedLayout::AppendRecordLineSlowly(std::string& line) {
-    bool first = true;
-    for (const Column& c : columns_) {
-        if (!first) line += ',';
-        first = false;
-        AppendValueCell(line, *c.field, c.width, values_);
-    }
-    line.append(kLineEnd);
 }
 
 std::string HeaderCell(const TDataSet& table, std::string_view name) {

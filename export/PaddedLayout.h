@@ -54,11 +54,10 @@ public:
 private:
     struct Column {
         const TField* field;
+        TValueFormatter::TWriter write;
         std::size_t width;
         std::size_t blank; // a blank cell's width: a null bytes field's cell holds Size spaces
-        std::size_t room;  // bytes of the line buffer for the text and its padding
     };
-    void AppendRecordLineSlowly(std::string& line);
 
     TValueFormatter values_;
     std::vector<Column> columns_;

@@ -44,59 +44,73 @@ TValueFormatter::TValueFormatter(const TFormatSettings& settings)
       longTime_(settings.LongTimeFormat, settings),
       dateTime_("c", settings) {}
 
-char* TValueFormatter::Write(char* out, std::size_t room, const TField& field) const {
-    const TFieldType type = field.DataType();
-    if (type != ftString && type != ftBytes && room < kMaxBoundedValueText) return nullptr;
-    if (field.IsNull()) return out;
-    switch (type) {
-    case ftString: {
-        const size_t size = static_cast<size_t>(std::max(0, field.Size()));
-        std::string_view text = field.AsBytes().substr(0, size);
-        text = text.substr(0, text.find('\0'));
-        if (text.size() > room) return nullptr;
+template <TFieldType Type>
+char* TValueFormatter::WriteValue(const TValueFormatter& values, char* out, const TField& field) {
+    if constexpr (Type == ftString) {
+        std::string_view text;
+        if (!field.GetBytes(text)) return out; // it ends before a zero byte
+        text = text.substr(0, Room(field));
         std::memcpy(out, text.data(), text.size());
         return out + text.size();
-    }
-    case ftSmallint:
-        return WriteInteger(out, static_cast<std::int16_t>(field.AsInteger()));
-    case ftWord:
-        return WriteInteger(out, static_cast<std::uint16_t>(field.AsInteger()));
-    case ftInteger:
-    case ftAutoInc:
-        return WriteInteger(out, field.AsInteger());
-    case ftFloat:
-        return WriteFloatText(out, field.AsFloat(), settings_);
-    case ftDate:
-        return shortDate_.Write(out, field.AsDateTime());
-    case ftTime:
-        return longTime_.Write(out, field.AsDateTime());
-    case ftDateTime:
-        return dateTime_.Write(out, field.AsDateTime());
-    case ftBytes: {
+    } else if constexpr (Type == ftSmallint || Type == ftWord || Type == ftInteger || Type == ftAutoInc) {
+        std::int32_t value;
+        if (!field.GetInteger(value)) return out;
+        if constexpr (Type == ftSmallint) return WriteInteger(out, static_cast<std::int16_t>(value));
+        else if constexpr (Type == ftWord) return WriteInteger(out, static_cast<std::uint16_t>(value));
+        else return WriteInteger(out, value);
+    } else if constexpr (Type == ftFloat) {
+        double value;
+        if (!field.GetFloat(value)) return out;
+        return WriteFloatText(out, value, values.settings_);
+    } else if constexpr (Type == ftDate || Type == ftTime || Type == ftDateTime) {
+        TDateTime value;
+        if (!field.GetDateTime(value)) return out;
+        if constexpr (Type == ftDate) return values.shortDate_.Write(out, value);
+        else if constexpr (Type == ftTime) return values.longTime_.Write(out, value);
+        else return values.dateTime_.Write(out, value);
+    } else if constexpr (Type == ftBytes) {
         // Always Size bytes.
-        const size_t size = static_cast<size_t>(std::max(0, field.Size()));
-        if (size > room) return nullptr;
-        std::string_view bytes = field.AsBytes().substr(0, size);
+        std::string_view bytes;
+        if (!field.GetBytes(bytes)) return out;
+        const std::size_t size = Room(field);
+        bytes = bytes.substr(0, size);
         std::memcpy(out, bytes.data(), bytes.size());
         std::memset(out + bytes.size(), 0, size - bytes.size());
         return out + size;
-    }
-    default:
+    } else {
+        (void)values;
+        (void)field;
         return out;
     }
 }
 
-void TValueFormatter::Append(std::string& out, const TField& field) const {
-    char text[kMaxBoundedValueText];
-    if (char* end = Write(text, sizeof text, field)) {
-        out.append(text, static_cast<size_t>(end - text));
-        return;
+TValueFormatter::TWriter TValueFormatter::WriterFor(TFieldType type) {
+    switch (type) {
+    case ftString: return &WriteValue<ftString>;
+    case ftSmallint: return &WriteValue<ftSmallint>;
+    case ftWord: return &WriteValue<ftWord>;
+    case ftInteger: return &WriteValue<ftInteger>;
+    case ftAutoInc: return &WriteValue<ftAutoInc>;
+    case ftFloat: return &WriteValue<ftFloat>;
+    case ftDate: return &WriteValue<ftDate>;
+    case ftTime: return &WriteValue<ftTime>;
+    case ftDateTime: return &WriteValue<ftDateTime>;
+    case ftBytes: return &WriteValue<ftBytes>;
+    default: return &WriteValue<ftUnknown>;
     }
-    // A long text: as much room as it takes.
-    std::string room(2 * sizeof text, '\0');
-    char* end;
-    while (!(end = Write(room.data(), room.size(), field))) room.resize(2 * room.size());
-    out.append(room.data(), static_cast<size_t>(end - room.data()));
+}
+
+std::size_t TValueFormatter::Room(const TField& field) {
+    const TFieldType type = field.DataType();
+    if (type == ftString || type == ftBytes) return static_cast<std::size_t>(std::max(0, field.Size()));
+    return kMaxBoundedValueText;
+}
+
+void TValueFormatter::Append(std::string& out, const TField& field) const {
+    const std::size_t at = out.size();
+    out.resize(at + Room(field));
+    char* const start = out.data() + at;
+    out.resize(at + static_cast<std::size_t>(WriterFor(field.DataType())(*this, start, field) - start));
 }
 
 } // namespace dorvek

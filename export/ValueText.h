@@ -33,12 +33,21 @@ public:
     // value and for the types without a value text here (logical, money, BCD,
     // variable bytes, large objects).
     void Append(std::string& out, const TField& field) const;
-    // The same text at out, which has room for room bytes; nullptr when the
-    // text needs more.
-    char* Write(char* out, std::size_t room, const TField& field) const;
+
+    // The same text for the fields of one type, chosen once for a column:
+    // written at out, which has room for Room(field) bytes; returns its end.
+    using TWriter = char* (*)(const TValueFormatter& values, char* out, const TField& field);
+    static TWriter WriterFor(TFieldType type);
+    // A string's text is at most Size bytes, a bytes field's exactly Size;
+    // every other text fits in kMaxBoundedValueText.
+    static std::size_t Room(const TField& field);
+
     const TFormatSettings& Settings() const { return settings_; }
 
 private:
+    template <TFieldType Type>
+    static char* WriteValue(const TValueFormatter& values, char* out, const TField& field);
+
     const TFormatSettings& settings_;
     TDatePattern shortDate_, longTime_, dateTime_;
 };

@@ -1,0 +1,145 @@
+// The one-call value accessors (Get...) against IsNull and the accessor of
+// the type, which stay the reference.
+#include "TableTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace dorvek {
+namespace {
+
+using namespace testing;
+using test::ParadoxDay;
+using test::Value;
+
+bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every accessor of every field of the current record.
+void ExpectGettersAgree(const TTable& table, const std::string& where) {
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        const TField& f = *table.Fields(i);
+        const std::string what = where + " " + f.FieldName();
+        const bool present = !f.IsNull();
+        std::int32_t integer = -7;
+        double number = -7;
+        TDateTime stamp = -7;
+        std::string_view bytes = "unchanged";
+        ASSERT_EQ(f.GetInteger(integer), present) << what;
+        ASSERT_EQ(f.GetFloat(number), present) << what;
+        ASSERT_EQ(f.GetDateTime(stamp), present) << what;
+        ASSERT_EQ(f.GetBytes(bytes), present) << what;
+        if (!present) {
+            // A null value leaves the variables alone.
+            EXPECT_EQ(integer, -7) << what;
+            EXPECT_EQ(bytes, "unchanged") << what;
+            continue;
+        }
+        EXPECT_EQ(integer, f.AsInteger()) << what;
+        EXPECT_TRUE(SameDouble(number, f.AsFloat())) << what;
+        EXPECT_TRUE(SameDouble(stamp, f.AsDateTime())) << what;
+        std::string_view expected = f.AsBytes();
+        if (f.DataType() == ftString) expected = expected.substr(0, expected.find('\0'));
+        EXPECT_EQ(bytes, expected) << what;
+    }
+}
+
+TEST(FieldValue, GettersAgreeWithTheAccessorsOnEveryFixture) {
+    UseCLocale();
+    int opened = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(DORVEK_FIXTURES)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".db" && extension != ".DB") continue;
+        TTable table;
+        PointAt(table, entry.path().string());
+        try {
+            table.Open();
+        } catch (const std::exception&) {
+            continue; // the damaged and the protected ones have their own suites
+        }
+        ++opened;
+        for (int record = 1; !table.Eof(); table.Next(), ++record)
+            ExpectGettersAgree(table, name + " record " + std::to_string(record));
+    }
+    EXPECT_GT(opened, 20);
+}
+
+// Every type beside its blank, texts that need converting, a text that fills
+// its field and bytes that are partly zero.
+TEST(FieldValue, GettersAgreeWithTheAccessorsForEveryTypeAndBlank) {
+    UseCLocale();
+    const std::string bytes = WrittenTable(test::Level::V7, 2, 850, [](test::ParadoxWriter& w) {
+        w.AddField('A', 6, "TEXT");
+        w.AddField('S', "SHORT");
+        w.AddField('I', "LONG");
+        w.AddField('+', "AUTO");
+        w.AddField('N', "NUMBER");
+        w.AddField('$', "MONEY");
+        w.AddField('D', "DAY");
+        w.AddField('T', "CLOCK");
+        w.AddField('@', "STAMP");
+        w.AddField('L', "LOGICAL");
+        w.AddField('#', 2, "BCD");
+        w.AddField('Y', 4, "BYTES");
+        w.AddRecord({"abc", -5, -70000, 1, 2.5, -0.25, ParadoxDay(1899, 12, 29), 45296789,
+                     static_cast<double>(ParadoxDay(2024, 2, 29)) * 86400000.0 + 1, true, "-1.25",
+                     Value::Raw(std::string("\0\x01\0\x02", 4))});
+        w.AddRecord({"\x81\x94x", 32767, 2147483647, 2, -1e300, 0.0, ParadoxDay(9999, 12, 31), 86399999,
+                     static_cast<double>(ParadoxDay(1, 1, 1)) * 86400000.0, false, "0.00",
+                     Value::Raw(std::string("\xFF\xFF\xFF\xFF", 4))});
+        w.AddRecord({"sixsix", Value(), Value(), 3, Value(), Value(), Value(), Value(), Value(), Value(), Value(),
+                     Value()});
+        w.AddRecord({Value(), -32767, -2147483647, 4, 1e-300, 1.0, ParadoxDay(1, 1, 1), 0,
+                     static_cast<double>(ParadoxDay(9999, 12, 31)) * 86400000.0 + 86399999, Value(), "7",
+                     Value::Raw(std::string("\x01", 1))});
+    });
+    TTable table;
+    OpenBytes(table, bytes);
+    int records = 0;
+    for (; !table.Eof(); table.Next()) ExpectGettersAgree(table, "record " + std::to_string(++records));
+    EXPECT_EQ(records, 4);
+}
+
+// A source of its own that keeps only IsNull and the accessors: Get... is
+// built from them, and a string ends before its first zero byte.
+TEST(FieldValue, TheDefaultGettersAskIsNullAndTheAccessor) {
+    class Plain final : public TField {
+    public:
+        Plain(TFieldType type, bool null, std::string text) : TField("P", type, 8), null_(null), text_(std::move(text)) {}
+        bool IsNull() const override { return null_; }
+        std::int32_t AsInteger() const override { return 42; }
+        double AsFloat() const override { return 1.5; }
+        TDateTime AsDateTime() const override { return -1.25; }
+        bool AsBoolean() const override { return true; }
+        std::string_view AsBytes() const override { return text_; }
+
+    private:
+        bool null_;
+        std::string text_;
+    };
+    const std::string stored("ab\0cd", 5);
+    const Plain string(ftString, false, stored), bytes(ftBytes, false, stored), null(ftString, true, stored);
+    std::int32_t integer = 0;
+    double number = 0;
+    TDateTime stamp = 0;
+    std::string_view text;
+    EXPECT_TRUE(string.GetInteger(integer));
+    EXPECT_EQ(integer, 42);
+    EXPECT_TRUE(string.GetFloat(number));
+    EXPECT_EQ(number, 1.5);
+    EXPECT_TRUE(string.GetDateTime(stamp));
+    EXPECT_EQ(stamp, -1.25);
+    EXPECT_TRUE(string.GetBytes(text));
+    EXPECT_EQ(text, "ab");
+    EXPECT_TRUE(bytes.GetBytes(text));
+    EXPECT_EQ(text, stored);
+    text = "kept";
+    EXPECT_FALSE(null.GetBytes(text));
+    EXPECT_FALSE(null.GetInteger(integer));
+    EXPECT_EQ(text, "kept");
+}
+
+} // namespace
+} // namespace dorvek
