@@ -1,5 +1,7 @@
 #include "CsvValueText.h"
 
+#include "Calendar.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -42,21 +44,13 @@ void AppendCsvFloat(std::string& out, double value) {
 
 void AppendCsvDate(std::string& out, std::int32_t day) {
     if (day < 1 || day > kLastDay) return;
-    // Counted in 400-year eras from 1 March of year 0, which is 306 days before day 1.
-    const unsigned z = static_cast<unsigned>(day) + 305;
-    const unsigned era = z / 146097;
-    const unsigned doe = z - era * 146097;
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const unsigned y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    AppendDigits(out, y, 4);
+    // 1 March of year 0 is 306 days before day 1.
+    const TCivilDate date = CivilDate(static_cast<std::uint32_t>(day) + 305);
+    AppendDigits(out, static_cast<unsigned>(date.year), 4);
     out += '-';
-    AppendDigits(out, m, 2);
+    AppendDigits(out, static_cast<unsigned>(date.month), 2);
     out += '-';
-    AppendDigits(out, d, 2);
+    AppendDigits(out, static_cast<unsigned>(date.day), 2);
 }
 
 void AppendCsvTime(std::string& out, std::int32_t msOfDay) {

@@ -1,5 +1,6 @@
 #include "DatePattern.h"
 
+#include "Calendar.h"
 #include "DigitPairs.h"
 
 #include <algorithm>
@@ -61,17 +62,11 @@ bool Decode(TDateTime value, TDecoded& d, bool withDate, bool withTime = true) {
         return true;
     }
 
-    // Civil date from a day count (days since 1 March of year 0, in 400-year
-    // eras); from day 306 of the first era to below 2^22 here.
-    const std::uint32_t z = static_cast<std::uint32_t>(days - 25569 + 719468); // 25569: day 0 to 1 January 1970
-    const std::uint32_t era = z / 146097;
-    const std::uint32_t doe = z - era * 146097;
-    const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::uint32_t mp = (5 * doy + 2) / 153;
-    d.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    d.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    d.year = static_cast<int>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
+    // Day 0 is 693899 days after 1 March of year 0.
+    const TCivilDate date = CivilDate(static_cast<std::uint32_t>(days + 693899));
+    d.year = date.year;
+    d.month = date.month;
+    d.day = date.day;
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "FakeTable.h"
+#include "export/CsvValueText.h"
 #include "export/PaddedLayout.h"
 #include "export/ValueText.h"
 
@@ -246,6 +247,52 @@ TEST(FormatDateTime, DatesAroundTheRange) {
     EXPECT_EQ(FormatDateTime("yyyy", 2958466, s), "");
     EXPECT_EQ(FormatDateTime("yyyy", std::nan(""), s), "");
     EXPECT_EQ(FormatDateTime("yyyy", 1e300, s), "");
+}
+
+// Every day from 1 January 1 to 31 December 9999, counted along by the rules
+// of the calendar: month lengths, leap years (every fourth, not every
+// hundredth, every 400th) and the weekday (1 January 1 is a Monday). Through
+// a pattern of numbers (the short way), one with names (the interpreter) and
+// the csv date.
+TEST(FormatDateTime, EveryDayOfTheCalendar) {
+    TFormatSettings s = PatternSettings();
+    const TDatePattern numbers("yyyy/mm/dd", s), names("ddd d mmm yyyy", s);
+    ASSERT_TRUE(numbers.TakesShortWay());
+    ASSERT_FALSE(names.TakesShortWay());
+    const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int year = 1, month = 1, day = 1, weekday = 1;
+    std::string text, csv;
+    for (int value = -693593; value <= 2958465; ++value) {
+        const char date[] = {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                             char('0' + year % 10), '-', char('0' + month / 10), char('0' + month % 10), '-',
+                             char('0' + day / 10), char('0' + day % 10)};
+        const std::string_view expected(date, sizeof date);
+        text.clear();
+        numbers.Append(text, value);
+        ASSERT_EQ(text, expected) << value;
+        csv.clear();
+        AppendCsvDate(csv, value + 693594);
+        ASSERT_EQ(csv, expected) << value;
+        if (day == 1 || value % 97 == 0) { // every month's first day, and a sample
+            text.clear();
+            names.Append(text, value);
+            ASSERT_EQ(text, std::string(weekdays[weekday]) + " " + std::to_string(day) + " " + months[month - 1] +
+                                " " + std::string(expected.substr(0, 4)))
+                << value;
+        }
+        const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+        const int length[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        weekday = (weekday + 1) % 7;
+        if (++day > length[month - 1]) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+    EXPECT_EQ(year, 10000);
 }
 
 TEST(ValueText, EveryExportableType) {
