@@ -30,43 +30,48 @@ constexpr double kLastDay = 2958465;   // 31 December 9999
 constexpr std::size_t kMaxDateTimeText = 256;
 static_assert(kMaxDateText >= kMaxDateTimeText + 8);
 
+// The numbers of the calendar and the clock a pattern shows.
+enum Number : std::uint8_t { nDay, nMonth, nYear2, nYear, nHour, nHour12, nMinute, nSecond, nCount };
+
 struct TDecoded {
     long days; // since day 0
-    int year, month, day;
-    int hour, minute, second;
+    int number[nCount];
 };
 
 // Day 0 is Saturday 30 December 1899; 0 = Sunday.
 int DayOfWeek(long days) { return static_cast<int>(((days + 6) % 7 + 7) % 7); }
 
-bool Decode(TDateTime value, TDecoded& d, bool withDate, bool withTime = true) {
+// A pattern without a time need not work out the clock, nor one without a
+// date the calendar: they read 00:00:00 and 1 January 1.
+inline __attribute__((always_inline)) bool Decode(TDateTime value, TDecoded& d, bool withDate, bool withTime) {
     // The whole part from 1 January 1 to 31 December 9999 (not a number fails
     // too); the cast cuts toward zero.
     if (!(value > kFirstDay - 1 && value < kLastDay + 1)) return false;
     const long days = static_cast<long>(value);
     d.days = days;
+    int* const n = d.number;
 
+    std::uint32_t hour = 0, minute = 0, second = 0;
     if (withTime) {
         // The fraction counts forward from midnight also before day 0.
         std::uint32_t ms = static_cast<std::uint32_t>(std::fabs(value - static_cast<double>(days)) * 86400000.0 + 0.5);
         if (ms >= 86400000) ms = 86399999;
         const std::uint32_t seconds = ms / 1000;
-        d.hour = static_cast<int>(seconds / 3600);
-        d.minute = static_cast<int>(seconds / 60 % 60);
-        d.second = static_cast<int>(seconds % 60);
-    } else {
-        d.hour = d.minute = d.second = 0;
+        hour = seconds / 3600;
+        minute = seconds / 60 % 60;
+        second = seconds % 60;
     }
-    if (!withDate) {
-        d.year = d.month = d.day = 1;
-        return true;
-    }
+    n[nHour] = static_cast<int>(hour);
+    n[nHour12] = static_cast<int>(hour > 12 ? hour - 12 : (hour == 0 ? 12 : hour));
+    n[nMinute] = static_cast<int>(minute);
+    n[nSecond] = static_cast<int>(second);
 
     // Day 0 is 693899 days after 1 March of year 0.
-    const TCivilDate date = CivilDate(static_cast<std::uint32_t>(days + 693899));
-    d.year = date.year;
-    d.month = date.month;
-    d.day = date.day;
+    const TCivilDate date = withDate ? CivilDate(static_cast<std::uint32_t>(days + 693899)) : TCivilDate{1, 1, 1};
+    n[nDay] = date.day;
+    n[nMonth] = date.month;
+    n[nYear] = date.year;
+    n[nYear2] = date.year % 100; // the year is 1 to 9999
     return true;
 }
 
@@ -290,7 +295,9 @@ size_t Longest(const Names& names) {
 
 template <bool Capped>
 char* RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded& dt, char* out) {
-    const bool pm = dt.hour >= 12;
+    const int* const n = dt.number;
+    const int year = n[nYear], hour = n[nHour];
+    const bool pm = hour >= 12;
     TDateText<Capped> text;
     for (size_t i = 0; i < ops.size(); ++i) {
         const Op& op = ops[i];
@@ -299,23 +306,23 @@ char* RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecode
         case Op::WholeText: text.PutWhole(op.text); break;
         case Op::DateSeparator: text.Put(s.DateSeparator); break;
         case Op::TimeSeparator: text.Put(s.TimeSeparator); break;
-        case Op::Day: text.PutNumber(dt.day, op.digits); break;
+        case Op::Day: text.PutNumber(n[nDay], op.digits); break;
         case Op::ShortDayName: text.Put(s.ShortDayNames[DayOfWeek(dt.days)]); break;
         case Op::LongDayName: text.Put(s.LongDayNames[DayOfWeek(dt.days)]); break;
-        case Op::Month: text.PutNumber(dt.month, op.digits); break;
-        case Op::ShortMonthName: text.Put(s.ShortMonthNames[dt.month - 1]); break;
-        case Op::LongMonthName: text.Put(s.LongMonthNames[dt.month - 1]); break;
-        case Op::Year2: text.PutNumber(std::abs(dt.year) % 100, 2); break;
-        case Op::Year4: text.PutNumber(dt.year, 4); break;
-        case Op::Hour: text.PutNumber(dt.hour, op.digits); break;
-        case Op::Hour12: text.PutNumber(dt.hour % 12 == 0 ? 12 : dt.hour % 12, op.digits); break;
-        case Op::Minute: text.PutNumber(dt.minute, op.digits); break;
-        case Op::Second: text.PutNumber(dt.second, op.digits); break;
+        case Op::Month: text.PutNumber(n[nMonth], op.digits); break;
+        case Op::ShortMonthName: text.Put(s.ShortMonthNames[n[nMonth] - 1]); break;
+        case Op::LongMonthName: text.Put(s.LongMonthNames[n[nMonth] - 1]); break;
+        case Op::Year2: text.PutNumber(std::abs(year) % 100, 2); break;
+        case Op::Year4: text.PutNumber(year, 4); break;
+        case Op::Hour: text.PutNumber(hour, op.digits); break;
+        case Op::Hour12: text.PutNumber(hour % 12 == 0 ? 12 : hour % 12, op.digits); break;
+        case Op::Minute: text.PutNumber(n[nMinute], op.digits); break;
+        case Op::Second: text.PutNumber(n[nSecond], op.digits); break;
         case Op::AmPmString: text.Put(pm ? s.TimePMString : s.TimeAMString); break;
         case Op::AmPmLetters: text.Put(op.text.data() + (pm ? 2 : 0), 2); break;
         case Op::APLetter: text.Put(op.text.data() + (pm ? 1 : 0), 1); break;
         case Op::IfTime:
-            if (dt.hour == 0 && dt.minute == 0 && dt.second == 0) i += op.skip;
+            if (hour == 0 && n[nMinute] == 0 && n[nSecond] == 0) i += op.skip;
             break;
         }
     }
@@ -331,9 +338,6 @@ char* RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecode
 // interpreter above stays the reference for every pattern.
 
 using Step = TDatePattern::Step;
-
-// Which of the decoded numbers a number step shows.
-enum Number : std::uint8_t { nDay, nMonth, nYear2, nYear, nHour, nHour12, nMinute, nSecond, nCount };
 
 class TStepBuilder {
 public:
@@ -514,16 +518,8 @@ inline char* PutNumber(char* t, int value, int digits) {
 // Runs the steps of a pattern that cannot give more than 256 bytes; texts go
 // in 8 bytes at a time, so out has room for 8 more.
 char* RunSteps(const std::vector<Step>& steps, const TDecoded& dt, char* out) {
-    int numbers[nCount];
-    numbers[nDay] = dt.day;
-    numbers[nMonth] = dt.month;
-    numbers[nYear2] = dt.year % 100; // the year is 1 to 9999 here
-    numbers[nYear] = dt.year;
-    numbers[nHour] = dt.hour;
-    numbers[nHour12] = dt.hour > 12 ? dt.hour - 12 : (dt.hour == 0 ? 12 : dt.hour);
-    numbers[nMinute] = dt.minute;
-    numbers[nSecond] = dt.second;
-    const bool pm = dt.hour >= 12;
+    const int* const numbers = dt.number;
+    const bool pm = numbers[nHour] >= 12;
     char* t = out;
     const Step* step = steps.data();
     const Step* const end = step + steps.size();
@@ -548,8 +544,8 @@ char* RunSteps(const std::vector<Step>& steps, const TDecoded& dt, char* out) {
             t += 2;
             break;
         case Step::Year4: // 1 to 9999
-            std::memcpy(t, kDigitPairs + 2 * (dt.year / 100), 2);
-            std::memcpy(t + 2, kDigitPairs + 2 * (dt.year % 100), 2);
+            std::memcpy(t, kDigitPairs + 2 * (numbers[nYear] / 100), 2);
+            std::memcpy(t + 2, kDigitPairs + 2 * numbers[nYear2], 2);
             t += 4;
             break;
         case Step::AmPm:
@@ -562,7 +558,7 @@ char* RunSteps(const std::vector<Step>& steps, const TDecoded& dt, char* out) {
             }
             break;
         case Step::IfTime:
-            if (dt.hour == 0 && dt.minute == 0 && dt.second == 0) step += step->skip;
+            if (numbers[nHour] == 0 && numbers[nMinute] == 0 && numbers[nSecond] == 0) step += step->skip;
             break;
         case Step::Numbers:
             t = PutNumber(t, numbers[step->numbers[0]], step->digits[0]);
@@ -629,7 +625,7 @@ char* TDatePattern::Write(char* out, TDateTime value) const {
 
 char* TDatePattern::WriteGeneral(char* out, TDateTime value) const {
     TDecoded dt;
-    if (!Decode(value, dt, needsDate_)) return out;
+    if (!Decode(value, dt, needsDate_, true)) return out;
     return fits_ ? RunOps<false>(ops_, settings_, dt, out) : RunOps<true>(ops_, settings_, dt, out);
 }
 
