@@ -2,6 +2,7 @@
 
 #include "ParadoxFormat.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -25,17 +26,29 @@ bool TAlphaField::IsNull() const {
 
 namespace {
 
-// No byte above 0x7F; eight at a time.
-bool IsAscii(const unsigned char* p, std::size_t n) {
+// The length of the text up to its first zero byte (at most n), and whether
+// it is all ASCII; eight bytes at a time.
+std::size_t TextLength(const unsigned char* p, std::size_t n, bool& ascii) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    constexpr bool kLittle = std::endian::native == std::endian::little;
     std::uint64_t high = 0;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
+        // The top bit of every zero byte, and of no other.
+        const std::uint64_t zeros = ~(((word & kLow7) + kLow7) | word | kLow7);
+        if (zeros) {
+            const unsigned before = static_cast<unsigned>(kLittle ? __builtin_ctzll(zeros) : __builtin_clzll(zeros)) / 8;
+            const std::uint64_t kept = before == 0 ? 0 : kLittle ? ~0ull >> (64 - 8 * before) : ~0ull << (64 - 8 * before);
+            ascii = !((high | (word & kept)) & kHigh);
+            return i + before;
+        }
         high |= word;
     }
-    for (; i < n; ++i) high |= p[i];
-    return (high & 0x8080808080808080ull) == 0;
+    for (; i < n && p[i]; ++i) high |= p[i];
+    ascii = !(high & kHigh);
+    return i;
 }
 
 } // namespace
@@ -55,12 +68,11 @@ bool TAlphaField::GetBytes(std::string_view& value) const {
 }
 
 std::string_view TAlphaField::Text(const unsigned char* p) const {
-    const std::size_t width = static_cast<std::size_t>(width_);
-    const void* zero = std::memchr(p, 0, width);
-    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - p) : width;
+    bool ascii;
+    const std::size_t length = TextLength(p, static_cast<std::size_t>(width_), ascii);
     std::string_view stored(reinterpret_cast<const char*>(p), length);
     // ASCII text needs no conversion and no copy: the view lasts until the next move.
-    if (keepsAscii_ && IsAscii(p, length)) return stored;
+    if (ascii && keepsAscii_) return stored;
     Converter().Convert(stored, text_);
     return text_;
 }

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace dorvek {
 namespace {
@@ -100,6 +102,48 @@ TEST(FieldValue, GettersAgreeWithTheAccessorsForEveryTypeAndBlank) {
     int records = 0;
     for (; !table.Eof(); table.Next()) ExpectGettersAgree(table, "record " + std::to_string(++records));
     EXPECT_EQ(records, 4);
+}
+
+// The text ends at its first zero byte or at the field's end, and is
+// converted when a byte before its end is not ASCII: every length with the
+// zero byte (and one more non-ASCII byte after it) and the one non-ASCII byte
+// at every place. 0x81 in code page 850 is 0xFC (u with diaeresis) in 1252.
+TEST(FieldValue, TextsOfEveryLengthWithANonAsciiByteAnywhere) {
+    UseCLocale();
+    constexpr int kWidth = 19;
+    struct Case {
+        std::string stored, text;
+    };
+    std::vector<Case> cases;
+    for (int length = 0; length <= kWidth; ++length) {
+        const std::string plain(static_cast<std::size_t>(length), 'a');
+        std::string after = length < kWidth ? std::string(1, '\0') + "\x81" : "";
+        cases.push_back({plain + after, plain});
+        for (int at = 0; at < length; ++at) {
+            std::string stored = plain, text = plain;
+            stored[static_cast<std::size_t>(at)] = '\x81';
+            text[static_cast<std::size_t>(at)] = '\xFC';
+            cases.push_back({stored + after, text});
+        }
+    }
+    const std::string bytes = WrittenTable(test::Level::V7, 4, 850, [&](test::ParadoxWriter& w) {
+        w.AddField('A', kWidth, "TEXT");
+        for (const Case& c : cases) w.AddRecord({Value::Raw(c.stored.substr(0, kWidth))});
+    });
+    TTable table;
+    OpenBytes(table, bytes);
+    for (const Case& c : cases) {
+        ASSERT_FALSE(table.Eof());
+        const TField& field = *table.Fields(0);
+        std::string_view text;
+        EXPECT_EQ(field.GetBytes(text), !c.text.empty()) << c.stored;
+        if (!c.text.empty()) {
+            EXPECT_EQ(text, c.text) << c.stored;
+        }
+        EXPECT_EQ(field.AsBytes(), c.text) << c.stored;
+        table.Next();
+    }
+    EXPECT_TRUE(table.Eof());
 }
 
 // A source of its own that keeps only IsNull and the accessors: Get... is
