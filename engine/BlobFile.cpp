@@ -160,7 +160,7 @@ void TBlobFile::ReadSingle(const TBlobPointer& p, std::uint64_t& data) const {
         Fail(where + " holds a value of " + Bytes(stored) + ", but the record says " + Bytes(p.length));
     if (kSingleHeader + std::uint64_t(p.length) > units * kMbUnit)
         Fail("the value of " + Bytes(p.length) + " runs past the end of " + where + " (" + std::to_string(units) +
-             " units of 4 KB)");
+             (units == 1 ? " unit" : " units") + " of 4 KB)");
     data = offset + kSingleHeader;
     if (data + p.length > size_)
         Fail("the value of " + Bytes(p.length) + " in " + where + " runs past the end of the file (" +

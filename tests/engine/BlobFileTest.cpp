@@ -20,6 +20,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <span>
 
 namespace dorvek {
@@ -268,6 +269,397 @@ TEST(RealTableValues, TheSecondSet) {
         ASSERT_EQ(v.size(), 2765u);
         EXPECT_EQ(v.substr(0, 13), "-----\r\n\x80\x82\x88\x8b. ");
     }
+}
+
+// The .MB of a real table encrypted under a key reads with that key.
+TEST(RealTableValues, EncryptedMbReadsWithTheTablesKey) {
+    std::string plain = ReadFile(kFixtures + "/memo.mb");
+    const std::uint32_t key = 0x0A25E09A;
+    std::string stored = plain;
+    crypto::EncryptMbUnits(std::span(reinterpret_cast<std::uint8_t*>(stored.data()), stored.size()), key);
+    TLazyBlobFile mb([&] { return std::make_unique<TMemorySource>(stored); }, "memo.mb", key);
+    auto all = ReadAll(kFixtures + "/memo.db", mb);
+    ASSERT_EQ(Bytes(all, "1/MEMO").size(), 555u);
+    EXPECT_EQ(Bytes(all, "1/MEMO"), plain.substr(0x1150, 555));
+    // Without the key the block is no block of small values.
+    TLazyBlobFile plainReader([&] { return std::make_unique<TMemorySource>(stored); }, "memo.mb", 0);
+    EXPECT_THROW(ReadAll(kFixtures + "/memo.db", plainReader), EDatabaseError);
+}
+
+// --- Files of the test writer ------------------------------------------------
+
+using test::BlobPlace;
+using test::Level;
+using test::MbWriter;
+using test::ParadoxWriter;
+using test::Value;
+
+// A table and its .MB in the temporary folder, removed afterwards.
+struct TTempTable {
+    explicit TTempTable(const std::string& name, const std::string& mbExtension = ".MB")
+        : table(TempPath(name + ".DB")), mb(TempPath(name + mbExtension)) {}
+    ~TTempTable() {
+        std::remove(table.c_str());
+        std::remove(mb.c_str());
+    }
+    std::string table, mb;
+};
+
+std::string Pattern(std::size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 31 + seed * 7 + i / 251) & 0xFF);
+    return s;
+}
+
+// The writer puts a value of 555 bytes where the notes' example has it: slot
+// 63 of the block at 0x1000, 15 23 01 00 0B, data at block offset 0x150.
+TEST(MbWriterLayout, SlotAsInTheNotesExample) {
+    MbWriter w;
+    EXPECT_EQ(w.AddSlot(std::string(555, 'a')), 0x103Fu);
+    const std::string file = w.Bytes();
+    ASSERT_EQ(file.size(), 0x2000u);
+    EXPECT_EQ(file.substr(0x1000, 3), std::string("\x03\x01\x00", 3));
+    EXPECT_EQ(file.substr(0x1000 + 12 + 5 * 63, 5), std::string("\x15\x23\x01\x00\x0B", 5));
+    EXPECT_EQ(file.substr(0x1150, 555), std::string(555, 'a'));
+    // A block of one value: type 2, units, length, modification number, then the data.
+    EXPECT_EQ(w.AddSingle(std::string(5000, 'b'), 3), 0x20FFu);
+    const std::string more = w.Bytes();
+    ASSERT_EQ(more.size(), 0x4000u);
+    EXPECT_EQ(more.substr(0x2000, 9), std::string("\x02\x02\x00\x88\x13\x00\x00\x03\x00", 9));
+}
+
+// Every place a value can go, for every type, read back byte for byte.
+TEST(MbWriterRoundTrip, EveryPlaceAndType) {
+    struct Case {
+        char type;
+        std::string bytes;
+        BlobPlace place;
+    };
+    const std::string picture = "BM" + Pattern(298, 1);
+    const std::vector<Case> cases = {
+        {'M', "", BlobPlace::Auto},                         // blank
+        {'M', "0123456789", BlobPlace::Auto},               // fills the leader exactly
+        {'M', "01234567890", BlobPlace::Auto},              // one past: a slot
+        {'M', "x", BlobPlace::Slot},                        // one byte in a slot
+        {'M', std::string(16, 'p'), BlobPlace::Slot},       // a whole paragraph
+        {'M', std::string(17, 'q'), BlobPlace::Slot},       // one byte into the second
+        {'M', std::string(3760, 'r'), BlobPlace::Slot},     // the most a block of small values holds
+        {'M', Pattern(20000, 2), BlobPlace::Auto},          // a long memo over five 4 KB units
+        {'M', Pattern(4087, 3), BlobPlace::Single},         // fills one unit exactly
+        {'M', Pattern(4088, 4), BlobPlace::Single},         // one byte into a second unit
+        {'B', std::string("\0\x01\0\xFF", 4), BlobPlace::Slot}, // zero bytes are data
+        {'B', Pattern(9000, 5), BlobPlace::Single},
+        {'F', "{\\rtf1 short}", BlobPlace::Leader},
+        {'F', Pattern(700, 6), BlobPlace::Slot},
+        {'O', Pattern(5000, 7), BlobPlace::Single},
+        {'O', "ole", BlobPlace::Slot},
+        {'G', picture, BlobPlace::Slot},
+        {'G', "BM" + Pattern(40000, 8), BlobPlace::Single},
+        {'G', "BM", BlobPlace::Leader},                    // header and picture in the record
+        {'G', "", BlobPlace::Single},                       // only the header
+    };
+    const std::map<char, int> widths = {{'M', 20}, {'B', 10}, {'F', 25}, {'O', 10}, {'G', 30}};
+    TTempTable t("roundtrip");
+    MbWriter mb;
+    ParadoxWriter w(t.table, Level::V7);
+    w.AddField('I', "Id");
+    for (char type : std::string("MBFOG")) w.AddField(type, widths.at(type), std::string(1, type));
+    int id = 0;
+    for (const Case& c : cases) {
+        std::vector<Value> values(6);
+        values[0] = ++id;
+        const std::size_t column = std::string("MBFOG").find(c.type) + 1;
+        if (!c.bytes.empty() || c.type == 'G')
+            values[column] = mb.Store(c.type, widths.at(c.type), c.bytes, c.place);
+        w.AddRecord(values);
+    }
+    w.Finish();
+    mb.Write(t.mb);
+
+    TLazyBlobFile reader(t.table, 0);
+    auto all = ReadAll(t.table, reader);
+    id = 0;
+    for (const Case& c : cases) {
+        ++id;
+        const std::string key = std::to_string(id) + "/" + c.type;
+        EXPECT_EQ(Bytes(all, key), c.bytes) << key;
+        for (char other : std::string("MBFOG"))
+            if (other != c.type) {
+                EXPECT_EQ(Bytes(all, std::to_string(id) + "/" + other), "") << key << other;
+            }
+    }
+}
+
+// Over 64 small values fill one block's slots and go on in the next.
+TEST(MbWriterRoundTrip, ManySlotsOverSeveralBlocks) {
+    TTempTable t("slots");
+    MbWriter mb;
+    ParadoxWriter w(t.table, Level::V5);
+    w.AddField('M', 11, "Memo");
+    std::vector<std::string> texts;
+    for (int i = 0; i < 150; ++i) {
+        texts.push_back("memo " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 40), 'z'));
+        w.AddRecord({mb.Store('M', 11, texts.back(), BlobPlace::Slot)});
+    }
+    w.Finish();
+    mb.Write(t.mb);
+    TLazyBlobFile reader(t.table, 0);
+    std::set<std::uint64_t> blocks;
+    ForEachValue(t.table, reader, [&](const TBlobValue& v) {
+        EXPECT_EQ(v.bytes, texts.at(v.record - 1));
+        blocks.insert(v.pointer.BlockOffset());
+    });
+    EXPECT_EQ(blocks.size(), 3u);
+}
+
+// A protected table's .MB is encrypted with the table's key.
+TEST(MbWriterRoundTrip, ProtectedTable) {
+    TTempTable t("protected", ".mb");
+    const std::uint32_t key = crypto::PasswordChecksum("secret");
+    MbWriter mb;
+    mb.SetKey(key);
+    ParadoxWriter w(t.table, Level::V7);
+    w.SetPassword("secret");
+    w.AddField('M', 15, "Memo");
+    w.AddField('G', 10, "Picture");
+    const std::string memo = Pattern(10000, 9), slot = "a memo in a slot", picture = "BM" + Pattern(3000, 10);
+    w.AddRecord({mb.Store('M', 15, memo), mb.Store('G', 10, picture)});
+    w.AddRecord({mb.Store('M', 15, slot), Value()});
+    w.Finish();
+    mb.Write(t.mb);
+    ASSERT_NE(ReadFile(t.mb).substr(0x1000, 3), std::string("\x02\x03\x00", 3)); // stored encrypted
+    TLazyBlobFile reader(t.table, key);
+    auto all = ReadAll(t.table, reader);
+    EXPECT_EQ(Bytes(all, "1/Memo"), memo);
+    EXPECT_EQ(Bytes(all, "1/Picture"), picture);
+    EXPECT_EQ(Bytes(all, "2/Memo"), slot);
+    EXPECT_EQ(Bytes(all, "2/Picture"), "");
+}
+
+// --- Finding and opening the .MB -----------------------------------------
+
+TEST(FindBlobFile, ExtensionInAnyCase) {
+    for (const char* extension : {".MB", ".mb", ".Mb", ".mB"}) {
+        TTempTable t("find", extension);
+        { std::ofstream(t.mb) << "x"; }
+        EXPECT_EQ(FindBlobFile(t.table), t.mb) << extension;
+        const std::string lower = t.table.substr(0, t.table.size() - 3) + ".db";
+        EXPECT_EQ(FindBlobFile(lower), t.mb) << extension;
+    }
+    TTempTable none("none");
+    EXPECT_EQ(FindBlobFile(none.table), "");
+    EXPECT_EQ(ExpectedBlobFileName(none.table), none.table.substr(0, none.table.size() - 3) + ".MB");
+    EXPECT_EQ(ExpectedBlobFileName("/x/memo.db"), "/x/memo.mb");
+    EXPECT_EQ(ExpectedBlobFileName("/x.y/memo"), "/x.y/memo.MB");
+    // With two, the one in the table's own case.
+    TTempTable both("both", ".mb");
+    const std::string upper = both.mb.substr(0, both.mb.size() - 3) + ".MB";
+    { std::ofstream(both.mb) << "x"; }
+    { std::ofstream(upper) << "x"; }
+    EXPECT_EQ(FindBlobFile(both.table), upper);
+    EXPECT_EQ(FindBlobFile(both.table.substr(0, both.table.size() - 3) + ".db"), both.mb);
+    std::remove(upper.c_str());
+}
+
+// Values kept in their records need no .MB; the first one kept there opens it,
+// and a missing .MB fails each such value with the file's name.
+TEST(LazyBlobFile, OpensOnlyWhenAValueNeedsIt) {
+    TTempTable t("lazy");
+    MbWriter mb;
+    ParadoxWriter w(t.table, Level::V7);
+    w.AddField('M', 30, "Memo");
+    w.AddRecord({mb.Store('M', 30, "in the record")});
+    w.AddRecord({Value()});
+    w.AddRecord({mb.Store('M', 30, "in the .MB file, too long for the leader")});
+    w.Finish();
+
+    TParadoxReader reader(std::make_unique<TFileSource>(t.table), t.table);
+    const TParadoxField& f = reader.Fields()[0];
+    std::string out;
+    TLazyBlobFile blobs(t.table, 0);
+    ASSERT_TRUE(reader.First());
+    EXPECT_TRUE(blobs.ReadValue(reader.Record() + f.offset, f.width, f.code, out));
+    EXPECT_EQ(out, "in the record");
+    ASSERT_TRUE(reader.Next());
+    EXPECT_FALSE(blobs.ReadValue(reader.Record() + f.offset, f.width, f.code, out));
+    EXPECT_EQ(out, "");
+    ASSERT_TRUE(reader.Next());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            blobs.ReadValue(reader.Record() + f.offset, f.width, f.code, out);
+            ADD_FAILURE() << "read a value from a missing .MB";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), "BLOB file '" + t.mb + "' is missing; the value of 40 bytes is kept "
+                                                                    "there (location 0x0000103F)");
+        }
+    }
+    EXPECT_FALSE(blobs.IsOpen());
+
+    mb.Write(t.mb);
+    TLazyBlobFile later(t.table, 0);
+    ASSERT_TRUE(reader.First());
+    later.ReadValue(reader.Record() + f.offset, f.width, f.code, out);
+    EXPECT_FALSE(later.IsOpen());
+    ASSERT_TRUE(reader.Next() && reader.Next());
+    later.ReadValue(reader.Record() + f.offset, f.width, f.code, out);
+    EXPECT_TRUE(later.IsOpen());
+    EXPECT_EQ(out, "in the .MB file, too long for the leader");
+}
+
+// A byte source that counts what is read from it.
+class TCountingSource : public TByteSource {
+public:
+    TCountingSource(std::string bytes, std::uint64_t& counter) : inner_(bytes), counter_(counter) {}
+    std::uint64_t Size() const override { return inner_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const override {
+        counter_ += length;
+        return inner_.ReadAt(offset, buffer, length);
+    }
+
+private:
+    TMemorySource inner_;
+    std::uint64_t& counter_;
+};
+
+// A value costs its own bytes and a few of its block's, never the whole file,
+// and the caller's buffer is reused.
+TEST(LazyBlobFile, ReadsOnlyTheValuesBytes) {
+    std::uint64_t read = 0;
+    const std::string ole = ReadFile(kFixtures + "/ole.mb"); // 741376 bytes, one value of 365928
+    TLazyBlobFile mb([&] { return std::make_unique<TCountingSource>(ole, read); }, "ole.mb", 0);
+    auto all = ReadAll(kFixtures + "/ole.db", mb);
+    EXPECT_EQ(Bytes(all, "1/OLE").size(), 365920u);
+    EXPECT_LE(read, 365928u + 9u);
+
+    read = 0;
+    const std::string memo = ReadFile(kFixtures + "/CUSTOMER.MB");
+    TLazyBlobFile customer([&] { return std::make_unique<TCountingSource>(memo, read); }, "CUSTOMER.MB", 0);
+    ReadAll(kFixtures + "/CUSTOMER.DB", customer);
+    // Three slots (12 + 5 * 64 bytes of slot table at most, and their data) and one block of 56864.
+    EXPECT_LE(read, 3 * 332u + 518u + 318u + 426u + 9u + 56864u);
+}
+
+// --- Damaged files -----------------------------------------------------------
+
+void PutLocation(std::string& field, std::uint32_t location) {
+    for (int i = 0; i < 4; ++i) field[field.size() - 10 + i] = static_cast<char>(location >> (8 * i));
+}
+void PutLength(std::string& field, std::uint32_t length) {
+    for (int i = 0; i < 4; ++i) field[field.size() - 6 + i] = static_cast<char>(length >> (8 * i));
+}
+
+TEST(DamagedMb, EachFaultHasItsMessage) {
+    // The file: a block of one memo of 5000 bytes at 0x1000 (2 units), a
+    // block of small values at 0x3000 (slot 63: a memo of 100 bytes at block
+    // offset 0x150), a free block at 0x4000, a graphic at 0x5000.
+    MbWriter w;
+    const std::string single = w.Store('M', 20, std::string(5000, 's'), BlobPlace::Single).text();
+    const std::string slot = w.Store('M', 20, std::string(100, 't'), BlobPlace::Slot).text();
+    w.AddFreeBlock();
+    const std::string graphic = w.Store('G', 10, "BM" + std::string(2000, 'g'), BlobPlace::Single).text();
+    const std::string file = w.Bytes();
+    ASSERT_EQ(file.size(), 0x6000u);
+
+    struct Case {
+        const char* what;
+        std::function<void(std::string& mb, std::string& field, std::uint8_t& code)> damage;
+        const char* message;
+    };
+    auto field = [](const std::string& f) { return [f](std::string&, std::string& out, std::uint8_t&) { out = f; }; };
+    const Case cases[] = {
+        {"location past the end", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLocation(f, 0x100FF); },
+         "the block at offset 65536 of a value of 5000 bytes lies past the end of the file (24576 bytes)"},
+        {"location off the grid", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLocation(f, 0x18FF); },
+         "the location 0x000018FF of a value of 5000 bytes is not on the 4 KB grid"},
+        {"free block", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLocation(f, 0x40FF); },
+         "the block at offset 16384 has type 4, not 2 (a block of one value)"},
+        {"header block", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLocation(f, 0xFF); },
+         "the block at offset 0 has type 0, not 2 (a block of one value)"},
+        {"slot in a block of one value", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLocation(f, 0x103F); },
+         "the block at offset 4096 has type 2, not 3 (a block of small values)"},
+        {"length disagrees with the block", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLength(f, 4999); },
+         "the block at offset 4096 holds a value of 5000 bytes, but the record says 4999 bytes"},
+        {"length disagrees with the slot", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); PutLength(f, 101); },
+         "slot 63 of the block at offset 12288 holds 100 bytes, but the record says 101 bytes"},
+        {"slot out of range", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); PutLocation(f, 0x3040); },
+         "the location 0x00003040 names slot 64 of the block at offset 12288; slots go from 0 to 63"},
+        {"slot not in use", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); PutLocation(f, 0x3005); },
+         "slot 5 of the block at offset 12288 is not in use"},
+        {"slot data past the block", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb[0x3000 + 327] = char(250); },
+         "the 100 bytes of slot 63 of the block at offset 12288 at block offset 4000 run past the end of the 4 KB block"},
+        {"slot data over the slot table", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb[0x3000 + 327] = 2; },
+         "the data of slot 63 of the block at offset 12288 at block offset 32 overlaps the slot table"},
+        {"slot of no paragraphs", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb[0x3000 + 328] = 0; },
+         "slot 63 of the block at offset 12288 is invalid (0 paragraphs, 4 bytes used in the last)"},
+        {"slot with 17 bytes in the last paragraph", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb[0x3000 + 331] = 17; },
+         "slot 63 of the block at offset 12288 is invalid (7 paragraphs, 17 bytes used in the last)"},
+        {"data past its block", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); mb[0x1001] = 1; },
+         "the value of 5000 bytes runs past the end of the block at offset 4096 (1 unit of 4 KB)"},
+        {"data past the end of the file", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); mb.resize(0x1800); },
+         "the value of 5000 bytes in the block at offset 4096 runs past the end of the file (6144 bytes)"},
+        {"block header cut off", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); mb.resize(0x1004); },
+         "the header of a block at offset 4096 (9 bytes) is cut off by the end of the file (4100 bytes)"},
+        {"slot table cut off", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb.resize(0x3000 + 100); },
+         "the slot table of a block at offset 12288 (332 bytes) is cut off by the end of the file (12388 bytes)"},
+        {"slot data past the end of the file", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb.resize(0x3000 + 400); },
+         "the 100 bytes of slot 63 of the block at offset 12288 run past the end of the file (12688 bytes)"},
+        {"graphic with a wrong header", [&](auto& mb, auto& f, auto& c) { field(graphic)(mb, f, c); c = kGraphic; mb[0x5009] = 2; },
+         "the graphic value starts with 02 00 00 01, not 01 00 00 01 (block at offset 20480)"},
+        {"graphic header with another length", [&](auto& mb, auto& f, auto& c) { field(graphic)(mb, f, c); c = kGraphic; mb[0x500D] = 1; mb[0x500E] = 0; },
+         "the header of the graphic value gives 1 byte, but the record's 2010 bytes leave 2002 bytes after it "
+         "(block at offset 20480)"},
+        {"graphic read as OLE", [&](auto& mb, auto& f, auto& c) { field(graphic)(mb, f, c); c = kOle; },
+         "the OLE value starts with 01 00 00 01, not 01 00 00 02 (block at offset 20480)"},
+        {"graphic shorter than its header", [&](auto& mb, auto& f, auto& c) {
+             f = test::BlobFieldBytes(10, "", 0x50FF, 5, 1);
+             c = kGraphic;
+             mb[0x5003] = 5; mb[0x5004] = 0;
+         },
+         "the graphic value of 5 bytes is shorter than its 8-byte header"},
+    };
+    for (const Case& c : cases) {
+        std::string mbBytes = file, fieldBytes;
+        std::uint8_t code = kMemo;
+        c.damage(mbBytes, fieldBytes, code);
+        TLazyBlobFile mb([&] { return std::make_unique<TMemorySource>(mbBytes); }, "damaged.mb", 0);
+        std::string out = "stale";
+        try {
+            mb.ReadValue(reinterpret_cast<const unsigned char*>(fieldBytes.data()), fieldBytes.size(), code, out);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("BLOB file 'damaged.mb': ") + c.message) << c.what;
+        }
+    }
+}
+
+// Values said to be in the record that do not fit there fail without the .MB.
+TEST(DamagedMb, ValuesInTheRecord) {
+    const struct {
+        const char* what;
+        std::string field;
+        std::uint8_t code;
+        const char* message;
+    } cases[] = {
+        {"longer than the leader", test::BlobFieldBytes(20, "0123456789", 0, 11, 0), kMemo,
+         "the value of 11 bytes is said to be in the record, whose leader holds 10 bytes"},
+        {"graphic with a wrong header", test::BlobFieldBytes(20, "123456789", 0, 9, 0), kGraphic,
+         "the graphic value starts with 31 32 33 34, not 01 00 00 01 (kept in the record)"},
+        {"graphic shorter than its header", test::BlobFieldBytes(20, "1234567", 0, 7, 0), kGraphic,
+         "the graphic value of 7 bytes is shorter than its 8-byte header"},
+        {"field too narrow for a pointer", std::string(9, '\0'), kBlob,
+         "a large-object field of 9 bytes has no room for its 10-byte pointer"},
+    };
+    TLazyBlobFile mb([]() -> std::unique_ptr<TByteSource> { return nullptr; }, "none.mb", 0);
+    for (const auto& c : cases) {
+        std::string out;
+        try {
+            mb.ReadValue(reinterpret_cast<const unsigned char*>(c.field.data()), c.field.size(), c.code, out);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+        }
+    }
+    EXPECT_FALSE(mb.IsOpen());
 }
 
 } // namespace
