@@ -56,7 +56,8 @@ struct TBlobValue {
 
 // Walks a table's records in table order and reads every large-object value
 // through mb; visit gets each, blank ones included.
-void ForEachValue(const std::string& tablePath, TLazyBlobFile& mb, const std::function<void(const TBlobValue&)>& visit) {
+void ForEachValue(const std::string& tablePath, TLazyBlobFile& mb,
+                  const std::function<void(const TBlobValue&)>& visit) {
     TParadoxReader reader(std::make_unique<TFileSource>(tablePath), tablePath);
     if (const std::uint32_t key = reader.KeyWord())
         reader.SetBlockTransform([key](std::uint32_t number, unsigned char* bytes, std::size_t size) {
@@ -551,7 +552,8 @@ void PutLength(std::string& field, std::uint32_t length) {
 TEST(DamagedMb, EachFaultHasItsMessage) {
     // The file: a block of one memo of 5000 bytes at 0x1000 (2 units), a
     // block of small values at 0x3000 (slot 63: a memo of 100 bytes at block
-    // offset 0x150), a free block at 0x4000, a graphic at 0x5000.
+    // offset 0x150; the slot's 5 bytes at 0x3000 + 327), a free block at
+    // 0x4000, a graphic of 2002 bytes (2010 stored) at 0x5000.
     MbWriter w;
     const std::string single = w.Store('M', 20, std::string(5000, 's'), BlobPlace::Single).text();
     const std::string slot = w.Store('M', 20, std::string(100, 't'), BlobPlace::Slot).text();
@@ -559,72 +561,76 @@ TEST(DamagedMb, EachFaultHasItsMessage) {
     const std::string graphic = w.Store('G', 10, "BM" + std::string(2000, 'g'), BlobPlace::Single).text();
     const std::string file = w.Bytes();
     ASSERT_EQ(file.size(), 0x6000u);
+    constexpr std::size_t kSlot63 = 0x3000 + 12 + 5 * 63;
 
+    using TDamage = std::function<void(std::string& mb, std::string& field)>;
     struct Case {
         const char* what;
-        std::function<void(std::string& mb, std::string& field, std::uint8_t& code)> damage;
+        const std::string& field;
+        std::uint8_t code;
+        TDamage damage;
         const char* message;
     };
-    auto field = [](const std::string& f) { return [f](std::string&, std::string& out, std::uint8_t&) { out = f; }; };
     const Case cases[] = {
-        {"location past the end", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLocation(f, 0x100FF); },
+        {"location past the end", single, kMemo, [](auto&, auto& f) { PutLocation(f, 0x100FF); },
          "the block at offset 65536 of a value of 5000 bytes lies past the end of the file (24576 bytes)"},
-        {"location off the grid", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLocation(f, 0x18FF); },
+        {"location off the grid", single, kMemo, [](auto&, auto& f) { PutLocation(f, 0x18FF); },
          "the location 0x000018FF of a value of 5000 bytes is not on the 4 KB grid"},
-        {"free block", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLocation(f, 0x40FF); },
+        {"free block", single, kMemo, [](auto&, auto& f) { PutLocation(f, 0x40FF); },
          "the block at offset 16384 has type 4, not 2 (a block of one value)"},
-        {"header block", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLocation(f, 0xFF); },
+        {"header block", single, kMemo, [](auto&, auto& f) { PutLocation(f, 0xFF); },
          "the block at offset 0 has type 0, not 2 (a block of one value)"},
-        {"slot in a block of one value", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLocation(f, 0x103F); },
+        {"slot in a block of one value", single, kMemo, [](auto&, auto& f) { PutLocation(f, 0x103F); },
          "the block at offset 4096 has type 2, not 3 (a block of small values)"},
-        {"length disagrees with the block", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); PutLength(f, 4999); },
+        {"length disagrees with the block", single, kMemo, [](auto&, auto& f) { PutLength(f, 4999); },
          "the block at offset 4096 holds a value of 5000 bytes, but the record says 4999 bytes"},
-        {"length disagrees with the slot", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); PutLength(f, 101); },
+        {"length disagrees with the slot", slot, kMemo, [](auto&, auto& f) { PutLength(f, 101); },
          "slot 63 of the block at offset 12288 holds 100 bytes, but the record says 101 bytes"},
-        {"slot out of range", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); PutLocation(f, 0x3040); },
+        {"slot out of range", slot, kMemo, [](auto&, auto& f) { PutLocation(f, 0x3040); },
          "the location 0x00003040 names slot 64 of the block at offset 12288; slots go from 0 to 63"},
-        {"slot not in use", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); PutLocation(f, 0x3005); },
+        {"slot not in use", slot, kMemo, [](auto&, auto& f) { PutLocation(f, 0x3005); },
          "slot 5 of the block at offset 12288 is not in use"},
-        {"slot data past the block", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb[0x3000 + 327] = char(250); },
-         "the 100 bytes of slot 63 of the block at offset 12288 at block offset 4000 run past the end of the 4 KB block"},
-        {"slot data over the slot table", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb[0x3000 + 327] = 2; },
+        {"slot data past the block", slot, kMemo, [](auto& mb, auto&) { mb[kSlot63] = char(250); },
+         "the 100 bytes of slot 63 of the block at offset 12288 at block offset 4000 run past the end of the "
+         "4 KB block"},
+        {"slot data over the slot table", slot, kMemo, [](auto& mb, auto&) { mb[kSlot63] = 2; },
          "the data of slot 63 of the block at offset 12288 at block offset 32 overlaps the slot table"},
-        {"slot of no paragraphs", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb[0x3000 + 328] = 0; },
+        {"slot of no paragraphs", slot, kMemo, [](auto& mb, auto&) { mb[kSlot63 + 1] = 0; },
          "slot 63 of the block at offset 12288 is invalid (0 paragraphs, 4 bytes used in the last)"},
-        {"slot with 17 bytes in the last paragraph", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb[0x3000 + 331] = 17; },
+        {"slot of 17 bytes in a paragraph", slot, kMemo, [](auto& mb, auto&) { mb[kSlot63 + 4] = 17; },
          "slot 63 of the block at offset 12288 is invalid (7 paragraphs, 17 bytes used in the last)"},
-        {"data past its block", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); mb[0x1001] = 1; },
+        {"data past its block", single, kMemo, [](auto& mb, auto&) { mb[0x1001] = 1; },
          "the value of 5000 bytes runs past the end of the block at offset 4096 (1 unit of 4 KB)"},
-        {"data past the end of the file", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); mb.resize(0x1800); },
+        {"data past the end of the file", single, kMemo, [](auto& mb, auto&) { mb.resize(0x1800); },
          "the value of 5000 bytes in the block at offset 4096 runs past the end of the file (6144 bytes)"},
-        {"block header cut off", [&](auto& mb, auto& f, auto& c) { field(single)(mb, f, c); mb.resize(0x1004); },
+        {"block header cut off", single, kMemo, [](auto& mb, auto&) { mb.resize(0x1004); },
          "the header of a block at offset 4096 (9 bytes) is cut off by the end of the file (4100 bytes)"},
-        {"slot table cut off", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb.resize(0x3000 + 100); },
+        {"slot table cut off", slot, kMemo, [](auto& mb, auto&) { mb.resize(0x3000 + 100); },
          "the slot table of a block at offset 12288 (332 bytes) is cut off by the end of the file (12388 bytes)"},
-        {"slot data past the end of the file", [&](auto& mb, auto& f, auto& c) { field(slot)(mb, f, c); mb.resize(0x3000 + 400); },
+        {"slot data past the end of the file", slot, kMemo, [](auto& mb, auto&) { mb.resize(0x3000 + 400); },
          "the 100 bytes of slot 63 of the block at offset 12288 run past the end of the file (12688 bytes)"},
-        {"graphic with a wrong header", [&](auto& mb, auto& f, auto& c) { field(graphic)(mb, f, c); c = kGraphic; mb[0x5009] = 2; },
+        {"graphic with a wrong header", graphic, kGraphic, [](auto& mb, auto&) { mb[0x5009] = 2; },
          "the graphic value starts with 02 00 00 01, not 01 00 00 01 (block at offset 20480)"},
-        {"graphic header with another length", [&](auto& mb, auto& f, auto& c) { field(graphic)(mb, f, c); c = kGraphic; mb[0x500D] = 1; mb[0x500E] = 0; },
+        {"graphic header with another length", graphic, kGraphic,
+         [](auto& mb, auto&) { mb.replace(0x500D, 4, std::string("\x01\0\0\0", 4)); },
          "the header of the graphic value gives 1 byte, but the record's 2010 bytes leave 2002 bytes after it "
          "(block at offset 20480)"},
-        {"graphic read as OLE", [&](auto& mb, auto& f, auto& c) { field(graphic)(mb, f, c); c = kOle; },
+        {"graphic read as OLE", graphic, kOle, [](auto&, auto&) {},
          "the OLE value starts with 01 00 00 01, not 01 00 00 02 (block at offset 20480)"},
-        {"graphic shorter than its header", [&](auto& mb, auto& f, auto& c) {
-             f = test::BlobFieldBytes(10, "", 0x50FF, 5, 1);
-             c = kGraphic;
-             mb[0x5003] = 5; mb[0x5004] = 0;
+        {"graphic shorter than its header", graphic, kGraphic,
+         [](auto& mb, auto& f) {
+             PutLength(f, 5);
+             mb.replace(0x5003, 4, std::string("\x05\0\0\0", 4));
          },
          "the graphic value of 5 bytes is shorter than its 8-byte header"},
     };
     for (const Case& c : cases) {
-        std::string mbBytes = file, fieldBytes;
-        std::uint8_t code = kMemo;
-        c.damage(mbBytes, fieldBytes, code);
+        std::string mbBytes = file, fieldBytes = c.field;
+        c.damage(mbBytes, fieldBytes);
         TLazyBlobFile mb([&] { return std::make_unique<TMemorySource>(mbBytes); }, "damaged.mb", 0);
         std::string out = "stale";
         try {
-            mb.ReadValue(reinterpret_cast<const unsigned char*>(fieldBytes.data()), fieldBytes.size(), code, out);
+            mb.ReadValue(reinterpret_cast<const unsigned char*>(fieldBytes.data()), fieldBytes.size(), c.code, out);
             ADD_FAILURE() << c.what << ": no error";
         } catch (const EDatabaseError& e) {
             EXPECT_EQ(std::string(e.what()), std::string("BLOB file 'damaged.mb': ") + c.message) << c.what;

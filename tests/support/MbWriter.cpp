@@ -126,8 +126,10 @@ Value MbWriter::Store(char type, int width, std::string_view bytes, BlobPlace pl
     case BlobPlace::Leader:
         if (stored.size() > leaderSize) throw std::invalid_argument("value longer than the leader");
         return Value::Raw(BlobFieldBytes(width, stored, 0, length, 0));
-    case BlobPlace::Slot: return Value::Raw(BlobFieldBytes(width, bytes, AddSlot(stored, modification), length, modification));
-    default: return Value::Raw(BlobFieldBytes(width, bytes, AddSingle(stored, modification), length, modification));
+    case BlobPlace::Slot:
+        return Value::Raw(BlobFieldBytes(width, bytes, AddSlot(stored, modification), length, modification));
+    default:
+        return Value::Raw(BlobFieldBytes(width, bytes, AddSingle(stored, modification), length, modification));
     }
 }
 
