@@ -540,6 +540,31 @@ TEST(LazyBlobFile, ReadsOnlyTheValuesBytes) {
     EXPECT_LE(read, 3 * 332u + 518u + 318u + 426u + 9u + 56864u);
 }
 
+// Offsets past 2 GB (a sparse file of 3 GB and a bit): the value is read by
+// its offset, nothing before it.
+TEST(LazyBlobFile, ReadsAValuePastTwoGigabytes) {
+    const std::string path = TempPath("big.mb");
+    const std::uint64_t offset = 0xC0000000ull; // 3 GB, on the 4 KB grid
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const std::string header = MbWriter().Bytes();
+        out.write(header.data(), static_cast<std::streamsize>(header.size()));
+        // Type 2, one unit, 11 bytes, modification number 1, the value.
+        const std::string block("\x02\x01\x00\x0B\x00\x00\x00\x01\x00" "far, far on", 20);
+        out.seekp(static_cast<std::streamoff>(offset));
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        out.seekp(static_cast<std::streamoff>(offset + 4095));
+        out.put('\0');
+    }
+    TLazyBlobFile mb([&] { return std::make_unique<TFileSource>(path); }, path, 0);
+    const std::string field = test::BlobFieldBytes(12, "fa", 0xC00000FFu, 11, 1);
+    std::string out;
+    const bool read = mb.ReadValue(reinterpret_cast<const unsigned char*>(field.data()), field.size(), kMemo, out);
+    std::remove(path.c_str());
+    EXPECT_TRUE(read);
+    EXPECT_EQ(out, "far, far on");
+}
+
 // --- Damaged files -----------------------------------------------------------
 
 void PutLocation(std::string& field, std::uint32_t location) {
