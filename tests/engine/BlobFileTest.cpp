@@ -58,7 +58,7 @@ struct TBlobValue {
 // through mb; visit gets each, blank ones included.
 void ForEachValue(const std::string& tablePath, TLazyBlobFile& mb,
                   const std::function<void(const TBlobValue&)>& visit) {
-    TParadoxReader reader(std::make_unique<TFileSource>(tablePath), tablePath);
+    TParadoxReader reader(std::make_unique<TFileSource>(tablePath), tablePath, WithLocaleDefaults({}));
     if (const std::uint32_t key = reader.KeyWord())
         reader.SetBlockTransform([key](std::uint32_t number, unsigned char* bytes, std::size_t size) {
             crypto::DecryptDbBlock({bytes, size}, key, number);
@@ -474,7 +474,7 @@ TEST(LazyBlobFile, OpensOnlyWhenAValueNeedsIt) {
     w.AddRecord({mb.Store('M', 30, "in the .MB file, too long for the leader")});
     w.Finish();
 
-    TParadoxReader reader(std::make_unique<TFileSource>(t.table), t.table);
+    TParadoxReader reader(std::make_unique<TFileSource>(t.table), t.table, WithLocaleDefaults({}));
     const TParadoxField& f = reader.Fields()[0];
     std::string out;
     TLazyBlobFile blobs(t.table, 0);

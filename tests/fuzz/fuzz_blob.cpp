@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const dorvek::fuzz::TBlobInput input = dorvek::fuzz::SplitBlobInput(data, size);
     std::unique_ptr<TParadoxReader> reader;
     try {
-        reader = std::make_unique<TParadoxReader>(std::make_unique<TMemorySource>(input.table), "fuzz.db");
+        reader = std::make_unique<TParadoxReader>(std::make_unique<TMemorySource>(input.table), "fuzz.db", WithLocaleDefaults({}));
     } catch (const Exception&) {
         return 0;
     }
