@@ -109,24 +109,33 @@ void TAtomicTarget::Open(TTextWriter& out) {
         return;
     }
     const std::size_t slash = fileName_.rfind('/');
-    if (!exists_ && slash != std::string::npos && slash > 0) folders_.Make(fileName_.substr(0, slash));
     const std::string folder = slash == std::string::npos ? std::string() : fileName_.substr(0, slash + 1);
-    const std::string stem = Stem(slash == std::string::npos ? fileName_ : fileName_.substr(slash + 1));
-    // 0666: the umask and the folder's default rights apply as to any new file.
-    for (int attempt = 1;; ++attempt) {
-        std::string candidate = folder + "." + stem + "." + RandomSuffix();
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            fd_ = fd;
-            temporary_ = std::move(candidate);
-            break;
+    name_ = slash == std::string::npos ? fileName_ : fileName_.substr(slash + 1);
+    // Found out now rather than when the whole table is written.
+    if (name_.size() > kNameMax) RaiseInOutError(ENAMETOOLONG);
+    if (!exists_ && slash != std::string::npos && slash > 0) folders_.Make(fileName_.substr(0, slash));
+    try {
+        // The folder by a descriptor: the temporary name is never longer than
+        // the target's, however long the folder's path.
+        folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) RaiseInOutError(errno);
+        const std::string stem = Stem(name_);
+        // 0666: the umask and the folder's default rights apply as to any new file.
+        for (int attempt = 1;; ++attempt) {
+            std::string candidate = "." + stem + "." + RandomSuffix();
+            const int fd = ::openat(folder_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                fd_ = fd;
+                temporaryName_ = std::move(candidate);
+                break;
+            }
+            if (errno != EEXIST || attempt == 100) RaiseInOutError(errno);
         }
-        if (errno != EEXIST || attempt == 100) {
-            const int error = errno;
-            folders_.Remove();
-            RaiseInOutError(error);
-        }
+    } catch (...) {
+        Discard();
+        throw;
     }
+    temporary_ = folder + temporaryName_;
     if (exists_) {
         // What a create over the old file would have kept: its owner and mode,
         // as far as this process may give them (only root gives a file away).
@@ -142,16 +151,21 @@ void TAtomicTarget::Commit(TTextWriter& out) {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) RaiseInOutError(errno);
-    if (::rename(temporary_.c_str(), fileName_.c_str()) != 0) RaiseInOutError(errno);
+    if (::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) RaiseInOutError(errno);
+    temporaryName_.clear();
     temporary_.clear();
     folders_ = TMadeFolders();
+    Discard();
 }
 
 void TAtomicTarget::Discard() noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporaryName_.empty()) ::unlinkat(folder_, temporaryName_.c_str(), 0);
+    temporaryName_.clear();
     temporary_.clear();
+    if (folder_ >= 0) ::close(folder_);
+    folder_ = -1;
     folders_.Remove();
 }
 

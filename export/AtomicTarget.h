@@ -45,7 +45,8 @@ public:
     // that this process may not write is refused as a plain create would be.
     // A target that exists and is no regular file (a device, a FIFO) cannot be
     // replaced: out then writes into it directly (InPlace). Raises EInOutError
-    // when the file cannot be made; the folders made for it are removed again.
+    // when the file cannot be made (also for a target's name too long for any
+    // folder, before anything is made); the folders made for it are removed again.
     void Open(TTextWriter& out);
     // Closes out (writing out its buffer) and puts the file in the target's
     // place. Raises EInOutError on failure; Discard then still cleans up.
@@ -64,8 +65,11 @@ public:
 
 private:
     std::string fileName_;
-    std::string temporary_;
+    std::string name_;           // the target's name in its folder
+    std::string temporary_;      // the temporary file's path
+    std::string temporaryName_;  // and its name in the folder
     TMadeFolders folders_;
+    int folder_ = -1;            // the target's folder
     int fd_ = -1;
     bool inPlace_ = false;
     bool exists_ = false;
