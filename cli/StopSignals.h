@@ -41,12 +41,14 @@ private:
 // guarded, or renamed and unguarded, in one step.
 class THeldSignals {
 public:
+    // Blocks SIGINT, SIGTERM and SIGHUP for the process.
     THeldSignals();
+    // Puts the signal mask back: what arrived meanwhile is delivered now.
     ~THeldSignals();
-    THeldSignals(const THeldSignals&) = delete;
-    THeldSignals& operator=(const THeldSignals&) = delete;
 
 private:
+    THeldSignals(const THeldSignals&) = delete;
+    THeldSignals& operator=(const THeldSignals&) = delete;
     sigset_t saved_;
 };
 

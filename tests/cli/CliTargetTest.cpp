@@ -28,29 +28,32 @@
 namespace {
 
 namespace fs = std::filesystem;
-using dorvek::test::Dots;
-using dorvek::test::Level;
-using dorvek::test::ParadoxWriter;
-using dorvek::test::TCliResult;
-using dorvek::test::TCliStreams;
+namespace t = dorvek::test;
 
 const std::string kCli = DORVEK_CLI;
 
-// The three records of the small table, padded to the field's 8 bytes.
-const std::string kSmall = Dots("Ad······\r\nbir·····\r\niki·····\r\nuc······\r\n");
+// The small table's lines: the alpha field padded to its 8 bytes, the short
+// integer to the 10 of its type.
+const std::string kSmall = t::Dots("Ad······,No········\r\n"
+                                   "bir·····,1·········\r\n"
+                                   "iki·····,-2········\r\n"
+                                   "uc······,··········\r\n");
 
-class CliTarget : public dorvek::test::TTempDirTest {
+class CliTarget : public t::TTempDirTest {
 protected:
     CliTarget() : TTempDirTest("dorvek-clitarget-") {}
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    // One alpha field of 8 bytes and the three records of kSmall.
+    // The three records of kSmall, the last number blank.
     std::string SmallTable(const std::string& name) {
         const std::string path = Path(name);
-        ParadoxWriter w(path, Level::V7, 1);
+        t::ParadoxWriter w(path, t::Level::V4, 2);
         w.AddField('A', 8, "Ad");
-        for (const char* v : {"bir", "iki", "uc"}) w.AddRecord({v});
+        w.AddField('S', "No");
+        w.AddRecord({"bir", 1});
+        w.AddRecord({"iki", -2});
+        w.AddRecord({"uc", nullptr});
         w.Finish();
         return path;
     }
@@ -58,7 +61,7 @@ protected:
     // One long integer field, records numbered from 1, four to a 1 KB block.
     std::string NumberTable(const std::string& name, int records) {
         const std::string path = Path(name);
-        ParadoxWriter w(path, Level::V7, 1);
+        t::ParadoxWriter w(path, t::Level::V7, 1);
         w.AddField('I', "N");
         w.SetRecordsPerBlock(4);
         for (int i = 1; i <= records; ++i) w.AddRecord({i});
@@ -72,8 +75,8 @@ protected:
         return names;
     }
 
-    TCliResult Run(std::vector<std::string> args, const TCliStreams& streams = {}, const std::string& locale = "C") {
-        return dorvek::test::RunCli(kCli, std::move(args), dir_, locale, streams);
+    t::TCliResult Run(std::vector<std::string> args, const t::TCliStreams& streams = {}, const std::string& locale = "C") {
+        return t::RunCli(kCli, std::move(args), dir_, locale, streams);
     }
 };
 
@@ -89,7 +92,7 @@ TEST_F(CliTarget, ADamagedTableLeavesThePreviousTargetAsItWas) {
     }
     std::ofstream(Path("t.csv")) << "previous";
 
-    const TCliResult kept = Run({table, Path("t.csv")});
+    const t::TCliResult kept = Run({table, Path("t.csv")});
     EXPECT_EQ(kept.status, 1);
     EXPECT_EQ(kept.err.rfind("dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + Path("t.csv") + "\n  ", 0),
               0u)
@@ -97,11 +100,11 @@ TEST_F(CliTarget, ADamagedTableLeavesThePreviousTargetAsItWas) {
     EXPECT_NE(kept.err.find("names block 99 after block 3"), std::string::npos) << kept.err;
     EXPECT_EQ(kept.err.substr(kept.err.rfind('\n', kept.err.size() - 2) + 1),
               "  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor.\n");
-    EXPECT_EQ(dorvek::test::ReadFile(Path("t.csv")), "previous");
+    EXPECT_EQ(t::ReadFile(Path("t.csv")), "previous");
     EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "stdout", "stderr"}));
 
     // No previous file: none is made, nor the folders for it.
-    const TCliResult none = Run({table, Path("yeni/alt/t.csv")});
+    const t::TCliResult none = Run({table, Path("yeni/alt/t.csv")});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err.substr(none.err.rfind('\n', none.err.size() - 2) + 1),
               "  Hiçbir şey yazılmadı: dosya oluşturulmadı.\n");
@@ -113,15 +116,15 @@ TEST_F(CliTarget, ADamagedTableLeavesThePreviousTargetAsItWas) {
 TEST_F(CliTarget, AFailedWriteLeavesThePreviousTargetAsItWas) {
     const std::string table = NumberTable("T.db", 2000);
     std::ofstream(Path("t.csv")) << "previous";
-    TCliResult r;
+    t::TCliResult r;
     {
-        dorvek::test::FileSizeLimit limit(4096);
+        t::FileSizeLimit limit(4096);
         r = Run({table, Path("t.csv")});
     }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + Path("t.csv") +
                          "\n  I/O error 27\n  File too large\n  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor.\n");
-    EXPECT_EQ(dorvek::test::ReadFile(Path("t.csv")), "previous");
+    EXPECT_EQ(t::ReadFile(Path("t.csv")), "previous");
     EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "stdout", "stderr"}));
 }
 
@@ -191,10 +194,10 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
 
         if (c.ignored) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-            EXPECT_EQ(dorvek::test::ReadFile(target), dorvek::test::ReadFile(Path("whole.csv")));
+            EXPECT_EQ(t::ReadFile(target), t::ReadFile(Path("whole.csv")));
         } else {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
-            EXPECT_EQ(dorvek::test::ReadFile(target), "previous");
+            EXPECT_EQ(t::ReadFile(target), "previous");
             EXPECT_NE(shown.find("dorvek-cli: Dönüştürme durduruldu (SIG" + std::string(sigabbrev_np(c.sig)) +
                                  "): " + source + " -> " + target),
                       std::string::npos);
@@ -210,9 +213,9 @@ TEST_F(CliTarget, StandardOutputAsTarget) {
     // Into a pipe: the file's bytes and nothing else, and no file made.
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    TCliStreams piped;
+    t::TCliStreams piped;
     piped.OutFd = ends[1];
-    const TCliResult r = Run({table, "-"}, piped);
+    const t::TCliResult r = Run({table, "-"}, piped);
     ::close(ends[1]);
     std::string out;
     char buf[4096];
@@ -224,9 +227,9 @@ TEST_F(CliTarget, StandardOutputAsTarget) {
     EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "stderr"}));
 
     // A full disk behind it: the run's message, the system's words, status 1.
-    TCliStreams full;
+    t::TCliStreams full;
     full.Out = "/dev/full";
-    const TCliResult failed = Run({table, "-"}, full);
+    const t::TCliResult failed = Run({table, "-"}, full);
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table +
                               " -> standart çıktı\n  I/O error 28\n  No space left on device\n");
@@ -251,7 +254,7 @@ TEST_F(CliTarget, StandardOutputAsTarget) {
     ::close(master);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(shown, "");
-    EXPECT_EQ(dorvek::test::ReadFile(outName), kSmall);
+    EXPECT_EQ(t::ReadFile(outName), kSmall);
 }
 
 // "dorvek-cli T.DB - | head -c 10": the reader leaves after ten bytes of a
@@ -264,7 +267,7 @@ TEST_F(CliTarget, AReaderThatLeavesEarlyEndsTheRunWithoutAWord) {
         int ends[2];
         EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
         const int err = ::open(Path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const pid_t pid = dorvek::test::StartCli(kCli, {table, "-"}, ends[1], err);
+        const pid_t pid = t::StartCli(kCli, {table, "-"}, ends[1], err);
         ::close(ends[1]);
         ::close(err);
         char head[10];
@@ -273,15 +276,15 @@ TEST_F(CliTarget, AReaderThatLeavesEarlyEndsTheRunWithoutAWord) {
             got += static_cast<std::size_t>(n);
         EXPECT_EQ(std::string(head, got), "N         ");
         ::close(ends[0]);
-        TCliResult r;
-        dorvek::test::WaitForCli(pid, r, 30);
-        r.err = dorvek::test::ReadFile(Path("stderr"));
+        t::TCliResult r;
+        t::WaitForCli(pid, r, 30);
+        r.err = t::ReadFile(Path("stderr"));
         return r;
     };
     const auto previous = std::signal(SIGPIPE, SIG_DFL);
-    const TCliResult killed = readTenBytesAndLeave();
+    const t::TCliResult killed = readTenBytesAndLeave();
     std::signal(SIGPIPE, SIG_IGN);
-    const TCliResult ignored = readTenBytesAndLeave();
+    const t::TCliResult ignored = readTenBytesAndLeave();
     std::signal(SIGPIPE, previous);
 
     EXPECT_FALSE(killed.timedOut);
@@ -314,11 +317,11 @@ TEST_F(CliTarget, AFolderAsTarget) {
     };
     for (const Case& c : cases) {
         fs::remove(c.file);
-        const TCliResult r = Run({table, c.target});
+        const t::TCliResult r = Run({table, c.target});
         EXPECT_EQ(r.status, 0) << c.target << ": " << r.err;
         EXPECT_EQ(r.err, "") << c.target;
         EXPECT_EQ(r.out, "") << c.target;
-        EXPECT_EQ(dorvek::test::ReadFile(c.file), kSmall) << c.target;
+        EXPECT_EQ(t::ReadFile(c.file), kSmall) << c.target;
     }
     EXPECT_EQ(Names("var"), std::set<std::string>{"MUSTERI.Csv"});
 }
@@ -328,7 +331,7 @@ TEST_F(CliTarget, AFolderAsTarget) {
 TEST_F(CliTarget, SystemErrorsAreExplainedOnASecondLine) {
     const std::string table = SmallTable("T.db");
     std::ofstream(Path("dosya")) << "a file where a folder should be";
-    const TCliResult r = Run({table, Path("dosya/alt/t.csv")});
+    const t::TCliResult r = Run({table, Path("dosya/alt/t.csv")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "dorvek-cli: Yeni dosya oluşturulamadı: " + Path("dosya/alt/t.csv") +
                          "\n  Klasör oluşturulamadı: " + Path("dosya/alt") + "\n  Not a directory\n");
@@ -340,10 +343,10 @@ TEST_F(CliTarget, SystemErrorsAreExplainedOnASecondLine) {
     const std::string make = "localedef -i tr_TR -f UTF-8 " + locales + "/tr_TR.UTF-8 >/dev/null 2>&1";
     if (!fs::exists("/usr/share/locale/tr/LC_MESSAGES/libc.mo") || std::system(make.c_str()) != 0)
         GTEST_SKIP() << "no Turkish locale can be made here";
-    TCliStreams full;
+    t::TCliStreams full;
     full.Out = "/dev/full";
     full.Environment = {"LOCPATH=" + locales};
-    const TCliResult turkish = Run({table, "-"}, full, "tr_TR.UTF-8");
+    const t::TCliResult turkish = Run({table, "-"}, full, "tr_TR.UTF-8");
     EXPECT_EQ(turkish.status, 1);
     EXPECT_EQ(turkish.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table +
                                " -> standart çıktı\n  I/O error 28\n  Aygıt üzerinde boş yer yok\n");

@@ -92,32 +92,26 @@ TEST(AtomicTarget, TheTextAppearsUnderTheTargetsNameOnlyWhenCommitted) {
     EXPECT_EQ(Mode(dir / "liste.csv"), 0640u);
 }
 
+// Discarded, or gone out of scope without Commit.
 TEST(AtomicTarget, WhatIsNotCommittedLeavesThePreviousFileAsItWas) {
     TempDir dir;
     WriteFile(dir / "t.csv", "previous");
-    {
-        TAtomicTarget target(dir / "t.csv");
-        TTextWriter out;
-        target.Open(out);
-        out.Write(std::string(1000, 'x'));
-        out.Flush();
-        target.Discard();
-        EXPECT_EQ(target.TemporaryName(), "");
-        target.Discard(); // twice is harmless
+    for (const bool discard : {true, false}) {
+        {
+            TAtomicTarget target(dir / "t.csv");
+            TTextWriter out;
+            target.Open(out);
+            out.Write(std::string(1000, 'x'));
+            out.Flush();
+            if (discard) {
+                target.Discard();
+                EXPECT_EQ(target.TemporaryName(), "");
+                target.Discard(); // twice is harmless
+            }
+        }
+        EXPECT_EQ(ReadFile(dir / "t.csv"), "previous") << discard;
+        EXPECT_EQ(Names(dir.path()), std::set<std::string>{"t.csv"}) << discard;
     }
-    EXPECT_EQ(ReadFile(dir / "t.csv"), "previous");
-    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"t.csv"});
-
-    // Going out of scope without Commit discards as well.
-    {
-        TAtomicTarget target(dir / "t.csv");
-        TTextWriter out;
-        target.Open(out);
-        out.Write("half");
-        out.Flush();
-    }
-    EXPECT_EQ(ReadFile(dir / "t.csv"), "previous");
-    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"t.csv"});
 }
 
 // A write that fails mid-way (here: the file size limit) reaches neither the
