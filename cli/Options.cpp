@@ -16,9 +16,14 @@ const char kUsage[] =
     "metin dosyasına dönüştürür: ilk satırda alan adları, sonra her kayıt için bir\n"
     "satır; her hücre, alanın görüntü genişliğine boşlukla doldurulur.\n"
     "\n"
-    "  HEDEF             yazılacak dosya; uzantısı yoksa sonuna \".Csv\" eklenir.\n"
-    "                    Aynı adlı bir dosya varsa yerine yenisi yazılır, eksik\n"
-    "                    klasörler oluşturulur.\n"
+    "  HEDEF             yazılacak dosya; uzantısı yoksa sonuna \".Csv\" eklenir,\n"
+    "                    eksik klasörler oluşturulur. Metin önce yanındaki gizli\n"
+    "                    bir geçici dosyaya yazılır ve ancak tamamlanınca HEDEF'in\n"
+    "                    yerini alır: yarıda kalan bir dönüştürme (hasarlı tablo,\n"
+    "                    dolu disk, Ctrl-C) önceki dosyayı olduğu gibi bırakır.\n"
+    "                    \"/\" ile biten ya da var olan bir klasörü adlandıran\n"
+    "                    HEDEF, tabloyu o klasöre TABLOADI.Csv adıyla yazar;\n"
+    "                    \"-\" standart çıktıya yazar.\n"
     "  --out-dir KLASÖR  her tabloyu KLASÖR/TABLOADI.Csv dosyasına yazar; bir\n"
     "                    tablo dönüştürülemezse ötekilerle devam eder.\n"
     "  --password-file DOSYA\n"
@@ -35,9 +40,12 @@ const char kUsage[] =
     "Örnekler:\n"
     "  dorvek-cli /veri/MUSTERI.DB musteri.csv\n"
     "  dorvek-cli --out-dir csv /veri/MUSTERI.DB /veri/STOK.DB\n"
+    "  dorvek-cli /veri/MUSTERI.DB - | less\n"
     "\n"
     "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi ya da programın çıktısı\n"
-    "yazılamadı, 2 hatalı kullanım.\n";
+    "yazılamadı, 2 hatalı kullanım. SIGINT, SIGTERM ya da SIGHUP ile durdurulan\n"
+    "program, geçici dosyasını sildikten sonra o sinyalle biter (kabukta 130, 143,\n"
+    "129).\n";
 
 // One option. An option with a value takes it from the next argument
 // ("--out-dir KLASÖR") or after "=" ("--out-dir=KLASÖR"); a flag is its name

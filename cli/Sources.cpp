@@ -1,5 +1,7 @@
 #include "Sources.h"
 
+#include <sys/stat.h>
+
 namespace dorvek::cli {
 
 std::vector<TSourceTable> ListTables(const std::vector<std::string>& sources) {
@@ -32,6 +34,12 @@ std::string TargetInFolder(const std::string& outDir, const TSourceTable& table)
     std::string target = outDir;
     if (target.empty() || target.back() != '/') target += '/';
     return target + table.OutName + ".Csv";
+}
+
+bool IsFolderTarget(const std::string& target) {
+    if (!target.empty() && target.back() == '/') return true;
+    struct stat st {};
+    return ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace dorvek::cli

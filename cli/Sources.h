@@ -27,4 +27,9 @@ std::string BaseName(const std::string& path);
 // The file a table is written to under the output folder: FOLDER/NAME.Csv.
 std::string TargetInFolder(const std::string& outDir, const TSourceTable& table);
 
+// True when a target stands for a folder: it ends in "/" or names a folder
+// that exists (also through a link). The table then goes into that folder
+// under its own name, as under an output folder.
+bool IsFolderTarget(const std::string& target);
+
 } // namespace dorvek::cli

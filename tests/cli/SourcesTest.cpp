@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -50,4 +54,29 @@ TEST(CliSources, OutputFolderWithOrWithoutItsSlash) {
     EXPECT_EQ(TargetInFolder("out", table), "out/T.Csv");
     EXPECT_EQ(TargetInFolder("out/", table), "out/T.Csv");
     EXPECT_EQ(TargetInFolder("/", table), "/T.Csv");
+}
+
+// A target that stands for a folder: ending in "/" (made if missing), or
+// naming a folder that exists, also through a link; anything else is a file.
+TEST(CliSources, TargetsThatStandForAFolder) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("dorvek-folder-target-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "var.d");
+    std::ofstream((dir / "dosya").string()) << "x";
+    fs::create_directory_symlink(dir / "var.d", dir / "bag");
+    fs::create_symlink(dir / "dosya", dir / "dosya-bag");
+    struct Case {
+        std::string target;
+        bool folder;
+    };
+    const Case cases[] = {
+        {(dir / "var.d").string(), true},       {(dir / "var.d/").string(), true},
+        {(dir / "bag").string(), true},         {(dir / "yok/").string(), true},
+        {(dir / "yok").string(), false},        {(dir / "dosya").string(), false},
+        {(dir / "dosya-bag").string(), false},  {(dir / "dosya/").string(), true},
+        {"/", true},                            {"-", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dorvek::cli::IsFolderTarget(c.target), c.folder) << c.target;
+    fs::remove_all(dir);
 }
