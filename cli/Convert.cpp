@@ -153,7 +153,7 @@ private:
 
     // The file appears whole or not at all (see TAtomicTarget). Until it has
     // taken the target's place, a stop signal ends the run between two
-    // records; the temporary file is removed, and the program ends from the signal.
+    // records; the temporary file is removed, and the program ends with 128 plus the signal.
     bool ToFile(TTable& table, TLineLayout& layout, const std::string& source, const std::string& file) {
         TConsoleGauge bar(DisplayName(source), progress_);
         TAtomicTarget target(file);
@@ -192,7 +192,7 @@ private:
                 std::fprintf(stderr, "dorvek-cli: Dönüştürme durduruldu (SIG%s): %s -> %s\n",
                              ::sigabbrev_np(stop->Caught()), DisplayName(source).c_str(), DisplayName(file).c_str());
                 ShowNothingWritten(file);
-                stop->Resend();
+                stop->ExitAsStopped();
             }
             if (creating) {
                 ShowFailure(DescribeExportFailure({TExportFailure::FileNotCreated, file, FailureMessage(error)}, source),
@@ -205,7 +205,7 @@ private:
         }
         ResetBar(bar);
         // The file is whole; the program still ends as it was asked to.
-        if (stop && stop->Caught() != 0) stop->Resend();
+        if (stop && stop->Caught() != 0) stop->ExitAsStopped();
         return true;
     }
 

@@ -44,8 +44,7 @@ const char kUsage[] =
     "\n"
     "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi ya da programın çıktısı\n"
     "yazılamadı, 2 hatalı kullanım. SIGINT, SIGTERM ya da SIGHUP ile durdurulan\n"
-    "program, geçici dosyasını sildikten sonra o sinyalle biter (kabukta 130, 143,\n"
-    "129).\n";
+    "program, geçici dosyasını sildikten sonra 130, 143 ya da 129 ile biter.\n";
 
 // One option. An option with a value takes it from the next argument
 // ("--out-dir KLASÖR") or after "=" ("--out-dir=KLASÖR"); a flag is its name

@@ -1,5 +1,7 @@
 #include "StopSignals.h"
 
+#include <cstdio>
+
 #include "engine/Exceptions.h"
 
 #include <climits>
@@ -84,14 +86,9 @@ void TStopSignals::Guard(const std::string& fileName) {
 
 void TStopSignals::Unguard() { gHaveGuarded = 0; }
 
-void TStopSignals::Resend() {
+void TStopSignals::ExitAsStopped() {
     const int sig = gCaught;
-    SetDefault(sig);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(sig);
+    std::fflush(nullptr);
     ::_exit(128 + sig);
 }
 

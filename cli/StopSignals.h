@@ -1,8 +1,8 @@
 #pragma once
 // The signals that ask dorvek-cli to stop (SIGINT, SIGTERM, SIGHUP) while it
 // writes a temporary file: the run notices them between two records, removes
-// what it wrote and then ends from the signal, so that the caller sees the
-// status a shell expects (130, 143, 129) and a script around it stops too.
+// what it wrote and then ends with the status a shell gives a program that a
+// signal stopped: 128 plus the signal (130, 143, 129).
 
 #include <csignal>
 #include <string>
@@ -30,8 +30,8 @@ public:
     void Guard(const std::string& fileName);
     void Unguard();
 
-    // Ends the program as the caught signal would have.
-    [[noreturn]] void Resend();
+    // Ends the program with 128 plus the caught signal.
+    [[noreturn]] void ExitAsStopped();
 
 private:
     bool installed_[3] = {};

@@ -129,7 +129,7 @@ TEST_F(CliTarget, AFailedWriteLeavesThePreviousTargetAsItWas) {
 }
 
 // A signal mid-run: the temporary file goes, the previous target stays, and
-// the program ends from the signal (a shell shows 130, 143, 129). A signal the
+// the program ends with 128 plus the signal (130, 143, 129). A signal the
 // caller ignored (nohup) is left ignored, and the run completes.
 //
 // The run is held in the middle without timing: standard error is a terminal
@@ -196,7 +196,7 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(t::ReadFile(target), t::ReadFile(Path("whole.csv")));
         } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.sig) << status;
             EXPECT_EQ(t::ReadFile(target), "previous");
             EXPECT_NE(shown.find("dorvek-cli: Dönüştürme durduruldu (SIG" + std::string(sigabbrev_np(c.sig)) +
                                  "): " + source + " -> " + target),

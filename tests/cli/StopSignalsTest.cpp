@@ -66,14 +66,15 @@ TEST(StopSignals, TheCallersSettingsStay) {
     std::signal(SIGHUP, oldHup);
 }
 
-TEST(StopSignalsDeathTest, ResendEndsTheProgramFromTheCaughtSignal) {
-    EXPECT_EXIT(
-        {
-            TStopSignals stop;
-            ::raise(SIGTERM);
-            stop.Resend();
-        },
-        testing::KilledBySignal(SIGTERM), "");
+TEST(StopSignalsDeathTest, AStoppedRunEndsWith128PlusTheSignal) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        EXPECT_EXIT(
+            {
+                TStopSignals stop;
+                ::raise(sig);
+                stop.ExitAsStopped();
+            },
+            testing::ExitedWithCode(128 + sig), "");
 }
 
 // A run held where it cannot check: the second signal removes the guarded
