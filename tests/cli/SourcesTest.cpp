@@ -12,10 +12,10 @@ using dorvek::cli::TargetInFolder;
 
 TEST(CliSources, EachSourceIsOneTableInTheOrderGiven) {
     const auto tables = ListTables({"b/T.db", "a.DB", "b/T.db"});
-    ASSERT_EQ(tables.size(), 3u);
-    EXPECT_EQ(tables[0].Path, "b/T.db");
-    EXPECT_EQ(tables[1].Path, "a.DB");
-    EXPECT_EQ(tables[2].Path, "b/T.db");
+    ASSERT_EQ(tables.Tables.size(), 3u);
+    EXPECT_EQ(tables.Tables[0].Path, "b/T.db");
+    EXPECT_EQ(tables.Tables[1].Path, "a.DB");
+    EXPECT_EQ(tables.Tables[2].Path, "b/T.db");
 }
 
 // Where the table is opened from, and the file it gets under the output folder.
@@ -41,12 +41,12 @@ TEST(CliSources, FolderNameAndTargetOfATable) {
         dorvek::cli::SplitTablePath(c.path, directory, name);
         EXPECT_EQ(directory, c.directory) << c.path;
         EXPECT_EQ(name, c.name) << c.path;
-        EXPECT_EQ(TargetInFolder("out", ListTables({c.path}).front()), c.target) << c.path;
+        EXPECT_EQ(TargetInFolder("out", ListTables({c.path}).Tables.front()), c.target) << c.path;
     }
 }
 
 TEST(CliSources, OutputFolderWithOrWithoutItsSlash) {
-    const auto table = ListTables({"veri/T.DB"}).front();
+    const auto table = ListTables({"veri/T.DB"}).Tables.front();
     EXPECT_EQ(TargetInFolder("out", table), "out/T.Csv");
     EXPECT_EQ(TargetInFolder("out/", table), "out/T.Csv");
     EXPECT_EQ(TargetInFolder("/", table), "/T.Csv");
