@@ -454,9 +454,18 @@ TEST_F(CliInfo, JsonOfEveryRealTable) {
         }
         EXPECT_EQ(types, e.types);
     }
-    // Sizes and names as stored.
+    // Sizes as stored: a BCD field's byte is its scale (0x78: 17 02 17 00 17 20), a
+    // memo's its leader plus the 10 bytes of the pointer (0C FA).
     for (const Json& t : all.items) {
         const std::string file = fs::path(t["file"].text).filename().string();
+        if (file == "bcd.db") {
+            std::vector<double> sizes;
+            for (const Json& f : t["fields"].items) sizes.push_back(f["size"].number);
+            EXPECT_EQ(sizes, (std::vector<double>{2, 0, 32}));
+        }
+        if (file == "memo.db") {
+            EXPECT_EQ(t["fields"].items[1]["size"].number, 250);
+        }
         if (file == "bytes.db") {
             EXPECT_EQ(t["fields"].items[0]["size"].number, 255);
         }
