@@ -54,26 +54,24 @@ const char* Level(int versionByte) {
     return "7.x";
 }
 
-const char* SourceKey(TCodePageSource source) {
-    switch (source) {
-    case TCodePageSource::Header: return "header";
-    case TCodePageSource::LanguageDriver: return "language driver";
-    case TCodePageSource::SortOrder: return "sort order";
-    case TCodePageSource::Locale: return "locale";
-    case TCodePageSource::Option: return "option";
-    }
-    return "";
-}
+// Where a code page came from: the JSON key's value and the words for people.
+struct TSourceName {
+    TCodePageSource Source;
+    const char* Key;
+    const char* Text;
+};
+constexpr TSourceName kSourceNames[] = {
+    {TCodePageSource::Header, "header", "başlıktan"},
+    {TCodePageSource::LanguageDriver, "language driver", "dil sürücüsünden"},
+    {TCodePageSource::SortOrder, "sort order", "sıralama baytından"},
+    {TCodePageSource::Locale, "locale", "başlıkta yok, yerel ayardan"},
+    {TCodePageSource::Option, "option", "--code-page seçeneğinden"},
+};
 
-const char* SourceText(TCodePageSource source) {
-    switch (source) {
-    case TCodePageSource::Header: return "başlıktan";
-    case TCodePageSource::LanguageDriver: return "dil sürücüsünden";
-    case TCodePageSource::SortOrder: return "sıralama baytından";
-    case TCodePageSource::Locale: return "başlıkta yok, yerel ayardan";
-    case TCodePageSource::Option: return "--code-page seçeneğinden";
-    }
-    return "";
+const TSourceName& NameOf(TCodePageSource source) {
+    for (const TSourceName& name : kSourceNames)
+        if (name.Source == source) return name;
+    return kSourceNames[0];
 }
 
 // Reads the header only: a protected table's header is not encrypted.
@@ -126,7 +124,7 @@ std::string HumanText(const TTableInfo& t) {
         {"Blok boyu", std::to_string(t.BlockSize) + " bayt"},
         {"Kayıt sayısı", std::to_string(t.Records) + " (başlığa göre)"},
         {"Kod sayfası", std::to_string(t.CodePage) + (charset ? std::string(" ") + charset : "") + " (" +
-                            SourceText(t.Source) + ")"},
+                            NameOf(t.Source).Text + ")"},
         {"Dil sürücüsü", t.LanguageDriver ? DisplayName(*t.LanguageDriver) : "yok"},
         {"Parola korumalı", t.Encrypted ? "evet" : "hayır"},
         {"Anahtar alan sayısı", std::to_string(t.PrimaryKeyFields)},
@@ -247,7 +245,7 @@ std::string JsonText(const TTableInfo& t, const std::string& indent) {
     out += in + "\"block_size\": " + std::to_string(t.BlockSize) + ",\n";
     out += in + "\"records\": " + std::to_string(t.Records) + ",\n";
     out += in + "\"code_page\": " + std::to_string(t.CodePage) + ",\n";
-    out += in + "\"code_page_source\": \"" + SourceKey(t.Source) + "\",\n";
+    out += in + "\"code_page_source\": \"" + NameOf(t.Source).Key + "\",\n";
     out += in + "\"language_driver\": " + (t.LanguageDriver ? JsonString(*t.LanguageDriver) : "null") + ",\n";
     out += in + "\"encrypted\": " + boolean(t.Encrypted) + ",\n";
     out += in + "\"primary_key_fields\": " + std::to_string(t.PrimaryKeyFields) + ",\n";

@@ -20,11 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using dorvek::test::Dots;
-using dorvek::test::Level;
-using dorvek::test::ParadoxWriter;
-using dorvek::test::ReadFile;
-using dorvek::test::TCliResult;
+using namespace dorvek::test;
 
 const std::string kCli = DORVEK_CLI;
 const std::string kFixtures = DORVEK_FIXTURES;
@@ -209,12 +205,12 @@ const std::vector<std::string> kTableKeys = {"file",      "level",         "vers
                                              "language_driver", "encrypted", "primary_key_fields", "fields"};
 const std::vector<std::string> kFieldKeys = {"name", "type", "type_name", "size", "padded"};
 
-class CliInfo : public dorvek::test::TTempDirTest {
+class CliInfo : public TTempDirTest {
 protected:
     CliInfo() : TTempDirTest("dorvek-info-") {}
 
     TCliResult Run(std::vector<std::string> args, const std::string& locale = "C") {
-        return dorvek::test::RunCli(kCli, std::move(args), dir_, locale);
+        return RunCli(kCli, std::move(args), dir_, locale);
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
