@@ -45,6 +45,7 @@ struct TParsedArguments {
 // names that command, anything else converts. Options may stand before,
 // between and after the operands, up to "--"; "-h" or "--help" ends the
 // reading (what follows is not looked at), a fault found before it still counts.
+// The one source of a single-table conversion is looked at: a folder there is refused.
 TParsedArguments ParseArguments(const std::vector<std::string>& args);
 
 // What --help prints.
