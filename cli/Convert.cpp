@@ -105,6 +105,8 @@ public:
 
     // Called once each table is open, before its records are read.
     std::function<void()> AfterOpen;
+    // What the tables' text is read in; 0: what each table records.
+    int SourceCodePage = 0;
 
     // Converts one table into file: a file name as TargetOfTable gives it, or
     // "-" for standard output. Says why on standard error when it does not.
@@ -113,6 +115,7 @@ public:
         // messages of the engine and the system, which name them too.
         const std::string shownSource = DisplayName(source);
         TTable table;
+        table.Options.SourceCodePage = SourceCodePage;
         SplitTablePath(source, table.DatabaseName, table.TableName);
         if (table.TableName.empty()) {
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
@@ -234,7 +237,9 @@ private:
 // Every table into the output folder. Two tables of the same name from
 // different folders would meet in one file: the second is passed over.
 int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
-    const std::vector<TSourceTable> tables = ListTables(options.Sources);
+    const TSourceList sources = ListTables(options.Sources, options.Recursive);
+    const bool listed = ReportUnreadFolders(sources);
+    const std::vector<TSourceTable>& tables = sources.Tables;
     std::size_t succeeded = 0;
     std::set<std::string> written;
     for (const TSourceTable& table : tables) {
@@ -250,7 +255,7 @@ int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
         }
     }
     std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tables.size(), succeeded);
-    return succeeded == tables.size() ? kExitOk : kExitFailed;
+    return listed && succeeded == tables.size() ? kExitOk : kExitFailed;
 }
 
 } // namespace
@@ -264,6 +269,7 @@ int RunConvert(const TOptions& options) {
         return kExitFailed;
     }
     TConverter converter(session->Prompt());
+    converter.SourceCodePage = options.CodePage;
     if (options.OutDir.empty()) {
         // The one table holds what it needs of the password once it is open.
         converter.AfterOpen = [&session] { session->DropPassword(); };

@@ -1,5 +1,9 @@
 #include "Options.h"
 
+#include "Sources.h"
+#include "engine/CodePage.h"
+
+#include <algorithm>
 #include <span>
 #include <string_view>
 
@@ -10,7 +14,8 @@ namespace {
 const char kUsage[] =
     "Kullanım:\n"
     "  dorvek-cli KAYNAK.DB HEDEF\n"
-    "  dorvek-cli --out-dir KLASÖR TABLO.DB...\n"
+    "  dorvek-cli --out-dir KLASÖR TABLO.DB|KLASÖR...\n"
+    "  dorvek-cli info [--json] TABLO.DB|KLASÖR...\n"
     "\n"
     "Paradox tablosunu (.DB) elektronik tablo programları için virgülle ayrılmış\n"
     "metin dosyasına dönüştürür: ilk satırda alan adları, sonra her kayıt için bir\n"
@@ -32,7 +37,23 @@ const char kUsage[] =
     "                    seçenek yoksa ve standart girdi bir uçbirimse parola\n"
     "                    ekranda görünmeden sorulur. Parola komut satırında\n"
     "                    verilmez: orada başka kullanıcılar da görebilir.\n"
+    "  --recursive       kaynak klasörlerin alt klasörlerindeki tabloları da\n"
+    "                    alır; alt klasörler KLASÖR altında aynı adlarla kurulur.\n"
+    "  --code-page N     tabloların metnini (alan adları, metin ve not alanları)\n"
+    "                    başlıkta ne yazarsa yazsın N kod sayfasından okur: 857\n"
+    "                    DOS Türkçe, 1254 Windows Türkçe, 1251 Windows Kiril ...\n"
     "  -h, --help        bu yardımı gösterir.\n"
+    "\n"
+    "Kaynaklar arasındaki bir KLASÖR, içindeki adı \".db\" ile biten bütün tablolar\n"
+    "demektir, ad sırasıyla; .PX, .MB, .VAL gibi öteki dosyalar atlanır.\n"
+    "\n"
+    "info komutu tabloları dönüştürmeden tanıtır: düzeyi, blok boyu, kayıt sayısı,\n"
+    "kod sayfası ve nereden geldiği, dil sürücüsü, parola koruması, anahtar alan\n"
+    "sayısı ve her alanın adı, türü, boyu ve dönüştürülüp dönüştürülmediği. Parola\n"
+    "sorulmaz. --recursive ve --code-page onunla da kullanılır.\n"
+    "  --json            tanıtımı UTF-8 JSON olarak yazar: her tablo için bir\n"
+    "                    nesne; birden çok tablo ya da bir klasör verildiğinde\n"
+    "                    nesnelerin dizisi.\n"
     "\n"
     "Sayılar, tarihler ve saatler kullanıcının yerel ayarlarıyla yazılır (LC_ALL,\n"
     "LC_NUMERIC, LC_TIME, LANG); LC_ALL=C her makinede aynı çıktıyı verir.\n"
@@ -41,10 +62,14 @@ const char kUsage[] =
     "  dorvek-cli /veri/MUSTERI.DB musteri.csv\n"
     "  dorvek-cli --out-dir csv /veri/MUSTERI.DB /veri/STOK.DB\n"
     "  dorvek-cli /veri/MUSTERI.DB - | less\n"
+    "  dorvek-cli --out-dir csv --recursive /veri\n"
+    "  dorvek-cli --code-page 1254 MUSTERI.DB musteri.csv\n"
+    "  dorvek-cli info --json /veri\n"
     "\n"
-    "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi ya da programın çıktısı\n"
-    "yazılamadı, 2 hatalı kullanım. SIGINT, SIGTERM ya da SIGHUP ile durdurulan\n"
-    "program, geçici dosyasını sildikten sonra 130, 143 ya da 129 ile biter.\n";
+    "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi (info: okunamadı), bir\n"
+    "klasör okunamadı ya da programın çıktısı yazılamadı, 2 hatalı kullanım.\n"
+    "SIGINT, SIGTERM ya da SIGHUP ile durdurulan program, geçici dosyasını\n"
+    "sildikten sonra 130, 143 ya da 129 ile biter.\n";
 
 // One option. An option with a value takes it from the next argument
 // ("--out-dir KLASÖR") or after "=" ("--out-dir=KLASÖR"); a flag is its name
@@ -70,10 +95,39 @@ std::string StoreHelp(TOptions& options, const std::string&) {
     return {};
 }
 
+template <bool TOptions::*Field>
+std::string StoreFlag(TOptions& options, const std::string&) {
+    options.*Field = true;
+    return {};
+}
+
+// A code page by its number, one the engine can read text in.
+std::string StoreCodePage(TOptions& options, const std::string& value) {
+    const bool digits = value.size() <= 5 && std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const int number = digits ? std::stoi(value) : 0;
+    if (!IsKnownCodePage(number))
+        return "bilinmeyen kod sayfası: " + value +
+               " (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
+    options.CodePage = number;
+    return {};
+}
+
 const TOptionRow kConvertOptions[] = {
     {"--help", "-h", "", StoreHelp},
     {"--out-dir", "", "klasör", StoreText<&TOptions::OutDir>},
     {"--password-file", "", "dosya", StoreText<&TOptions::PasswordFile>},
+    // Which tables the sources stand for and how their text reads.
+    {"--recursive", "", "", StoreFlag<&TOptions::Recursive>},
+    {"--code-page", "", "kod sayfası", StoreCodePage},
+};
+
+const TOptionRow kInfoOptions[] = {
+    {"--help", "-h", "", StoreHelp},
+    {"--json", "", "", StoreFlag<&TOptions::Json>},
+    {"--recursive", "", "", StoreFlag<&TOptions::Recursive>},
+    {"--code-page", "", "kod sayfası", StoreCodePage},
 };
 
 // The row that arg names, with the value written after "=" when there is one;
@@ -96,6 +150,10 @@ const TOptionRow* FindOption(std::span<const TOptionRow> rows, const std::string
 std::string TakeConvertOperands(TOptions& options, std::vector<std::string> operands) {
     if (options.OutDir.empty()) {
         if (operands.size() != 2) return "bir kaynak tablo ve bir hedef dosya gerekli.";
+        if (options.Recursive) return "--recursive yalnızca --out-dir ile kullanılır.";
+        if (IsFolder(operands[0]))
+            return "kaynak bir klasör: " + operands[0] +
+                   " (bir klasördeki tabloları dönüştürmek için --out-dir KLASÖR verin).";
         options.Target = std::move(operands[1]);
         operands.pop_back();
     } else if (operands.empty()) {
@@ -105,19 +163,28 @@ std::string TakeConvertOperands(TOptions& options, std::vector<std::string> oper
     return {};
 }
 
+std::string TakeInfoOperands(TOptions& options, std::vector<std::string> operands) {
+    if (operands.empty()) return "info için en az bir tablo ya da klasör gerekli.";
+    options.Sources = std::move(operands);
+    return {};
+}
+
 // How one command's arguments read: its options, and what it makes of the
 // operands once every option is known (the usage error's text, or empty).
 struct TCommandSyntax {
+    TCommand Command;
     std::span<const TOptionRow> Options;
     std::string (*Finish)(TOptions& options, std::vector<std::string> operands);
 };
 
-const TCommandSyntax kConvert = {kConvertOptions, TakeConvertOperands};
+const TCommandSyntax kConvert = {TCommand::Convert, kConvertOptions, TakeConvertOperands};
+const TCommandSyntax kInfo = {TCommand::Info, kInfoOptions, TakeInfoOperands};
 
 TParsedArguments Refused(std::string why) { return {std::nullopt, std::move(why)}; }
 
 TParsedArguments Read(const TCommandSyntax& syntax, const std::vector<std::string>& args) {
     TOptions options;
+    options.Command = syntax.Command;
     std::vector<std::string> operands;
     std::vector<bool> given(syntax.Options.size());
     bool optionsEnded = false;
@@ -157,7 +224,10 @@ TParsedArguments Read(const TCommandSyntax& syntax, const std::vector<std::strin
 
 } // namespace
 
-TParsedArguments ParseArguments(const std::vector<std::string>& args) { return Read(kConvert, args); }
+TParsedArguments ParseArguments(const std::vector<std::string>& args) {
+    if (!args.empty() && args.front() == "info") return Read(kInfo, {args.begin() + 1, args.end()});
+    return Read(kConvert, args);
+}
 
 const char* UsageText() { return kUsage; }
 

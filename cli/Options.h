@@ -11,12 +11,13 @@ namespace dorvek::cli {
 
 enum class TCommand {
     Convert,  // tables into comma-separated text files
+    Info,     // describe tables without converting them
     Help,     // show the usage text and stop
 };
 
 struct TOptions {
     TCommand Command = TCommand::Convert;
-    // The tables to convert, as given.
+    // The tables to convert or describe, as given; a folder stands for its tables.
     std::vector<std::string> Sources;
     // The one table's target file; empty with OutDir.
     std::string Target;
@@ -24,6 +25,13 @@ struct TOptions {
     std::string OutDir;
     // --password-file: its first line is the password of protected tables.
     std::string PasswordFile;
+    // --recursive: a folder among the sources stands also for the tables of its sub-folders.
+    bool Recursive = false;
+    // --code-page: the code page the tables' text is read in, whatever they
+    // record; 0: what each table records.
+    int CodePage = 0;
+    // info --json: the descriptions as JSON.
+    bool Json = false;
 };
 
 struct TParsedArguments {
@@ -33,9 +41,11 @@ struct TParsedArguments {
     std::string UsageError;
 };
 
-// args: the arguments after the program's name. Options may stand before,
+// args: the arguments after the program's name; a first argument "info"
+// names that command, anything else converts. Options may stand before,
 // between and after the operands, up to "--"; "-h" or "--help" ends the
 // reading (what follows is not looked at), a fault found before it still counts.
+// The one source of a single-table conversion is looked at: a folder there is refused.
 TParsedArguments ParseArguments(const std::vector<std::string>& args);
 
 // What --help prints.

@@ -5,6 +5,7 @@
 
 #include "Convert.h"
 #include "ExitStatus.h"
+#include "Info.h"
 #include "Options.h"
 #include "StandardStreams.h"
 #include "export/DisplayName.h"
@@ -30,6 +31,8 @@ int Run(int argc, char** argv) {
         return kExitOk;
     case TCommand::Convert:
         return RunConvert(*parsed.Options);
+    case TCommand::Info:
+        return RunInfo(*parsed.Options);
     }
     return kExitUsage;
 }

@@ -89,6 +89,7 @@ void TParadoxReader::ReadHeader() {
     numRecords_ = Le32(fixed + 0x06);
     firstBlock_ = Le16(fixed + 0x0E);
     const int numFields = Le16(fixed + 0x21);
+    primaryKeyFields_ = Le16(fixed + 0x23);
     sortOrder_ = fixed[0x29];
     version_ = fixed[0x39];
 

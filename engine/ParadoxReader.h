@@ -41,6 +41,8 @@ public:
     int BlockSize() const { return blockSize_; }
     int RecordSize() const { return recordSize_; }
     std::uint32_t HeaderRecordCount() const { return numRecords_; }
+    // How many of the first fields make up the primary key (0: none), as the header says.
+    int PrimaryKeyFields() const { return primaryKeyFields_; }
     int FirstBlock() const { return firstBlock_; }
     // The code page of names and text, as stored (0 when none) and as used.
     int StoredCodePage() const { return storedCodePage_; }
@@ -90,6 +92,7 @@ private:
     int blockSize_ = 0;
     int recordSize_ = 0;
     std::uint32_t numRecords_ = 0;
+    int primaryKeyFields_ = 0;
     int firstBlock_ = 0;
     int storedCodePage_ = 0;
     int codePage_ = 0;

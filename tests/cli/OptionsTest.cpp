@@ -30,6 +30,8 @@ TEST(CliOptions, EachRefusalHasItsOwnMessage) {
         std::string error;
     };
     const std::string oneTable = "bir kaynak tablo ve bir hedef dosya gerekli.";
+    const std::string unknownCodePage =
+        " (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
     const Case cases[] = {
         // Operands.
         {{}, oneTable},
@@ -60,6 +62,34 @@ TEST(CliOptions, EachRefusalHasItsOwnMessage) {
         {{"--out-dir=d1", "a.db", "--out-dir=d2"}, "--out-dir bir kez verilebilir."},
         {{"--out-dir", "d1", "a.db", "--out-dir"}, "--out-dir bir kez verilebilir."},
         {{"--password-file", "p", "--password-file=q", "a.db", "b"}, "--password-file bir kez verilebilir."},
+        // The info command.
+        {{"info"}, "info için en az bir tablo ya da klasör gerekli."},
+        {{"info", "--json", "--"}, "info için en az bir tablo ya da klasör gerekli."},
+        // Options of the conversion are not the description's, nor the other way round.
+        {{"info", "--out-dir", "d", "a.db"}, "bilinmeyen seçenek: --out-dir"},
+        {{"info", "--password-file", "p", "a.db"}, "bilinmeyen seçenek: --password-file"},
+        {{"--json", "a.db", "b"}, "bilinmeyen seçenek: --json"},
+        {{"info", "--json", "--json", "a.db"}, "--json bir kez verilebilir."},
+        {{"info", "--json=yes", "a.db"}, "bilinmeyen seçenek: --json=yes"},
+        {{"--recursive=1", "--out-dir", "d", "a.db"}, "bilinmeyen seçenek: --recursive=1"},
+        // A code page is a number the engine reads text in.
+        {{"--code-page", "a.db", "b", "c"}, "bilinmeyen kod sayfası: a.db" + unknownCodePage},
+        {{"--code-page=0", "a.db", "b"}, "bilinmeyen kod sayfası: 0" + unknownCodePage},
+        {{"--code-page=12345", "a.db", "b"}, "bilinmeyen kod sayfası: 12345" + unknownCodePage},
+        {{"--code-page=1254x", "a.db", "b"}, "bilinmeyen kod sayfası: 1254x" + unknownCodePage},
+        {{"--code-page=-1254", "a.db", "b"}, "bilinmeyen kod sayfası: -1254" + unknownCodePage},
+        {{"--code-page=+857", "a.db", "b"}, "bilinmeyen kod sayfası: +857" + unknownCodePage},
+        {{"--code-page= 857", "a.db", "b"}, "bilinmeyen kod sayfası:  857" + unknownCodePage},
+        {{"--code-page=99999999999999999999", "a.db", "b"}, "bilinmeyen kod sayfası: 99999999999999999999" + unknownCodePage},
+        {{"info", "--code-page", "cp1254", "a.db"}, "bilinmeyen kod sayfası: cp1254" + unknownCodePage},
+        {{"a.db", "b", "--code-page"}, "--code-page için bir kod sayfası gerekli."},
+        {{"--code-page=857", "--code-page=857", "a.db", "b"}, "--code-page bir kez verilebilir."},
+        // Folders stand for many tables: they need an output folder.
+        {{"--recursive", "a.db", "b"}, "--recursive yalnızca --out-dir ile kullanılır."},
+        {{".", "b.csv"},
+         "kaynak bir klasör: . (bir klasördeki tabloları dönüştürmek için --out-dir KLASÖR verin)."},
+        {{"/", "b.csv"},
+         "kaynak bir klasör: / (bir klasördeki tabloları dönüştürmek için --out-dir KLASÖR verin)."},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseArguments(c.args);
@@ -117,6 +147,46 @@ TEST(CliOptions, HelpWinsOverWhatFollows) {
 TEST(CliOptions, UsageTextNamesEveryOption) {
     const std::string usage = dorvek::cli::UsageText();
     EXPECT_EQ(usage.rfind("Kullanım:\n", 0), 0u);
-    for (const char* option : {"--out-dir KLASÖR", "--password-file DOSYA", "-h, --help"})
+    for (const char* option : {"--out-dir KLASÖR", "--password-file DOSYA", "-h, --help", "--recursive",
+                               "--code-page N", "--json", "info"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(CliOptions, InfoFoldersAndCodePagesAccepted) {
+    struct Case {
+        Args args;
+        TCommand command;
+        Args sources;
+        std::string target, outDir;
+        bool recursive, json;
+        int codePage;
+    };
+    const Case cases[] = {
+        {{"info", "a.db"}, TCommand::Info, {"a.db"}, "", "", false, false, 0},
+        {{"info", "--json", "a.db", "dir", "--recursive"}, TCommand::Info, {"a.db", "dir"}, "", "", true, true, 0},
+        {{"info", "--code-page=1251", "a.db"}, TCommand::Info, {"a.db"}, "", "", false, false, 1251},
+        // "info" names the command only as the first word; after "--" it is a table again.
+        {{"info", "info"}, TCommand::Info, {"info"}, "", "", false, false, 0},
+        {{"a.db", "info"}, TCommand::Convert, {"a.db"}, "info", "", false, false, 0},
+        {{"--", "info", "t.csv"}, TCommand::Convert, {"info"}, "t.csv", "", false, false, 0},
+        {{"./info", "t.csv"}, TCommand::Convert, {"./info"}, "t.csv", "", false, false, 0},
+        {{"--code-page", "857", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false, 857},
+        {{"--code-page=01254", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false, 1254},
+        {{"--out-dir", "d", "--recursive", ".", "a.db"}, TCommand::Convert, {".", "a.db"}, "", "d", true, false, 0},
+        // A folder as the target of one table is the target file's business.
+        {{"a.db", "."}, TCommand::Convert, {"a.db"}, ".", "", false, false, 0},
+        {{"info", "-h", "--out-dir"}, TCommand::Help, {}, "", "", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = ParseArguments(c.args);
+        ASSERT_TRUE(parsed.Options) << Shown(c.args) << ": " << parsed.UsageError;
+        const TOptions& o = *parsed.Options;
+        EXPECT_EQ(o.Command, c.command) << Shown(c.args);
+        EXPECT_EQ(o.Sources, c.sources) << Shown(c.args);
+        EXPECT_EQ(o.Target, c.target) << Shown(c.args);
+        EXPECT_EQ(o.OutDir, c.outDir) << Shown(c.args);
+        EXPECT_EQ(o.Recursive, c.recursive) << Shown(c.args);
+        EXPECT_EQ(o.Json, c.json) << Shown(c.args);
+        EXPECT_EQ(o.CodePage, c.codePage) << Shown(c.args);
+    }
 }

@@ -40,4 +40,14 @@ for lang in "" en/; do
     grep -qE "^ +$s +" <<<"$section" || fail "$page does not explain exit status $s"
   done
 done
-echo "ok: ${options[*]}; statuses $(echo $statuses)"
+# Every command of the help's usage lines ("dorvek-cli info ...") has its form in the synopsis.
+mapfile -t commands < <(help_commands "$prefix/bin/dorvek-cli")
+[ ${#commands[@]} -ge 1 ] || fail "found no command in dorvek-cli --help"
+for lang in "" en/; do
+  page=$prefix/share/man/${lang}man1/dorvek-cli.1.gz
+  synopsis=$(render "$page" | awk '/^(ÖZET|SYNOPSIS)$/ { on = 1; next } /^[^ ]/ { on = 0 } on')
+  for c in "${commands[@]}"; do
+    grep -qE "dorvek-cli $c( |$)" <<<"$synopsis" || fail "$page has no synopsis of dorvek-cli $c"
+  done
+done
+echo "ok: ${options[*]}; commands ${commands[*]}; statuses $(echo $statuses)"
