@@ -2,6 +2,7 @@
 
 #include "ConsoleGauge.h"
 #include "ExitStatus.h"
+#include "Layouts.h"
 #include "Password.h"
 #include "Sources.h"
 #include "app/locale/LocaleService.h"
@@ -32,8 +33,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 class TConverter {
 public:
-    explicit TConverter(TCliPasswordPrompt& passwords)
-        : progress_(::isatty(STDERR_FILENO) == 1), passwords_(passwords) {}
+    TConverter(TCliPasswordPrompt& passwords, const TOptions& options)
+        : progress_(::isatty(STDERR_FILENO) == 1), passwords_(passwords), options_(options) {}
 
     // Called once each table is open, before its records are read.
     std::function<void()> AfterOpen;
@@ -44,6 +45,7 @@ public:
         // messages of the engine and the system, which name them too.
         const std::string shownSource = DisplayName(source);
         TTable table;
+        ApplyOutputEncoding(options_, table.Options); // layout
         SplitTablePath(source, table.DatabaseName, table.TableName);
         if (table.TableName.empty()) {
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
@@ -66,9 +68,11 @@ public:
         TConsoleGauge bar(shownSource, progress_);
         TNoCursor screen;
         TExportFailure failure;
+        std::unique_ptr<TLineLayout> layout; // layout
         bool done = false;
         try {
-            done = ExportTable(table, target, bar, screen, locale_.Settings(), &failure);
+            layout = MakeLayout(options_, locale_.Settings()); // layout
+            done = ExportTable(table, target, *layout, bar, screen, &failure);
         } catch (const std::exception& e) {
             bar.Clear();
             std::fprintf(stderr, "dorvek-cli: Dönüştürme yarıda kaldı: %s -> %s\n  %s\n", shownSource.c_str(),
@@ -80,6 +84,8 @@ public:
             // Everything the blocks hold is written; say so when the header counted otherwise.
             if (!table.CountWarning().empty())
                 std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", DisplayName(table.CountWarning()).c_str());
+            if (const std::string w = ReplacementWarning(*layout, shownSource); !w.empty()) // layout
+                std::fprintf(stderr, "dorvek-cli: %s\n", w.c_str());                      // layout
             return true;
         }
         switch (failure.Step) {
@@ -101,6 +107,7 @@ private:
     TLocaleService locale_;
     bool progress_;
     TCliPasswordPrompt& passwords_;
+    const TOptions& options_; // layout
 
     void NotOpened(const std::string& shownSource, const std::string& message) {
         std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  %s\n", shownSource.c_str(),
@@ -116,7 +123,7 @@ int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
     std::size_t succeeded = 0;
     std::set<std::string> written;
     for (const TSourceTable& table : tables) {
-        const std::string target = TargetInFolder(options.OutDir, table);
+        const std::string target = TargetInFolder(options.OutDir, table, TargetExtension(options)); // layout
         if (written.count(target)) {
             std::fprintf(stderr, "dorvek-cli: %s atlandı: %s bu çalıştırmada başka bir tablodan yazıldı\n",
                          DisplayName(table.Path).c_str(), DisplayName(target).c_str());
@@ -141,11 +148,13 @@ int RunConvert(const TOptions& options) {
         std::fprintf(stderr, "dorvek-cli: %s\n", DisplayName(e.what()).c_str());
         return kExitFailed;
     }
-    TConverter converter(session->Prompt());
+    TConverter converter(session->Prompt(), options); // layout
     if (options.OutDir.empty()) {
         // The one table holds what it needs of the password once it is open.
         converter.AfterOpen = [&session] { session->DropPassword(); };
-        return converter.Convert(options.Sources.front(), options.Target) ? kExitOk : kExitFailed;
+        return converter.Convert(options.Sources.front(), TargetWithExtension(options, options.Target)) // layout
+                   ? kExitOk
+                   : kExitFailed;
     }
     return ConvertIntoFolder(converter, options);
 }

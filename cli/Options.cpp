@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "engine/CodePage.h"
+
 #include <span>
 #include <string_view>
 
@@ -63,10 +65,75 @@ std::string StoreHelp(TOptions& options, const std::string&) {
     return {};
 }
 
+// The layout of the text: --format and the options of the csv layout.
+std::string StoreFormat(TOptions& options, const std::string& value) {
+    if (value == "padded") options.Format = TOutputFormat::Padded;
+    else if (value == "csv") options.Format = TOutputFormat::Csv;
+    else return "--format için padded ya da csv gerekli.";
+    return {};
+}
+
+// Kept for the refusal when the layout turns out to be the padded one.
+void NoteCsvOnly(TOptions& options, std::string_view name) {
+    if (options.CsvOnlyOption.empty()) options.CsvOnlyOption = name;
+}
+
+std::string StoreEncoding(TOptions& options, const std::string& value) {
+    NoteCsvOnly(options, "--encoding");
+    options.Csv.Encoding = value;
+    return {};
+}
+
+std::string StoreBom(TOptions& options, const std::string&) {
+    NoteCsvOnly(options, "--bom");
+    options.Csv.Bom = true;
+    return {};
+}
+
+std::string StoreDelimiter(TOptions& options, const std::string& value) {
+    NoteCsvOnly(options, "--delimiter");
+    if (!ParseCsvDelimiter(value, options.Csv.Delimiter)) return "--delimiter için tek bir karakter ya da tab gerekli.";
+    return {};
+}
+
+std::string StoreEol(TOptions& options, const std::string& value) {
+    NoteCsvOnly(options, "--eol");
+    if (!ParseCsvEol(value, options.Csv.Eol)) return "--eol için crlf ya da lf gerekli.";
+    return {};
+}
+
+std::string StoreNoHeader(TOptions& options, const std::string&) {
+    NoteCsvOnly(options, "--no-header");
+    options.Csv.Header = false;
+    return {};
+}
+
+// In the terminal's UTF-8 until the output encoding is known.
+std::string StoreNull(TOptions& options, const std::string& value) {
+    NoteCsvOnly(options, "--null");
+    options.Csv.NullText = value;
+    return {};
+}
+
+std::string StoreBinary(TOptions& options, const std::string& value) {
+    NoteCsvOnly(options, "--binary");
+    if (!ParseBinaryText(value, options.Csv.Binary)) return "--binary için hex, base64 ya da omit gerekli.";
+    return {};
+}
+
 const TOptionRow kConvertOptions[] = {
     {"--help", "-h", "", StoreHelp},
     {"--out-dir", "", "klasör", StoreText<&TOptions::OutDir>},
     {"--password-file", "", "dosya", StoreText<&TOptions::PasswordFile>},
+    // The layout.
+    {"--format", "", "biçim", StoreFormat},
+    {"--encoding", "", "kodlama", StoreEncoding},
+    {"--bom", "", "", StoreBom},
+    {"--delimiter", "", "karakter", StoreDelimiter},
+    {"--eol", "", "satır sonu", StoreEol},
+    {"--no-header", "", "", StoreNoHeader},
+    {"--null", "", "metin", StoreNull},
+    {"--binary", "", "biçim", StoreBinary},
 };
 
 // The row that arg names, with the value written after "=" when there is one;
@@ -98,6 +165,50 @@ std::string TakeConvertOperands(TOptions& options, std::vector<std::string> oper
     return {};
 }
 
+// Why the csv options cannot be used as they are; empty when they can.
+std::string CsvFault(const TCsvOptions& csv) {
+    switch (CheckCsvOptions(csv)) {
+    case TCsvOptionsFault::None: return {};
+    case TCsvOptionsFault::UnknownEncoding:
+        return "bilinmeyen kodlama: " + csv.Encoding + " (iconv --list bilinen adları gösterir).";
+    case TCsvOptionsFault::EncodingNotAscii:
+        return csv.Encoding + " kodlaması kullanılamaz: ayırıcı, tırnak ve rakamlar onda tek baytlık ASCII "
+                              "karakterleri değil.";
+    case TCsvOptionsFault::BomNeedsUtf8: return "--bom yalnızca UTF-8 kodlamasıyla kullanılabilir.";
+    case TCsvOptionsFault::BadDelimiter:
+        return "--delimiter çift tırnak, CR, LF ya da ASCII dışında bir karakter olamaz.";
+    case TCsvOptionsFault::BadEol: return "--eol için crlf ya da lf gerekli.";
+    case TCsvOptionsFault::NullTextNeedsQuotes:
+        return "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır.";
+    }
+    return "--format csv seçenekleri kullanılamıyor.";
+}
+
+// The layout's options once all are known: the padded layout takes none of
+// the csv layout's; the csv layout's must fit together, and the null text
+// goes into the output encoding, as every cell does.
+std::string TakeLayoutOptions(TOptions& options) {
+    if (options.Format == TOutputFormat::Padded) {
+        if (!options.CsvOnlyOption.empty())
+            return options.CsvOnlyOption + " yalnızca --format csv ile kullanılabilir.";
+        return {};
+    }
+    TCsvOptions& csv = options.Csv;
+    if (std::string fault = CsvFault(csv); !fault.empty()) return fault;
+    TCodePageConverter toOutput(kCodePageUtf8, csv.Encoding);
+    std::string nullText = toOutput.Convert(csv.NullText);
+    if (toOutput.Counts().Undefined != 0) return "--null metni geçerli bir UTF-8 metni değil.";
+    if (toOutput.Counts().Unmappable != 0) return "--null metni " + csv.Encoding + " kodlamasında yazılamıyor.";
+    csv.NullText = std::move(nullText);
+    // A double-byte encoding may give it a byte that looks like the delimiter.
+    return CsvFault(csv);
+}
+
+std::string TakeConvertArguments(TOptions& options, std::vector<std::string> operands) {
+    if (std::string fault = TakeConvertOperands(options, std::move(operands)); !fault.empty()) return fault;
+    return TakeLayoutOptions(options);
+}
+
 // How one command's arguments read: its options, and what it makes of the
 // operands once every option is known (the usage error's text, or empty).
 struct TCommandSyntax {
@@ -105,7 +216,7 @@ struct TCommandSyntax {
     std::string (*Finish)(TOptions& options, std::vector<std::string> operands);
 };
 
-const TCommandSyntax kConvert = {kConvertOptions, TakeConvertOperands};
+const TCommandSyntax kConvert = {kConvertOptions, TakeConvertArguments};
 
 TParsedArguments Refused(std::string why) { return {std::nullopt, std::move(why)}; }
 

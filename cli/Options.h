@@ -3,11 +3,19 @@
 // nothing and never ends the program: a refusal comes back as the text of a
 // usage error, for the caller to show.
 
+#include "export/CsvLayout.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace dorvek::cli {
+
+// How the lines of the text are laid out.
+enum class TOutputFormat {
+    Padded, // what the window writes: cells padded to the display width, the locale's texts
+    Csv,    // the standard csv layout: every field, quoted where it must be, the same bytes everywhere
+};
 
 enum class TCommand {
     Convert,  // tables into comma-separated text files
@@ -24,6 +32,12 @@ struct TOptions {
     std::string OutDir;
     // --password-file: its first line is the password of protected tables.
     std::string PasswordFile;
+    // --format and the options of the csv layout. Once accepted the csv
+    // options are usable as they are: the null text is in the output encoding.
+    TOutputFormat Format = TOutputFormat::Padded;
+    TCsvOptions Csv;
+    // While reading: the first option given that only the csv layout takes.
+    std::string CsvOnlyOption;
 };
 
 struct TParsedArguments {
