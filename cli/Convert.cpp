@@ -45,7 +45,7 @@ public:
         // messages of the engine and the system, which name them too.
         const std::string shownSource = DisplayName(source);
         TTable table;
-        ApplyOutputEncoding(options_, table.Options); // layout
+        ApplyOutputEncoding(options_, table.Options);
         SplitTablePath(source, table.DatabaseName, table.TableName);
         if (table.TableName.empty()) {
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
@@ -68,10 +68,9 @@ public:
         TConsoleGauge bar(shownSource, progress_);
         TNoCursor screen;
         TExportFailure failure;
-        std::unique_ptr<TLineLayout> layout; // layout
+        const std::unique_ptr<TLineLayout> layout = MakeLayout(options_, locale_.Settings());
         bool done = false;
         try {
-            layout = MakeLayout(options_, locale_.Settings()); // layout
             done = ExportTable(table, target, *layout, bar, screen, &failure);
         } catch (const std::exception& e) {
             bar.Clear();
@@ -84,8 +83,8 @@ public:
             // Everything the blocks hold is written; say so when the header counted otherwise.
             if (!table.CountWarning().empty())
                 std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", DisplayName(table.CountWarning()).c_str());
-            if (const std::string w = ReplacementWarning(*layout, shownSource); !w.empty()) // layout
-                std::fprintf(stderr, "dorvek-cli: %s\n", w.c_str());                      // layout
+            if (const std::string w = ReplacementWarning(*layout, shownSource); !w.empty())
+                std::fprintf(stderr, "dorvek-cli: %s\n", w.c_str());
             return true;
         }
         switch (failure.Step) {
@@ -107,7 +106,7 @@ private:
     TLocaleService locale_;
     bool progress_;
     TCliPasswordPrompt& passwords_;
-    const TOptions& options_; // layout
+    const TOptions& options_; // the layout's
 
     void NotOpened(const std::string& shownSource, const std::string& message) {
         std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  %s\n", shownSource.c_str(),
@@ -123,7 +122,7 @@ int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
     std::size_t succeeded = 0;
     std::set<std::string> written;
     for (const TSourceTable& table : tables) {
-        const std::string target = TargetInFolder(options.OutDir, table, TargetExtension(options)); // layout
+        const std::string target = TargetInFolder(options.OutDir, table, TargetExtension(options));
         if (written.count(target)) {
             std::fprintf(stderr, "dorvek-cli: %s atlandı: %s bu çalıştırmada başka bir tablodan yazıldı\n",
                          DisplayName(table.Path).c_str(), DisplayName(target).c_str());
@@ -148,13 +147,12 @@ int RunConvert(const TOptions& options) {
         std::fprintf(stderr, "dorvek-cli: %s\n", DisplayName(e.what()).c_str());
         return kExitFailed;
     }
-    TConverter converter(session->Prompt(), options); // layout
+    TConverter converter(session->Prompt(), options);
     if (options.OutDir.empty()) {
         // The one table holds what it needs of the password once it is open.
         converter.AfterOpen = [&session] { session->DropPassword(); };
-        return converter.Convert(options.Sources.front(), TargetWithExtension(options, options.Target)) // layout
-                   ? kExitOk
-                   : kExitFailed;
+        const std::string target = TargetWithExtension(options, options.Target);
+        return converter.Convert(options.Sources.front(), target) ? kExitOk : kExitFailed;
     }
     return ConvertIntoFolder(converter, options);
 }

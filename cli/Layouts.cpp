@@ -17,9 +17,7 @@ bool Csv(const TOptions& options) { return options.Format == TOutputFormat::Csv;
 // What stands for an undefined byte in the encoding: the replacement
 // character where the encoding has it.
 std::string ReplacementCharacter(const std::string& encoding) {
-    TCodePageConverter fromUtf8(kCodePageUtf8, encoding);
-    fromUtf8.Convert("\xEF\xBF\xBD");
-    return fromUtf8.Counts().Any() ? "\"?\"" : "U+FFFD";
+    return TCodePageConverter(kCodePageUtf8, encoding).Convert("\xEF\xBF\xBD") == "?" ? "\"?\"" : "U+FFFD";
 }
 
 } // namespace

@@ -39,10 +39,14 @@ struct TCliStreams {
 };
 
 // Standard input is /dev/null, never a terminal: a protected table would ask
-// for its password. SIGPIPE is left as the caller has it.
+// for its password. SIGPIPE is left as the caller has it. An empty locale
+// leaves LC_ALL unset; more holds further variables ("LANG=...").
 inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, const std::filesystem::path& dir,
-                         const std::string& locale = "C", const TCliStreams& streams = {}) {
-    std::vector<std::string> env = {"LC_ALL=" + locale, "PATH=/usr/bin:/bin"};
+                         const std::string& locale = "C", const TCliStreams& streams = {},
+                         const std::vector<std::string>& more = {}) {
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+    if (!locale.empty()) env.push_back("LC_ALL=" + locale);
+    env.insert(env.end(), more.begin(), more.end());
     std::vector<char*> argv{const_cast<char*>(cli.c_str())};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
