@@ -50,4 +50,5 @@ TEST(CliSources, OutputFolderWithOrWithoutItsSlash) {
     EXPECT_EQ(TargetInFolder("out", table), "out/T.Csv");
     EXPECT_EQ(TargetInFolder("out/", table), "out/T.Csv");
     EXPECT_EQ(TargetInFolder("/", table), "/T.Csv");
+    EXPECT_EQ(TargetInFolder("out/", table, ".csv"), "out/T.csv");
 }
