@@ -176,6 +176,9 @@ TEST(CliOptions, LayoutOptionsRefused) {
          "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır."},
         {{"--format", "csv", "--null", "a\nb"},
          "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır."},
+        // Katakana po (E3 83 9D) is 83 7C in code page 932: its second byte is "|".
+        {{"--format", "csv", "--encoding", "CP932", "--delimiter", "|", "--null", "\xE3\x83\x9D"},
+         "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır."},
         {{"--format", "csv", "--null", "\xFF"}, "--null metni geçerli bir UTF-8 metni değil."},
         // The euro sign is not in DOS Turkish.
         {{"--format", "csv", "--encoding", "IBM857", "--null", "\xE2\x82\xAC"},
@@ -240,6 +243,11 @@ TEST(CliOptions, LayoutOptionsAccepted) {
         {{"--format", "csv", "--encoding", "IBM857", "--null", "bo\xC5\x9F"}, TOutputFormat::Csv, csv([](auto& o) {
              o.Encoding = "IBM857";
              o.NullText = "bo\x9F";
+         })},
+        {{"--format", "csv", "--encoding", "CP932", "--null", "\xE3\x83\x9D"}, TOutputFormat::Csv,
+         csv([](auto& o) {
+             o.Encoding = "CP932";
+             o.NullText = "\x83\x7C";
          })},
     };
     for (const Case& c : cases) {
