@@ -2,6 +2,8 @@
 
 #include "engine/CodePage.h"
 
+#include <algorithm>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -104,53 +106,32 @@ std::string StoreFormat(TOptions& options, const std::string& value) {
     return {};
 }
 
-// Kept for the refusal when the layout turns out to be the padded one.
-void NoteCsvOnly(TOptions& options, std::string_view name) {
-    if (options.CsvOnlyOption.empty()) options.CsvOnlyOption = name;
-}
-
-std::string StoreEncoding(TOptions& options, const std::string& value) {
-    NoteCsvOnly(options, "--encoding");
-    options.Csv.Encoding = value;
+// Options of the csv layout: a text kept as it is given, a flag, one of the
+// option's words (error: the usage error when the value is none of them).
+template <std::string TCsvOptions::*Field>
+std::string StoreCsvText(TOptions& options, const std::string& value) {
+    options.Csv.*Field = value;
     return {};
 }
 
-std::string StoreBom(TOptions& options, const std::string&) {
-    NoteCsvOnly(options, "--bom");
-    options.Csv.Bom = true;
+template <bool TCsvOptions::*Field, bool Value>
+std::string StoreCsvFlag(TOptions& options, const std::string&) {
+    options.Csv.*Field = Value;
     return {};
 }
 
-std::string StoreDelimiter(TOptions& options, const std::string& value) {
-    NoteCsvOnly(options, "--delimiter");
-    if (!ParseCsvDelimiter(value, options.Csv.Delimiter)) return "--delimiter için tek bir karakter ya da tab gerekli.";
-    return {};
+template <typename T, T TCsvOptions::*Field, bool (*Parse)(std::string_view, T&), const char* Error>
+std::string StoreCsvWord(TOptions& options, const std::string& value) {
+    return Parse(value, options.Csv.*Field) ? std::string() : std::string(Error);
 }
 
-std::string StoreEol(TOptions& options, const std::string& value) {
-    NoteCsvOnly(options, "--eol");
-    if (!ParseCsvEol(value, options.Csv.Eol)) return "--eol için crlf ya da lf gerekli.";
-    return {};
-}
+constexpr char kDelimiterWords[] = "--delimiter için tek bir karakter ya da tab gerekli.";
+constexpr char kEolWords[] = "--eol için crlf ya da lf gerekli.";
+constexpr char kBinaryWords[] = "--binary için hex, base64 ya da omit gerekli.";
 
-std::string StoreNoHeader(TOptions& options, const std::string&) {
-    NoteCsvOnly(options, "--no-header");
-    options.Csv.Header = false;
-    return {};
-}
-
-// In the terminal's UTF-8 until the output encoding is known.
-std::string StoreNull(TOptions& options, const std::string& value) {
-    NoteCsvOnly(options, "--null");
-    options.Csv.NullText = value;
-    return {};
-}
-
-std::string StoreBinary(TOptions& options, const std::string& value) {
-    NoteCsvOnly(options, "--binary");
-    if (!ParseBinaryText(value, options.Csv.Binary)) return "--binary için hex, base64 ya da omit gerekli.";
-    return {};
-}
+// The options that only the csv layout takes.
+constexpr std::string_view kCsvOnly[] = {"--encoding", "--bom",  "--delimiter", "--eol",
+                                         "--no-header", "--null", "--binary"};
 
 const TOptionRow kConvertOptions[] = {
     {"--help", "-h", "", StoreHelp},
@@ -158,13 +139,14 @@ const TOptionRow kConvertOptions[] = {
     {"--password-file", "", "dosya", StoreText<&TOptions::PasswordFile>},
     // The layout.
     {"--format", "", "biçim", StoreFormat},
-    {"--encoding", "", "kodlama", StoreEncoding},
-    {"--bom", "", "", StoreBom},
-    {"--delimiter", "", "karakter", StoreDelimiter},
-    {"--eol", "", "satır sonu", StoreEol},
-    {"--no-header", "", "", StoreNoHeader},
-    {"--null", "", "metin", StoreNull},
-    {"--binary", "", "biçim", StoreBinary},
+    {"--encoding", "", "kodlama", StoreCsvText<&TCsvOptions::Encoding>},
+    {"--bom", "", "", StoreCsvFlag<&TCsvOptions::Bom, true>},
+    {"--delimiter", "", "karakter", StoreCsvWord<char, &TCsvOptions::Delimiter, ParseCsvDelimiter, kDelimiterWords>},
+    {"--eol", "", "satır sonu", StoreCsvWord<std::string, &TCsvOptions::Eol, ParseCsvEol, kEolWords>},
+    {"--no-header", "", "", StoreCsvFlag<&TCsvOptions::Header, false>},
+    // In the terminal's UTF-8 until the output encoding is known.
+    {"--null", "", "metin", StoreCsvText<&TCsvOptions::NullText>},
+    {"--binary", "", "biçim", StoreCsvWord<TBinaryText, &TCsvOptions::Binary, ParseBinaryText, kBinaryWords>},
 };
 
 // The row that arg names, with the value written after "=" when there is one;
@@ -220,8 +202,9 @@ std::string CsvFault(const TCsvOptions& csv) {
 // goes into the output encoding, as every cell does.
 std::string TakeLayoutOptions(TOptions& options) {
     if (options.Format == TOutputFormat::Padded) {
-        if (!options.CsvOnlyOption.empty())
-            return options.CsvOnlyOption + " yalnızca --format csv ile kullanılabilir.";
+        for (const std::string& name : options.Given)
+            if (std::find(std::begin(kCsvOnly), std::end(kCsvOnly), name) != std::end(kCsvOnly))
+                return name + " yalnızca --format csv ile kullanılabilir.";
         return {};
     }
     TCsvOptions& csv = options.Csv;
@@ -274,6 +257,7 @@ TParsedArguments Read(const TCommandSyntax& syntax, const std::vector<std::strin
         const auto index = static_cast<std::size_t>(row - syntax.Options.data());
         if (given[index]) return Refused(name + " bir kez verilebilir.");
         given[index] = true;
+        options.Given.push_back(name);
         std::string value;
         if (!row->ValueNoun.empty()) {
             if (attached)

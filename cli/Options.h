@@ -36,8 +36,8 @@ struct TOptions {
     // options are usable as they are: the null text is in the output encoding.
     TOutputFormat Format = TOutputFormat::Padded;
     TCsvOptions Csv;
-    // While reading: the first option given that only the csv layout takes.
-    std::string CsvOnlyOption;
+    // The options given, by their names, in order.
+    std::vector<std::string> Given;
 };
 
 struct TParsedArguments {

@@ -45,26 +45,20 @@ TEST(CliLayouts, TheLayoutAndTheOpenOptionsFollowTheFormat) {
     EXPECT_EQ(open.SourceCodePage, 0) << "what the table records still comes first";
 }
 
+// The export run's rule: an extension is a "." after the last "/".
 TEST(CliLayouts, TargetExtensions) {
-    struct Case {
-        std::string given, padded, csv;
-    };
-    const Case cases[] = {
-        {"liste", "liste.Csv", "liste.csv"},
-        {"a.b/liste", "a.b/liste.Csv", "a.b/liste.csv"},
-        {"liste.txt", "liste.txt", "liste.txt"},
-        {"liste.CSV", "liste.CSV", "liste.CSV"},
-        {"dir/.liste", "dir/.liste", "dir/.liste"},
-        {"liste.", "liste.", "liste."},
-        // Standard output's name is never changed.
-        {"-", "-", "-"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(TargetWithExtension(TOptions{}, c.given), c.padded) << c.given;
-        EXPECT_EQ(TargetWithExtension(CsvOptions(), c.given), c.csv) << c.given;
+    const TOptions padded, csv = CsvOptions();
+    for (const char* bare : {"liste", "a.b/liste", "./liste"}) {
+        EXPECT_EQ(TargetWithExtension(padded, bare), bare + std::string(".Csv"));
+        EXPECT_EQ(TargetWithExtension(csv, bare), bare + std::string(".csv"));
     }
-    EXPECT_EQ(TargetExtension(TOptions{}), ".Csv");
-    EXPECT_EQ(TargetExtension(CsvOptions()), ".csv");
+    // Standard output's name is never changed.
+    for (const char* kept : {"liste.txt", "liste.CSV", "dir/.liste", "liste.", "-"}) {
+        EXPECT_EQ(TargetWithExtension(padded, kept), kept);
+        EXPECT_EQ(TargetWithExtension(csv, kept), kept);
+    }
+    EXPECT_EQ(TargetExtension(padded), ".Csv");
+    EXPECT_EQ(TargetExtension(csv), ".csv");
 }
 
 // Before a table has been read nothing was replaced; the padded layout never warns.
