@@ -2,6 +2,7 @@
 
 #include "ConsoleGauge.h"
 #include "ExitStatus.h"
+#include "Layouts.h"
 #include "Password.h"
 #include "Sources.h"
 #include "StopSignals.h"
@@ -13,7 +14,6 @@
 #include "export/DisplayName.h"
 #include "export/ExportFailure.h"
 #include "export/ExportRun.h"
-#include "export/PaddedLayout.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,12 +41,12 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 // The one table's target as given, as the file it is written to: "-" as it
-// is; a folder's file under the table's name; else the name, with ".Csv" when
-// it has no extension.
-std::string TargetOfTable(const std::string& source, const std::string& target) {
+// is; a folder's file under the table's name; else the name, with the
+// layout's extension when it has none.
+std::string TargetOfTable(const TOptions& options, const std::string& source, const std::string& target) {
     if (target == kStandardOutput) return target;
-    if (IsFolderTarget(target)) return TargetInFolder(target, {source, BaseName(source)});
-    return TargetFileName(target);
+    if (IsFolderTarget(target)) return TargetInFolder(target, {source, BaseName(source)}, TargetExtension(options));
+    return TargetWithExtension(options, target);
 }
 
 // The system's error number behind a failure; 0 when it has none.
@@ -100,8 +100,8 @@ void ResetBar(TConsoleGauge& bar) {
 
 class TConverter {
 public:
-    explicit TConverter(TCliPasswordPrompt& passwords)
-        : progress_(::isatty(STDERR_FILENO) == 1), passwords_(passwords) {}
+    TConverter(TCliPasswordPrompt& passwords, const TOptions& options)
+        : progress_(::isatty(STDERR_FILENO) == 1), passwords_(passwords), options_(options) {}
 
     // Called once each table is open, before its records are read.
     std::function<void()> AfterOpen;
@@ -116,6 +116,7 @@ public:
         const std::string shownSource = DisplayName(source);
         TTable table;
         table.Options.SourceCodePage = SourceCodePage;
+        ApplyOutputEncoding(options_, table.Options);
         SplitTablePath(source, table.DatabaseName, table.TableName);
         if (table.TableName.empty()) {
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
@@ -136,13 +137,16 @@ public:
             return false;
         }
         if (AfterOpen) AfterOpen();
-        const std::unique_ptr<TLineLayout> layout = NewLayout();
+        const std::unique_ptr<TLineLayout> layout = MakeLayout(options_, locale_.Settings());
         const bool done = file == kStandardOutput ? ToStandardOutput(table, *layout, source)
                                                   : ToFile(table, *layout, source, file);
         table.Close();
         // Everything the blocks hold is written; say so when the header counted otherwise.
         if (done && !table.CountWarning().empty())
             std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", DisplayName(table.CountWarning()).c_str());
+        if (done)
+            if (const std::string w = ReplacementWarning(*layout, shownSource); !w.empty())
+                std::fprintf(stderr, "dorvek-cli: %s\n", w.c_str());
         return done;
     }
 
@@ -150,9 +154,8 @@ private:
     TLocaleService locale_;
     bool progress_;
     TCliPasswordPrompt& passwords_;
+    const TOptions& options_; // the layout's
 
-    // The layout every table of the run is written in.
-    std::unique_ptr<TLineLayout> NewLayout() const { return std::make_unique<TPaddedLayout>(locale_.Settings()); }
 
     // The file appears whole or not at all (see TAtomicTarget). Until it has
     // taken the target's place, a stop signal ends the run between two
@@ -243,7 +246,7 @@ int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
     std::size_t succeeded = 0;
     std::set<std::string> written;
     for (const TSourceTable& table : tables) {
-        const std::string target = TargetInFolder(options.OutDir, table);
+        const std::string target = TargetInFolder(options.OutDir, table, TargetExtension(options));
         if (written.count(target)) {
             std::fprintf(stderr, "dorvek-cli: %s atlandı: %s bu çalıştırmada başka bir tablodan yazıldı\n",
                          DisplayName(table.Path).c_str(), DisplayName(target).c_str());
@@ -268,13 +271,13 @@ int RunConvert(const TOptions& options) {
         std::fprintf(stderr, "dorvek-cli: %s\n", DisplayName(e.what()).c_str());
         return kExitFailed;
     }
-    TConverter converter(session->Prompt());
+    TConverter converter(session->Prompt(), options);
     converter.SourceCodePage = options.CodePage;
     if (options.OutDir.empty()) {
         // The one table holds what it needs of the password once it is open.
         converter.AfterOpen = [&session] { session->DropPassword(); };
         const std::string& source = options.Sources.front();
-        return converter.Convert(source, TargetOfTable(source, options.Target)) ? kExitOk : kExitFailed;
+        return converter.Convert(source, TargetOfTable(options, source, options.Target)) ? kExitOk : kExitFailed;
     }
     return ConvertIntoFolder(converter, options);
 }

@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 #include "Sources.h"
+#include "StandardStreams.h"
 #include "engine/ByteSource.h"
 #include "engine/CodePage.h"
 #include "engine/FieldTypes.h"
@@ -271,7 +272,7 @@ int RunInfo(const TOptions& options) {
 
     // A list stands for a list even when it holds one table or none.
     const bool array = options.Json && (sources.Tables.size() > 1 || sources.HasFolder);
-    if (array) std::fputs("[", stdout);
+    if (array) PutStandardOutput("[");
     std::size_t described = 0;
     for (const TSourceTable& table : sources.Tables) {
         std::string text;
@@ -289,10 +290,10 @@ int RunInfo(const TOptions& options) {
             complete = false;
             continue;
         }
-        std::fputs(text.c_str(), stdout);
+        PutStandardOutput(text.c_str());
         ++described;
     }
-    if (array) std::fputs(described > 0 ? "\n]\n" : "]\n", stdout);
+    if (array) PutStandardOutput(described > 0 ? "\n]\n" : "]\n");
     return complete ? kExitOk : kExitFailed;
 }
 

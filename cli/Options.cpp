@@ -4,6 +4,7 @@
 #include "engine/CodePage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -13,24 +14,28 @@ namespace {
 
 const char kUsage[] =
     "Kullanım:\n"
-    "  dorvek-cli KAYNAK.DB HEDEF\n"
-    "  dorvek-cli --out-dir KLASÖR TABLO.DB|KLASÖR...\n"
+    "  dorvek-cli [SEÇENEK]... KAYNAK.DB HEDEF\n"
+    "  dorvek-cli --out-dir KLASÖR [SEÇENEK]... TABLO.DB|KLASÖR...\n"
     "  dorvek-cli info [--json] TABLO.DB|KLASÖR...\n"
     "\n"
     "Paradox tablosunu (.DB) elektronik tablo programları için virgülle ayrılmış\n"
     "metin dosyasına dönüştürür: ilk satırda alan adları, sonra her kayıt için bir\n"
-    "satır; her hücre, alanın görüntü genişliğine boşlukla doldurulur.\n"
+    "satır; her hücre, alanın görüntü genişliğine boşlukla doldurulur. Pencereli\n"
+    "programın yazdığı bu dolgulu düzen varsayılandır. --format csv ise tablonun\n"
+    "her alanını standart CSV (RFC 4180) olarak yazar: veri tabanları, pandas, R\n"
+    "ve benzeri programlar için, her değer eksiksiz.\n"
     "\n"
-    "  HEDEF             yazılacak dosya; uzantısı yoksa sonuna \".Csv\" eklenir,\n"
-    "                    eksik klasörler oluşturulur. Metin önce yanındaki gizli\n"
-    "                    bir geçici dosyaya yazılır ve ancak tamamlanınca HEDEF'in\n"
-    "                    yerini alır: yarıda kalan bir dönüştürme (hasarlı tablo,\n"
-    "                    dolu disk, Ctrl-C) önceki dosyayı olduğu gibi bırakır.\n"
-    "                    \"/\" ile biten ya da var olan bir klasörü adlandıran\n"
-    "                    HEDEF, tabloyu o klasöre TABLOADI.Csv adıyla yazar;\n"
-    "                    \"-\" standart çıktıya yazar.\n"
-    "  --out-dir KLASÖR  her tabloyu KLASÖR/TABLOADI.Csv dosyasına yazar; bir\n"
-    "                    tablo dönüştürülemezse ötekilerle devam eder.\n"
+    "  HEDEF             yazılacak dosya; uzantısı yoksa sonuna \".Csv\" eklenir\n"
+    "                    (--format csv ile \".csv\"), eksik klasörler oluşturulur.\n"
+    "                    Metin önce yanındaki gizli bir geçici dosyaya yazılır ve\n"
+    "                    ancak tamamlanınca HEDEF'in yerini alır: yarıda kalan bir\n"
+    "                    dönüştürme (hasarlı tablo, dolu disk, Ctrl-C) önceki\n"
+    "                    dosyayı olduğu gibi bırakır. \"/\" ile biten ya da var\n"
+    "                    olan bir klasörü adlandıran HEDEF, tabloyu o klasöre\n"
+    "                    TABLOADI.Csv adıyla yazar; \"-\" standart çıktıya yazar.\n"
+    "  --out-dir KLASÖR  her tabloyu KLASÖR/TABLOADI.Csv dosyasına (--format csv\n"
+    "                    ile TABLOADI.csv) yazar; bir tablo dönüştürülemezse\n"
+    "                    ötekilerle devam eder.\n"
     "  --password-file DOSYA\n"
     "                    parola ile korunan tabloların parolası DOSYA'nın ilk\n"
     "                    satırındadır; aynı parola her tabloya denenir. Bu\n"
@@ -42,7 +47,30 @@ const char kUsage[] =
     "  --code-page N     tabloların metnini (alan adları, metin ve not alanları)\n"
     "                    başlıkta ne yazarsa yazsın N kod sayfasından okur: 857\n"
     "                    DOS Türkçe, 1254 Windows Türkçe, 1251 Windows Kiril ...\n"
+    "  --format BİÇİM    padded (varsayılan): dolgulu düzen, yalnızca metin,\n"
+    "                    sayı, tarih ve saat alanları, yerel ayarlarla;\n"
+    "                    csv: her alan, gerekince çift tırnak içinde, UTF-8,\n"
+    "                    her makinede aynı baytlar (sayılar 1.5, tarihler\n"
+    "                    2018-01-31, saatler 13:05:00, mantıksal true/false).\n"
     "  -h, --help        bu yardımı gösterir.\n"
+    "\n"
+    "Yalnızca --format csv ile:\n"
+    "  --encoding AD     çıktının karakter kümesi, iconv'un bildiği bir ad\n"
+    "                    (UTF-8, CP1254, IBM857, ISO-8859-9 ...); varsayılan\n"
+    "                    UTF-8. Kodlamada olmayan bir karakter \"?\" olur ve\n"
+    "                    sayısı bir uyarıyla bildirilir.\n"
+    "  --bom             UTF-8 metnin başına bayt sırası işaretini (EF BB BF)\n"
+    "                    yazar.\n"
+    "  --delimiter K     hücre ayırıcısı: tek bir karakter (; ya da |) ya da\n"
+    "                    tab; varsayılan virgül.\n"
+    "  --eol crlf|lf     satır sonu; varsayılan crlf (CR LF).\n"
+    "  --no-header       alan adları satırını yazmaz.\n"
+    "  --null METİN      boş değerlerin yerine METİN'i (tırnaksız) yazar;\n"
+    "                    varsayılan boş hücre.\n"
+    "  --binary hex|base64|omit\n"
+    "                    BLOB, OLE ve grafik değerleri onaltılık (varsayılan),\n"
+    "                    base64 ya da boş hücre olarak yazar; Bytes alanları\n"
+    "                    her zaman onaltılıktır.\n"
     "\n"
     "Kaynaklar arasındaki bir KLASÖR, içindeki adı \".db\" ile biten bütün tablolar\n"
     "demektir, ad sırasıyla; .PX, .MB, .VAL gibi öteki dosyalar atlanır.\n"
@@ -55,12 +83,16 @@ const char kUsage[] =
     "                    nesne; birden çok tablo ya da bir klasör verildiğinde\n"
     "                    nesnelerin dizisi.\n"
     "\n"
-    "Sayılar, tarihler ve saatler kullanıcının yerel ayarlarıyla yazılır (LC_ALL,\n"
-    "LC_NUMERIC, LC_TIME, LANG); LC_ALL=C her makinede aynı çıktıyı verir.\n"
+    "Dolgulu düzende sayılar, tarihler ve saatler kullanıcının yerel ayarlarıyla\n"
+    "yazılır (LC_ALL, LC_NUMERIC, LC_TIME, LANG); LC_ALL=C her makinede aynı\n"
+    "çıktıyı verir. --format csv yerel ayarlara bakmaz; kod sayfasını kaydetmemiş\n"
+    "bir tablonun metni her makinede DOS kod sayfası 437 ile okunur.\n"
     "\n"
     "Örnekler:\n"
     "  dorvek-cli /veri/MUSTERI.DB musteri.csv\n"
     "  dorvek-cli --out-dir csv /veri/MUSTERI.DB /veri/STOK.DB\n"
+    "  dorvek-cli --format csv /veri/MUSTERI.DB musteri.csv\n"
+    "  dorvek-cli --format csv --encoding CP1254 --delimiter ';' --out-dir csv *.DB\n"
     "  dorvek-cli /veri/MUSTERI.DB - | less\n"
     "  dorvek-cli --out-dir csv --recursive /veri\n"
     "  dorvek-cli --code-page 1254 MUSTERI.DB musteri.csv\n"
@@ -114,6 +146,41 @@ std::string StoreCodePage(TOptions& options, const std::string& value) {
     return {};
 }
 
+// The layout of the text: --format and the options of the csv layout.
+std::string StoreFormat(TOptions& options, const std::string& value) {
+    if (value == "padded") options.Format = TOutputFormat::Padded;
+    else if (value == "csv") options.Format = TOutputFormat::Csv;
+    else return "--format için padded ya da csv gerekli.";
+    return {};
+}
+
+// Options of the csv layout: a text kept as it is given, a flag, one of the
+// option's words (error: the usage error when the value is none of them).
+template <std::string TCsvOptions::*Field>
+std::string StoreCsvText(TOptions& options, const std::string& value) {
+    options.Csv.*Field = value;
+    return {};
+}
+
+template <bool TCsvOptions::*Field, bool Value>
+std::string StoreCsvFlag(TOptions& options, const std::string&) {
+    options.Csv.*Field = Value;
+    return {};
+}
+
+template <typename T, T TCsvOptions::*Field, bool (*Parse)(std::string_view, T&), const char* Error>
+std::string StoreCsvWord(TOptions& options, const std::string& value) {
+    return Parse(value, options.Csv.*Field) ? std::string() : std::string(Error);
+}
+
+constexpr char kDelimiterWords[] = "--delimiter için tek bir karakter ya da tab gerekli.";
+constexpr char kEolWords[] = "--eol için crlf ya da lf gerekli.";
+constexpr char kBinaryWords[] = "--binary için hex, base64 ya da omit gerekli.";
+
+// The options that only the csv layout takes.
+constexpr std::string_view kCsvOnly[] = {"--encoding", "--bom",  "--delimiter", "--eol",
+                                         "--no-header", "--null", "--binary"};
+
 const TOptionRow kConvertOptions[] = {
     {"--help", "-h", "", StoreHelp},
     {"--out-dir", "", "klasör", StoreText<&TOptions::OutDir>},
@@ -121,6 +188,16 @@ const TOptionRow kConvertOptions[] = {
     // Which tables the sources stand for and how their text reads.
     {"--recursive", "", "", StoreFlag<&TOptions::Recursive>},
     {"--code-page", "", "kod sayfası", StoreCodePage},
+    // The layout.
+    {"--format", "", "biçim", StoreFormat},
+    {"--encoding", "", "kodlama", StoreCsvText<&TCsvOptions::Encoding>},
+    {"--bom", "", "", StoreCsvFlag<&TCsvOptions::Bom, true>},
+    {"--delimiter", "", "karakter", StoreCsvWord<char, &TCsvOptions::Delimiter, ParseCsvDelimiter, kDelimiterWords>},
+    {"--eol", "", "satır sonu", StoreCsvWord<std::string, &TCsvOptions::Eol, ParseCsvEol, kEolWords>},
+    {"--no-header", "", "", StoreCsvFlag<&TCsvOptions::Header, false>},
+    // In the terminal's UTF-8 until the output encoding is known.
+    {"--null", "", "metin", StoreCsvText<&TCsvOptions::NullText>},
+    {"--binary", "", "biçim", StoreCsvWord<TBinaryText, &TCsvOptions::Binary, ParseBinaryText, kBinaryWords>},
 };
 
 const TOptionRow kInfoOptions[] = {
@@ -169,6 +246,51 @@ std::string TakeInfoOperands(TOptions& options, std::vector<std::string> operand
     return {};
 }
 
+// Why the csv options cannot be used as they are; empty when they can.
+std::string CsvFault(const TCsvOptions& csv) {
+    switch (CheckCsvOptions(csv)) {
+    case TCsvOptionsFault::None: return {};
+    case TCsvOptionsFault::UnknownEncoding:
+        return "bilinmeyen kodlama: " + csv.Encoding + " (iconv --list bilinen adları gösterir).";
+    case TCsvOptionsFault::EncodingNotAscii:
+        return csv.Encoding + " kodlaması kullanılamaz: ayırıcı, tırnak ve rakamlar onda tek baytlık ASCII "
+                              "karakterleri değil.";
+    case TCsvOptionsFault::BomNeedsUtf8: return "--bom yalnızca UTF-8 kodlamasıyla kullanılabilir.";
+    case TCsvOptionsFault::BadDelimiter:
+        return "--delimiter çift tırnak, CR, LF ya da ASCII dışında bir karakter olamaz.";
+    case TCsvOptionsFault::BadEol: return "--eol için crlf ya da lf gerekli.";
+    case TCsvOptionsFault::NullTextNeedsQuotes:
+        return "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır.";
+    }
+    return "--format csv seçenekleri kullanılamıyor.";
+}
+
+// The layout's options once all are known: the padded layout takes none of
+// the csv layout's; the csv layout's must fit together, and the null text
+// goes into the output encoding, as every cell does.
+std::string TakeLayoutOptions(TOptions& options) {
+    if (options.Format == TOutputFormat::Padded) {
+        for (const std::string& name : options.Given)
+            if (std::find(std::begin(kCsvOnly), std::end(kCsvOnly), name) != std::end(kCsvOnly))
+                return name + " yalnızca --format csv ile kullanılabilir.";
+        return {};
+    }
+    TCsvOptions& csv = options.Csv;
+    if (std::string fault = CsvFault(csv); !fault.empty()) return fault;
+    TCodePageConverter toOutput(kCodePageUtf8, csv.Encoding);
+    std::string nullText = toOutput.Convert(csv.NullText);
+    if (toOutput.Counts().Undefined != 0) return "--null metni geçerli bir UTF-8 metni değil.";
+    if (toOutput.Counts().Unmappable != 0) return "--null metni " + csv.Encoding + " kodlamasında yazılamıyor.";
+    csv.NullText = std::move(nullText);
+    // A double-byte encoding may give it a byte that looks like the delimiter.
+    return CsvFault(csv);
+}
+
+std::string TakeConvertArguments(TOptions& options, std::vector<std::string> operands) {
+    if (std::string fault = TakeConvertOperands(options, std::move(operands)); !fault.empty()) return fault;
+    return TakeLayoutOptions(options);
+}
+
 // How one command's arguments read: its options, and what it makes of the
 // operands once every option is known (the usage error's text, or empty).
 struct TCommandSyntax {
@@ -177,7 +299,7 @@ struct TCommandSyntax {
     std::string (*Finish)(TOptions& options, std::vector<std::string> operands);
 };
 
-const TCommandSyntax kConvert = {TCommand::Convert, kConvertOptions, TakeConvertOperands};
+const TCommandSyntax kConvert = {TCommand::Convert, kConvertOptions, TakeConvertArguments};
 const TCommandSyntax kInfo = {TCommand::Info, kInfoOptions, TakeInfoOperands};
 
 TParsedArguments Refused(std::string why) { return {std::nullopt, std::move(why)}; }
@@ -206,6 +328,7 @@ TParsedArguments Read(const TCommandSyntax& syntax, const std::vector<std::strin
         const auto index = static_cast<std::size_t>(row - syntax.Options.data());
         if (given[index]) return Refused(name + " bir kez verilebilir.");
         given[index] = true;
+        options.Given.push_back(name);
         std::string value;
         if (!row->ValueNoun.empty()) {
             if (attached)

@@ -3,11 +3,19 @@
 // nothing and never ends the program: a refusal comes back as the text of a
 // usage error, for the caller to show.
 
+#include "export/CsvLayout.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace dorvek::cli {
+
+// How the lines of the text are laid out.
+enum class TOutputFormat {
+    Padded, // what the window writes: cells padded to the display width, the locale's texts
+    Csv,    // the standard csv layout: every field, quoted where it must be, the same bytes everywhere
+};
 
 enum class TCommand {
     Convert,  // tables into comma-separated text files
@@ -32,6 +40,12 @@ struct TOptions {
     int CodePage = 0;
     // info --json: the descriptions as JSON.
     bool Json = false;
+    // --format and the options of the csv layout. Once accepted the csv
+    // options are usable as they are: the null text is in the output encoding.
+    TOutputFormat Format = TOutputFormat::Padded;
+    TCsvOptions Csv;
+    // The options given, by their names, in order.
+    std::vector<std::string> Given;
 };
 
 struct TParsedArguments {

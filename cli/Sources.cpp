@@ -131,10 +131,10 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
-std::string TargetInFolder(const std::string& outDir, const TSourceTable& table) {
+std::string TargetInFolder(const std::string& outDir, const TSourceTable& table, const std::string& extension) {
     std::string target = outDir;
     if (target.empty() || target.back() != '/') target += '/';
-    return target + table.OutName + ".Csv";
+    return target + table.OutName + extension;
 }
 
 bool IsFolderTarget(const std::string& target) {

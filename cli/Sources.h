@@ -49,8 +49,10 @@ void SplitTablePath(const std::string& path, std::string& directory, std::string
 // with its only dot keeps it.
 std::string BaseName(const std::string& path);
 
-// The file a table is written to under the output folder: FOLDER/NAME.Csv.
-std::string TargetInFolder(const std::string& outDir, const TSourceTable& table);
+// The file a table is written to under the output folder: FOLDER/NAME and
+// the extension (".Csv", as the window writes them, unless another is given).
+std::string TargetInFolder(const std::string& outDir, const TSourceTable& table,
+                           const std::string& extension = ".Csv");
 
 // True when a target stands for a folder: it ends in "/" or names a folder
 // that exists (also through a link). The table then goes into that folder

@@ -12,6 +12,8 @@ namespace dorvek::cli {
 
 namespace {
 
+int gOutputError = 0; // the first failed write's errno on standard output
+
 // Closes a stream; false when text given to it was lost, with the system's
 // error (0 when the loss was earlier and its error is no longer known). A
 // descriptor closed from the start (">&-") counts only when text was given to it.
@@ -21,10 +23,16 @@ bool CloseStream(std::FILE* stream, int& error) {
     errno = 0;
     const bool closeFailed = std::fclose(stream) != 0;
     error = closeFailed ? errno : 0;
+    if (error == 0 && stream == stdout) error = gOutputError;
     return !(failedBefore || (closeFailed && (pending || error != EBADF)));
 }
 
 } // namespace
+
+void PutStandardOutput(const char* text) {
+    errno = 0;
+    if (std::fputs(text, stdout) == EOF && gOutputError == 0) gOutputError = errno;
+}
 
 int CloseStandardStreams(int status) {
     int error = 0;

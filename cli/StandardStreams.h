@@ -13,4 +13,8 @@ namespace dorvek::cli {
 // reader's leaving ends the program at once from the signal instead.
 int CloseStandardStreams(int status);
 
+// Writes text to standard output, keeping the system's error of a failed
+// write for the message at the end (the stream itself keeps only that it failed).
+void PutStandardOutput(const char* text);
+
 } // namespace dorvek::cli

@@ -27,7 +27,7 @@ int Run(int argc, char** argv) {
     }
     switch (parsed.Options->Command) {
     case TCommand::Help:
-        std::fputs(UsageText(), stdout);
+        PutStandardOutput(UsageText());
         return kExitOk;
     case TCommand::Convert:
         return RunConvert(*parsed.Options);

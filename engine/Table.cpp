@@ -25,6 +25,7 @@ void TTable::Open() {
 void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) {
     if (Active()) return;
     countWarning_.clear();
+    closedCounts_ = {};
     const TCodePageOptions codePages = WithLocaleDefaults(Options);
     auto reader = std::make_unique<TParadoxReader>(std::move(source), name, codePages, Options.Damage);
     if (const std::uint32_t key = reader->KeyWord()) {
@@ -69,6 +70,7 @@ void TTable::MakeFields() {
 }
 
 void TTable::Close() {
+    if (converter_) closedCounts_ = converter_->Counts();
     fields_.clear();
     reader_.reset();
     context_ = TFieldContext{};

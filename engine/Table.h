@@ -48,8 +48,10 @@ public:
     int FieldCount() const override { return static_cast<int>(fields_.size()); }
     TField* Fields(int index) const override;
     TField* FindField(std::string_view name) const override;
+    // Kept after Close, as CountWarning is: an export run closes the table
+    // before its caller reports.
     TConversionCounts ConversionCounts() const override {
-        return converter_ ? converter_->Counts() : TConversionCounts{};
+        return converter_ ? converter_->Counts() : closedCounts_;
     }
 
     // The open table's reader (level, code page and where it came from ...);
@@ -78,6 +80,7 @@ private:
     int disabled_ = 0;
     int ansiCodePage_ = 0;
     std::string countWarning_;
+    TConversionCounts closedCounts_; // the last open's, once closed
 };
 
 } // namespace dorvek

@@ -44,7 +44,8 @@ struct TCliStreams {
 // -1 when it could not be started.
 inline pid_t SpawnCli(const std::string& cli, std::vector<std::string> args, const std::string& locale,
                       std::vector<std::string> environment, posix_spawn_file_actions_t& actions) {
-    environment.insert(environment.begin(), {"LC_ALL=" + locale, "PATH=/usr/bin:/bin"});
+    environment.insert(environment.begin(), "PATH=/usr/bin:/bin");
+    if (!locale.empty()) environment.insert(environment.begin(), "LC_ALL=" + locale);
     std::vector<char*> argv{const_cast<char*>(cli.c_str())};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -86,9 +87,11 @@ inline pid_t StartCli(const std::string& cli, std::vector<std::string> args, int
 }
 
 // Standard input is /dev/null, never a terminal: a protected table would ask
-// for its password. SIGPIPE is left as the caller has it.
+// for its password. SIGPIPE is left as the caller has it. An empty locale
+// leaves LC_ALL unset; more holds further variables ("LANG=...").
 inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, const std::filesystem::path& dir,
-                         const std::string& locale = "C", const TCliStreams& streams = {}) {
+                         const std::string& locale = "C", const TCliStreams& streams = {},
+                         const std::vector<std::string>& more = {}) {
     const std::string outName = streams.Out.empty() ? (dir / "stdout").string() : streams.Out;
     const std::string errName = streams.Err.empty() ? (dir / "stderr").string() : streams.Err;
     posix_spawn_file_actions_t actions;
@@ -101,7 +104,9 @@ inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, 
         posix_spawn_file_actions_addopen(&actions, 1, outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     TCliResult r;
-    if (const pid_t pid = SpawnCli(cli, std::move(args), locale, streams.Environment, actions); pid > 0)
+    std::vector<std::string> environment = streams.Environment;
+    environment.insert(environment.end(), more.begin(), more.end());
+    if (const pid_t pid = SpawnCli(cli, std::move(args), locale, std::move(environment), actions); pid > 0)
         WaitForCli(pid, r, streams.TimeoutSeconds);
     posix_spawn_file_actions_destroy(&actions);
     if (streams.Out.empty() && streams.OutFd < 0 && !streams.CloseOut) r.out = ReadFile(outName);

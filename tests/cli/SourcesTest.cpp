@@ -57,6 +57,7 @@ TEST(CliSources, OutputFolderWithOrWithoutItsSlash) {
     EXPECT_EQ(TargetInFolder("out", table), "out/T.Csv");
     EXPECT_EQ(TargetInFolder("out/", table), "out/T.Csv");
     EXPECT_EQ(TargetInFolder("/", table), "/T.Csv");
+    EXPECT_EQ(TargetInFolder("out/", table, ".csv"), "out/T.csv");
 }
 
 // A target that stands for a folder: ending in "/" (made if missing), or

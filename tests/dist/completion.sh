@@ -74,8 +74,20 @@ dorvek-cli MUSTERI.DB --out-dir klasor |@tables
 dorvek-cli --password-file |@everything
 dorvek-cli --password-file parola |@tables
 dorvek-cli --password-file=p|parola
-dorvek-cli --|--code-page\n--help\n--out-dir\n--password-file\n--recursive
-dorvek-cli -|--code-page\n--help\n--out-dir\n--password-file\n--recursive\n-h
+dorvek-cli --|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive
+dorvek-cli -|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n-h
+dorvek-cli --f|--format
+dorvek-cli --format |csv\npadded
+dorvek-cli --format=c|csv
+dorvek-cli --format csv MUSTERI.DB |@everything
+dorvek-cli --eol |crlf\nlf
+dorvek-cli --binary b|base64
+dorvek-cli --encoding |
+dorvek-cli --null |
+dorvek-cli --delimiter |
+dorvek-cli --encoding UTF-8 |@tables
+dorvek-cli --bom |@tables
+dorvek-cli --format csv --no-header --out-dir klasor |@tables
 dorvek-cli --p|--password-file
 dorvek-cli -- |@tables
 dorvek-cli -- -|
