@@ -3,6 +3,7 @@
 #include "ConsoleGauge.h"
 #include "ExitStatus.h"
 #include "Password.h"
+#include "SalvageReport.h"
 #include "Sources.h"
 #include "app/locale/LocaleService.h"
 #include "engine/Exceptions.h"
@@ -37,6 +38,10 @@ public:
 
     // Called once each table is open, before its records are read.
     std::function<void()> AfterOpen;
+    // --salvage: damaged tables give what can still be read and say what was
+    // lost; Salvaged counts the tables that lost something.
+    bool Salvage = false;
+    std::size_t Salvaged = 0;
 
     // Converts one table; says why on standard error when it does not.
     bool Convert(const std::string& source, const std::string& target) {
@@ -45,6 +50,7 @@ public:
         const std::string shownSource = DisplayName(source);
         TTable table;
         SplitTablePath(source, table.DatabaseName, table.TableName);
+        if (Salvage) table.Options.Damage = TDamage::Salvage;
         if (table.TableName.empty()) {
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
             return false;
@@ -76,6 +82,11 @@ public:
             return false;
         }
         bar.Clear();
+        if (done && Salvage) {
+            if (PrintSalvageReport(shownSource, DisplayName(TargetFileName(target)), table.SalvageReport()))
+                ++Salvaged;
+            return true;
+        }
         if (done) {
             // Everything the blocks hold is written; say so when the header counted otherwise.
             if (!table.CountWarning().empty())
@@ -109,6 +120,12 @@ private:
     }
 };
 
+// Every table converted is 0, or 3 when one lost something to its damage.
+int ExitStatus(const TConverter& converter, bool allConverted) {
+    if (!allConverted) return kExitFailed;
+    return converter.Salvaged ? kExitDamaged : kExitOk;
+}
+
 // Every table into the output folder. Two tables of the same name from
 // different folders would meet in one file: the second is passed over.
 int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
@@ -128,7 +145,7 @@ int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
         }
     }
     std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tables.size(), succeeded);
-    return succeeded == tables.size() ? kExitOk : kExitFailed;
+    return ExitStatus(converter, succeeded == tables.size());
 }
 
 } // namespace
@@ -142,10 +159,11 @@ int RunConvert(const TOptions& options) {
         return kExitFailed;
     }
     TConverter converter(session->Prompt());
+    converter.Salvage = options.Salvage;
     if (options.OutDir.empty()) {
         // The one table holds what it needs of the password once it is open.
         converter.AfterOpen = [&session] { session->DropPassword(); };
-        return converter.Convert(options.Sources.front(), options.Target) ? kExitOk : kExitFailed;
+        return ExitStatus(converter, converter.Convert(options.Sources.front(), options.Target));
     }
     return ConvertIntoFolder(converter, options);
 }

@@ -27,6 +27,9 @@ const char kUsage[] =
     "                    seçenek yoksa ve standart girdi bir uçbirimse parola\n"
     "                    ekranda görünmeden sorulur. Parola komut satırında\n"
     "                    verilmez: orada başka kullanıcılar da görebilir.\n"
+    "  --salvage         hasarlı bir tablonun okunabilen her kaydını yazar: bozuk\n"
+    "                    blokları atlar, blok zinciri koparsa kalan blokları\n"
+    "                    dosyadaki sırayla okur; her kaybı standart hataya yazar.\n"
     "  -h, --help        bu yardımı gösterir.\n"
     "\n"
     "Sayılar, tarihler ve saatler kullanıcının yerel ayarlarıyla yazılır (LC_ALL,\n"
@@ -37,7 +40,8 @@ const char kUsage[] =
     "  dorvek-cli --out-dir csv /veri/MUSTERI.DB /veri/STOK.DB\n"
     "\n"
     "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi ya da programın çıktısı\n"
-    "yazılamadı, 2 hatalı kullanım.\n";
+    "yazılamadı, 2 hatalı kullanım, 3 --salvage ile hasarlı bir tablonun okunabilen\n"
+    "kayıtları yazıldı.\n";
 
 // One option. An option with a value takes it from the next argument
 // ("--out-dir KLASÖR") or after "=" ("--out-dir=KLASÖR"); a flag is its name
@@ -58,6 +62,13 @@ std::string StoreText(TOptions& options, const std::string& value) {
     return {};
 }
 
+// A flag: given, it is set.
+template <bool TOptions::*Field>
+std::string StoreFlag(TOptions& options, const std::string&) {
+    options.*Field = true;
+    return {};
+}
+
 std::string StoreHelp(TOptions& options, const std::string&) {
     options.Command = TCommand::Help;
     return {};
@@ -67,6 +78,7 @@ const TOptionRow kConvertOptions[] = {
     {"--help", "-h", "", StoreHelp},
     {"--out-dir", "", "klasör", StoreText<&TOptions::OutDir>},
     {"--password-file", "", "dosya", StoreText<&TOptions::PasswordFile>},
+    {"--salvage", "", "", StoreFlag<&TOptions::Salvage>},
 };
 
 // The row that arg names, with the value written after "=" when there is one;

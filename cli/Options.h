@@ -24,6 +24,8 @@ struct TOptions {
     std::string OutDir;
     // --password-file: its first line is the password of protected tables.
     std::string PasswordFile;
+    // --salvage: a damaged table gives every record that can still be read.
+    bool Salvage = false;
 };
 
 struct TParsedArguments {

@@ -270,6 +270,7 @@ std::uint32_t TParadoxReader::Follow(std::uint32_t number, std::uint32_t from) {
         }
     } else if (number > blocksPresent_) {
         loss.Kind = TLossKind::LinkOutOfRange;
+        loss.Expected = blocksPresent_;
         loss.What = "the block chain names block " + std::to_string(number) + after + ", but the file holds " +
                     std::to_string(blocksPresent_) + " blocks";
     } else if (visited_[number]) {

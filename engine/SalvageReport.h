@@ -13,8 +13,8 @@ enum class TLossKind {
     InvalidOffset,   // Block's last-record offset (Offset) is invalid: its records are skipped
     BlockCutOff,     // Block's header lies beyond the end of the file: its records are lost
     RecordsCutOff,   // the last Count records that Block holds run past the end of the file
-    LinkOutOfRange,  // Block's link names Link, a block the file does not hold (Block 0, Link 0:
-                     // the header counts records but names no first block)
+    LinkOutOfRange,  // Block's link names Link, a block the file does not hold (it holds Expected
+                     // blocks); Block 0, Link 0: the header counts records but names no first block
     LinkLoop,        // Block's link names Link, a block read before
     ChainEnded,      // the chain ended at Block after Count blocks, fewer than the header's
                      // used-block count (Expected)

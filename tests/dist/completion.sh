@@ -57,9 +57,13 @@ dorvek-cli MUSTERI.DB --out-dir klasor |@tables
 dorvek-cli --password-file |@everything
 dorvek-cli --password-file parola |@tables
 dorvek-cli --password-file=p|parola
-dorvek-cli --|--help\n--out-dir\n--password-file
-dorvek-cli -|--help\n--out-dir\n--password-file\n-h
+dorvek-cli --|--help\n--out-dir\n--password-file\n--salvage
+dorvek-cli -|--help\n--out-dir\n--password-file\n--salvage\n-h
 dorvek-cli --p|--password-file
+dorvek-cli --s|--salvage
+dorvek-cli --salvage |@tables
+dorvek-cli --salvage MUSTERI.DB |@everything
+dorvek-cli --out-dir klasor --salvage |@tables
 dorvek-cli -- |@tables
 dorvek-cli -- -|
 dorvek-cli -- MUSTERI.DB |@everything
