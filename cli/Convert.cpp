@@ -4,6 +4,7 @@
 #include "ExitStatus.h"
 #include "Layouts.h"
 #include "Password.h"
+#include "SalvageReport.h"
 #include "Sources.h"
 #include "StopSignals.h"
 #include "SystemError.h"
@@ -107,6 +108,10 @@ public:
     std::function<void()> AfterOpen;
     // What the tables' text is read in; 0: what each table records.
     int SourceCodePage = 0;
+    // --salvage: damaged tables give what can still be read and say what was
+    // lost; Salvaged counts the tables that lost something.
+    bool Salvage = false;
+    std::size_t Salvaged = 0;
 
     // Converts one table into file: a file name as TargetOfTable gives it, or
     // "-" for standard output. Says why on standard error when it does not.
@@ -118,6 +123,7 @@ public:
         table.Options.SourceCodePage = SourceCodePage;
         ApplyOutputEncoding(options_, table.Options);
         SplitTablePath(source, table.DatabaseName, table.TableName);
+        if (Salvage) table.Options.Damage = TDamage::Salvage;
         if (table.TableName.empty()) {
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
             return false;
@@ -141,9 +147,13 @@ public:
         const bool done = file == kStandardOutput ? ToStandardOutput(table, *layout, source)
                                                   : ToFile(table, *layout, source, file);
         table.Close();
-        // Everything the blocks hold is written; say so when the header counted otherwise.
-        if (done && !table.CountWarning().empty())
+        if (done && Salvage) {
+            // The report says what the header counted against what was found.
+            if (PrintSalvageReport(shownSource, DisplayName(file), table.SalvageReport())) ++Salvaged;
+        } else if (done && !table.CountWarning().empty()) {
+            // Everything the blocks hold is written; say so when the header counted otherwise.
             std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", DisplayName(table.CountWarning()).c_str());
+        }
         if (done)
             if (const std::string w = ReplacementWarning(*layout, shownSource); !w.empty())
                 std::fprintf(stderr, "dorvek-cli: %s\n", w.c_str());
@@ -237,6 +247,12 @@ private:
     }
 };
 
+// Every table converted is 0, or 3 when one lost something to its damage.
+int ExitStatus(const TConverter& converter, bool allConverted) {
+    if (!allConverted) return kExitFailed;
+    return converter.Salvaged ? kExitDamaged : kExitOk;
+}
+
 // Every table into the output folder. Two tables of the same name from
 // different folders would meet in one file: the second is passed over.
 int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
@@ -258,7 +274,7 @@ int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
         }
     }
     std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tables.size(), succeeded);
-    return listed && succeeded == tables.size() ? kExitOk : kExitFailed;
+    return ExitStatus(converter, listed && succeeded == tables.size());
 }
 
 } // namespace
@@ -273,11 +289,12 @@ int RunConvert(const TOptions& options) {
     }
     TConverter converter(session->Prompt(), options);
     converter.SourceCodePage = options.CodePage;
+    converter.Salvage = options.Salvage;
     if (options.OutDir.empty()) {
         // The one table holds what it needs of the password once it is open.
         converter.AfterOpen = [&session] { session->DropPassword(); };
         const std::string& source = options.Sources.front();
-        return converter.Convert(source, TargetOfTable(options, source, options.Target)) ? kExitOk : kExitFailed;
+        return ExitStatus(converter, converter.Convert(source, TargetOfTable(options, source, options.Target)));
     }
     return ConvertIntoFolder(converter, options);
 }

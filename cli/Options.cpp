@@ -52,6 +52,9 @@ const char kUsage[] =
     "                    csv: her alan, gerekince çift tırnak içinde, UTF-8,\n"
     "                    her makinede aynı baytlar (sayılar 1.5, tarihler\n"
     "                    2018-01-31, saatler 13:05:00, mantıksal true/false).\n"
+    "  --salvage         hasarlı bir tablonun okunabilen her kaydını yazar: bozuk\n"
+    "                    blokları atlar, blok zinciri koparsa kalan blokları\n"
+    "                    dosyadaki sırayla okur; her kaybı standart hataya yazar.\n"
     "  -h, --help        bu yardımı gösterir.\n"
     "\n"
     "Yalnızca --format csv ile:\n"
@@ -99,9 +102,10 @@ const char kUsage[] =
     "  dorvek-cli info --json /veri\n"
     "\n"
     "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi (info: okunamadı), bir\n"
-    "klasör okunamadı ya da programın çıktısı yazılamadı, 2 hatalı kullanım.\n"
-    "SIGINT, SIGTERM ya da SIGHUP ile durdurulan program, geçici dosyasını\n"
-    "sildikten sonra 130, 143 ya da 129 ile biter.\n";
+    "klasör okunamadı ya da programın çıktısı yazılamadı, 2 hatalı kullanım, 3\n"
+    "--salvage ile hasarlı bir tablonun okunabilen kayıtları yazıldı. SIGINT,\n"
+    "SIGTERM ya da SIGHUP ile durdurulan program, geçici dosyasını sildikten sonra\n"
+    "130, 143 ya da 129 ile biter.\n";
 
 // One option. An option with a value takes it from the next argument
 // ("--out-dir KLASÖR") or after "=" ("--out-dir=KLASÖR"); a flag is its name
@@ -122,14 +126,15 @@ std::string StoreText(TOptions& options, const std::string& value) {
     return {};
 }
 
-std::string StoreHelp(TOptions& options, const std::string&) {
-    options.Command = TCommand::Help;
-    return {};
-}
-
+// A flag: given, it is set.
 template <bool TOptions::*Field>
 std::string StoreFlag(TOptions& options, const std::string&) {
     options.*Field = true;
+    return {};
+}
+
+std::string StoreHelp(TOptions& options, const std::string&) {
+    options.Command = TCommand::Help;
     return {};
 }
 
@@ -198,6 +203,8 @@ const TOptionRow kConvertOptions[] = {
     // In the terminal's UTF-8 until the output encoding is known.
     {"--null", "", "metin", StoreCsvText<&TCsvOptions::NullText>},
     {"--binary", "", "biçim", StoreCsvWord<TBinaryText, &TCsvOptions::Binary, ParseBinaryText, kBinaryWords>},
+    // Damaged tables.
+    {"--salvage", "", "", StoreFlag<&TOptions::Salvage>},
 };
 
 const TOptionRow kInfoOptions[] = {

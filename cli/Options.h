@@ -46,6 +46,8 @@ struct TOptions {
     TCsvOptions Csv;
     // The options given, by their names, in order.
     std::vector<std::string> Given;
+    // --salvage: a damaged table gives every record that can still be read.
+    bool Salvage = false;
 };
 
 struct TParsedArguments {

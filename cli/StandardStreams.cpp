@@ -27,6 +27,9 @@ bool CloseStream(std::FILE* stream, int& error) {
     return !(failedBefore || (closeFailed && (pending || error != EBADF)));
 }
 
+// A salvaged table's report is part of what the run has to say.
+bool Succeeded(int status) { return status == kExitOk || status == kExitDamaged; }
+
 } // namespace
 
 void PutStandardOutput(const char* text) {
@@ -43,10 +46,10 @@ int CloseStandardStreams(int status) {
             else
                 std::fputs("dorvek-cli: Standart çıktıya yazılamadı.\n", stderr);
         }
-        if (status == kExitOk) status = kExitFailed;
+        if (Succeeded(status)) status = kExitFailed;
     }
     // Standard error stays open for what may still come after main (a library's warning).
-    if ((std::fflush(stderr) != 0 || std::ferror(stderr) != 0) && status == kExitOk) status = kExitFailed;
+    if ((std::fflush(stderr) != 0 || std::ferror(stderr) != 0) && Succeeded(status)) status = kExitFailed;
     return status;
 }
 

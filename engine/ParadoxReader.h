@@ -5,6 +5,7 @@
 
 #include "ByteSource.h"
 #include "OpenOptions.h"
+#include "SalvageReport.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,7 +61,12 @@ public:
 
     // The walk in table order. First and Next return false when there is no
     // (further) record; the last record's bytes then stay readable. A damaged
-    // block raises EDamagedTable naming the block.
+    // block raises EDamagedTable naming the block. In salvage mode damage is
+    // passed by and recorded instead: a block whose records cannot be counted
+    // is skipped, records cut off by the end of the file are left out, and
+    // when the chain breaks (or ends before the header's used-block count)
+    // the walk goes on with every block not yet read, in physical order. No
+    // block is read twice in one walk.
     bool First();
     bool Next();
     const unsigned char* Record() const { return record_; }
@@ -69,6 +75,12 @@ public:
     std::uint64_t RecordNumber() const { return recordNumber_; }
     // Blocks the file holds, counting a final block cut short.
     std::uint32_t BlocksPresent() const { return blocksPresent_; }
+    // The header's count of blocks in use (0x0A).
+    std::uint32_t UsedBlocks() const { return usedBlocks_; }
+    // What the walk since First passed by (salvage mode); the table adds the
+    // values it could not read.
+    const TSalvageReport& SalvageReport() const { return salvage_; }
+    TSalvageReport& SalvageReport() { return salvage_; }
 
 private:
     [[noreturn]] void Fail(const std::string& what) const;
@@ -76,7 +88,11 @@ private:
     void ReadHeader();
     void ReadNames(const std::vector<unsigned char>& header, std::size_t start);
     void PickCodePage();
-    void LoadBlock(std::uint32_t number, std::uint32_t from);
+    void MeetDamage(TSalvageLoss loss);
+    void BreakChain(TSalvageLoss loss);
+    std::uint32_t Follow(std::uint32_t number, std::uint32_t from);
+    std::uint32_t NextPhysical();
+    void LoadBlock(std::uint32_t number);
     bool EnterChain(std::uint32_t number, std::uint32_t from);
     void CheckRecordPresent(int index) const;
 
@@ -102,11 +118,17 @@ private:
     std::uint32_t keyWord_ = 0;
     std::vector<TParadoxField> fields_;
     std::uint32_t blocksPresent_ = 0;
+    std::uint32_t usedBlocks_ = 0;
 
     TBlockTransform transform_;
     std::vector<unsigned char> blockBuffer_;
     std::vector<unsigned char> lastRecord_;
     std::vector<bool> visited_;
+    bool physical_ = false;          // the chain is broken: the blocks not yet read follow in file order
+    std::uint32_t physicalNext_ = 1; // the next block to look at in file order
+    std::uint32_t chainBlocks_ = 0;  // blocks read along the chain
+    bool walkEnded_ = false;
+    TSalvageReport salvage_;
     std::size_t blockBytes_ = 0; // bytes of the current block present in the file
     std::uint32_t block_ = 0;
     std::uint32_t nextBlock_ = 0;

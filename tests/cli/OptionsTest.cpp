@@ -145,11 +145,26 @@ TEST(CliOptions, HelpWinsOverWhatFollows) {
     }
 }
 
+TEST(CliOptions, SalvageIsAFlag) {
+    EXPECT_FALSE(ParseArguments({"a.db", "b"}).Options->Salvage);
+    for (const Args& args : {Args{"--salvage", "a.db", "b"}, Args{"a.db", "b", "--salvage"},
+                             Args{"--out-dir", "d", "--salvage", "a.db", "c.db"}}) {
+        const auto parsed = ParseArguments(args);
+        ASSERT_TRUE(parsed.Options) << Shown(args) << ": " << parsed.UsageError;
+        EXPECT_TRUE(parsed.Options->Salvage) << Shown(args);
+    }
+    EXPECT_EQ(ParseArguments({"--salvage", "a.db", "b", "--salvage"}).UsageError, "--salvage bir kez verilebilir.");
+    EXPECT_EQ(ParseArguments({"--salvage=yes", "a.db", "b"}).UsageError, "bilinmeyen seçenek: --salvage=yes");
+    // A flag takes no value: what follows is an operand.
+    const auto parsed = ParseArguments({"--salvage", "a.db"});
+    EXPECT_EQ(parsed.UsageError, "bir kaynak tablo ve bir hedef dosya gerekli.");
+}
+
 TEST(CliOptions, UsageTextNamesEveryOption) {
     const std::string usage = dorvek::cli::UsageText();
     EXPECT_EQ(usage.rfind("Kullanım:\n", 0), 0u);
     for (const char* option : {"--out-dir KLASÖR", "--password-file DOSYA", "-h, --help", "--recursive",
-                               "--code-page N", "--json", "info", "--format BİÇİM", "--encoding AD", "--bom",
+                               "--code-page N", "--json", "info", "--salvage", "--format BİÇİM", "--encoding AD", "--bom",
                                "--delimiter K", "--eol crlf|lf", "--no-header", "--null METİN",
                                "--binary hex|base64|omit", "dorvek-cli --format csv "})
         EXPECT_NE(usage.find(option), std::string::npos) << option;

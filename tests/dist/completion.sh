@@ -74,8 +74,8 @@ dorvek-cli MUSTERI.DB --out-dir klasor |@tables
 dorvek-cli --password-file |@everything
 dorvek-cli --password-file parola |@tables
 dorvek-cli --password-file=p|parola
-dorvek-cli --|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive
-dorvek-cli -|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n-h
+dorvek-cli --|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--salvage
+dorvek-cli -|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--salvage\n-h
 dorvek-cli --f|--format
 dorvek-cli --format |csv\npadded
 dorvek-cli --format=c|csv
@@ -89,6 +89,10 @@ dorvek-cli --encoding UTF-8 |@tables
 dorvek-cli --bom |@tables
 dorvek-cli --format csv --no-header --out-dir klasor |@tables
 dorvek-cli --p|--password-file
+dorvek-cli --s|--salvage
+dorvek-cli --salvage |@tables
+dorvek-cli --salvage MUSTERI.DB |@everything
+dorvek-cli --out-dir klasor --salvage |@tables
 dorvek-cli -- |@tables
 dorvek-cli -- -|
 dorvek-cli -- MUSTERI.DB |@everything

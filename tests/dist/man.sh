@@ -26,7 +26,9 @@ done
 # dorvek-cli's pages against its help: every option and every exit status.
 mapfile -t options < <(help_options "$prefix/bin/dorvek-cli")
 [ ${#options[@]} -ge 3 ] || fail "found only ${#options[@]} options in dorvek-cli --help"
-statuses=$("$prefix/bin/dorvek-cli" --help | sed -n 's/^Çıkış durumu: *//p' | grep -oE '(^|, *)[0-9]+' | grep -oE '[0-9]+')
+# The statuses' paragraph of the help, joined into one line.
+statuses=$("$prefix/bin/dorvek-cli" --help | sed -n '/^Çıkış durumu:/,/^$/p' | tr '\n' ' ' |
+  sed 's/^Çıkış durumu: *//' | grep -oE '(^|, *)[0-9]+' | grep -oE '[0-9]+')
 [ -n "$statuses" ] || fail "dorvek-cli --help names no exit status"
 for lang in "" en/; do
   page=$prefix/share/man/${lang}man1/dorvek-cli.1.gz
