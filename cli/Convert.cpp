@@ -12,6 +12,7 @@
 #include "engine/crypto/PasswordCheck.h"
 #include "export/Cursor.h"
 #include "export/ExportRun.h"
+#include "export/SourceGuard.h"
 
 #include <cstdio>
 #include <exception>
@@ -19,18 +20,11 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dorvek::cli {
 
 namespace {
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
 
 class TConverter {
 public:
@@ -45,9 +39,10 @@ public:
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", source.c_str());
             return false;
         }
-        // Creating the target anew would empty the table while it is read.
-        if (SameFile(source, TargetFileName(target))) {
-            std::fprintf(stderr, "dorvek-cli: Hedef dosya kaynak tablonun kendisi: %s\n", target.c_str());
+        // Creating the target anew would destroy the table while it is read.
+        if (const TExportFailure refused = CheckTargetIsNotSource(table.DatabaseName, table.TableName, target);
+            refused.Step != TExportFailure::None) {
+            std::fprintf(stderr, "dorvek-cli: %s\n", DescribeExportFailure(refused, source).Headline.c_str());
             return false;
         }
         TConsoleGauge bar(source, progress_);
@@ -80,6 +75,8 @@ public:
             std::fprintf(stderr, "dorvek-cli: Yeni dosya oluşturulamadı: %s\n  %s\n", failure.FileName.c_str(),
                          failure.Message.c_str());
             break;
+        case TExportFailure::TargetIsTable:
+        case TExportFailure::TargetIsTableFile: // refused above
         case TExportFailure::None:
             std::fprintf(stderr, "dorvek-cli: Dönüştürülemedi: %s\n", source.c_str());
             break;

@@ -215,6 +215,47 @@ TEST_F(ExportCommandTest, ASourceThatDoesNotExistBeepsOnceAndShowsWhatFailed) {
     EXPECT_EQ(ReadAll(target).substr(0, 23), "Id        ,LONG      \r\n");
 }
 
+// Creating the target anew would empty the table while it is read: the table
+// itself and its other files are refused, whatever the spelling, before
+// anything is made; the box says which.
+TEST_F(ExportCommandTest, TheTableAndItsOwnFilesAreNeverTheTarget) {
+    const QString table = dir + "/self.db";
+    ASSERT_TRUE(QFile::copy(kFixtures + "/long.db", table));
+    const std::string bytes = ReadAll(table);
+    {
+        QFile memo(dir + "/SELF.MB");
+        ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+        memo.write("memo");
+    }
+    ASSERT_TRUE(QFile::link(table, dir + "/link.Csv"));
+    const QString itself = QString::fromUtf8("Hedef dosya kaynak tablonun kendisi: ");
+    const QString itsFile = QString::fromUtf8("Hedef dosya kaynak tablonun bir dosyası: ");
+    struct Case {
+        QString target;
+        QString said;
+    };
+    const Case cases[] = {
+        {table, itself + table},
+        {dir + "/link", itself + dir + "/link.Csv"}, // ".Csv" is added first
+        {dir + "/yeni/../self.db", itself + table}, // the dialog hands the name on cleaned
+        {dir + "/SELF.MB", itsFile + dir + "/SELF.MB"},
+        {dir + "/./SELF.MB", itsFile + dir + "/SELF.MB"},
+    };
+    int runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        shown.clear();
+        Run(table, c.target);
+        EXPECT_EQ(beeps, ++runs);
+        EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].Text.toStdString(), (c.said + ".").toStdString()); // the box adds the full stop
+        EXPECT_EQ(ReadAll(table), bytes);
+        EXPECT_EQ(ReadAll(dir + "/SELF.MB"), "memo");
+        EXPECT_FALSE(QFile::exists(dir + "/yeni"));
+    }
+}
+
 TEST_F(ExportCommandTest, ATargetThatCannotBeCreatedShowsWhatFailed) {
     // A directory nobody may write to; root may write anywhere but /sys.
     QString readOnly = dir + "/salt-okunur";
