@@ -12,30 +12,20 @@ using namespace dorvek;
 namespace fs = std::filesystem;
 
 TEST(SourceGuard, TheTablesOtherFilesByName) {
-    struct Case {
-        const char* table;
-        const char* file;
-        bool tables;
-    };
-    const Case cases[] = {
-        {"HERCULES.DB", "HERCULES.MB", true},   {"HERCULES.DB", "hercules.mb", true},
-        {"hercules.db", "HERCULES.PX", true},   {"HERCULES.DB", "Hercules.Val", true},
-        {"HERCULES.DB", "HERCULES.TV", true},   {"HERCULES.DB", "HERCULES.FAM", true},
-        {"HERCULES.DB", "HERCULES.X02", true},  {"HERCULES.DB", "HERCULES.Y02", true},
-        {"HERCULES.DB", "HERCULES.xff", true},  {"HERCULES.DB", "HERCULES.Y0A", true},
-        {"HERCULES.DB", "HERCULES.XG0", true},  {"HERCULES.DB", "HERCULES.ygf", true},
-        {"T", "T.MB", true},                    {"a.b.DB", "A.B.px", true},
-        // The table itself is not one of its other files.
-        {"HERCULES.DB", "HERCULES.DB", false},
-        {"HERCULES.DB", "OTHER.MB", false},     {"HERCULES.DB", "HERCULE.MB", false},
-        {"HERCULES.DB", "HERCULES.MBX", false}, {"HERCULES.DB", "HERCULES.X2", false},
-        {"HERCULES.DB", "HERCULES.X002", false}, {"HERCULES.DB", "HERCULES.XG", false},
-        {"HERCULES.DB", "HERCULES.XGG", false}, {"HERCULES.DB", "HERCULES.Z01", false},
-        {"HERCULES.DB", "HERCULES.X0G", false}, {"HERCULES.DB", "HERCULES.CSV", false},
-        {"HERCULES.DB", "HERCULES", false},     {"HERCULES.DB", "HERCULESMB", false},
-        {"HERCULES.DB", "HERCULES.", false},    {"HERCULES.DB", ".MB", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(IsTableFileName(c.table, c.file), c.tables) << c.table << " " << c.file;
+    for (const char* name : {"HERCULES.MB", "hercules.mb", "Hercules.Val", "HERCULES.PX", "HERCULES.TV",
+                             "HERCULES.FAM", "HERCULES.X02", "HERCULES.Y02", "HERCULES.xff", "HERCULES.Y0A",
+                             "HERCULES.XG0", "HERCULES.ygf"})
+        EXPECT_TRUE(IsTableFileName("HERCULES.DB", name)) << name;
+    // The table itself is not one of its other files.
+    for (const char* name : {"HERCULES.DB", "OTHER.MB", "HERCULE.MB", "HERCULES.MBX", "HERCULES.X2", "HERCULES.X002",
+                             "HERCULES.XG", "HERCULES.XGG", "HERCULES.Z01", "HERCULES.X0G", "HERCULES.CSV", "HERCULES",
+                             "HERCULESMB", "HERCULES.", ".MB"})
+        EXPECT_FALSE(IsTableFileName("HERCULES.DB", name)) << name;
+    // The table's name in another case, without extension, with two dots.
+    EXPECT_TRUE(IsTableFileName("hercules.db", "HERCULES.PX"));
+    EXPECT_TRUE(IsTableFileName("T", "T.MB"));
+    EXPECT_TRUE(IsTableFileName("a.b.DB", "A.B.px"));
+    EXPECT_FALSE(IsTableFileName("a.b.DB", "A.px"));
 }
 
 namespace {
