@@ -4,16 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -26,43 +23,20 @@ namespace {
 
 const QString kFixtures = QDir::cleanPath(QStringLiteral(DORVEK_FIXTURES));
 
+using test::Cancel;
 using test::ReadAll;
+using test::Type;
 
 class ExportCommandTest : public test::TWindowTest {
 protected:
     ExportCommandTest() : TWindowTest(QStringLiteral("export")) {}
 
-    // Once the dialog is up as the modal window, action runs on it.
-    void WhenShown(QFileDialog* dialog, std::function<void(QFileDialog*)> action) {
-        auto* timer = new QTimer(TimerScope());
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, timer, [=] {
-            if (QApplication::activeModalWidget() != dialog || !dialog->isVisible()) return;
-            timer->stop();
-            action(dialog);
-        });
-        timer->start();
-    }
-    // Types a name into the dialog's name box and accepts, as a user would.
-    static std::function<void(QFileDialog*)> Type(const QString& name) {
-        return [name](QFileDialog* d) {
-            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            // A file the dialog selected in its list from an earlier run wins
-            // over the typed name: drop the selection first.
-            for (auto* view : d->findChildren<QAbstractItemView*>()) view->clearSelection();
-            edit->setText(name);
-            static_cast<QDialog*>(d)->accept();
-        };
-    }
-    static void Cancel(QFileDialog* d) { static_cast<QDialog*>(d)->reject(); }
-
     // Presses Start with the two answers; an empty target means the save dialog
     // must not come up.
     void Run(const QString& source, const QString& target) {
         saveShown = false;
-        WhenShown(Form_Dorvek->OpenDialog, source.isEmpty() ? Cancel : Type(source));
-        WhenShown(Form_Dorvek->SaveDialog, [this, target](QFileDialog* d) {
+        test::WhenShown(TimerScope(), Form_Dorvek->OpenDialog, source.isEmpty() ? Cancel : Type(source));
+        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, [this, target](QFileDialog* d) {
             saveShown = true;
             if (target.isEmpty())
                 Cancel(d);
