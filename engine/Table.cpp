@@ -25,6 +25,8 @@ void TTable::Open() {
 void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) {
     if (Active()) return;
     countWarning_.clear();
+    closedCounts_ = {};
+    salvage_ = TSalvageReport{};
     const TCodePageOptions codePages = WithLocaleDefaults(Options);
     auto reader = std::make_unique<TParadoxReader>(std::move(source), name, codePages, Options.Damage);
     if (const std::uint32_t key = reader->KeyWord()) {
@@ -44,6 +46,10 @@ void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) 
         converter_ = std::make_unique<TCodePageConverter>(reader->CodePage(), codePages.TargetCharset);
     }
     context_.Converter = converter_.get();
+    if (Options.Damage == TDamage::Salvage)
+        context_.ValueLost = [this](const TTableField& field, const std::string& what) {
+            reader_->SalvageReport().AddValueLoss(reader_->RecordNumber(), field.FieldName(), what);
+        };
     // Names are compared by the letters of the code page they are in; ASCII's alone when it is not ours.
     folding_ = TCaseFolding::For(ansiCodePage_);
     reader_ = std::move(reader);
@@ -69,6 +75,8 @@ void TTable::MakeFields() {
 }
 
 void TTable::Close() {
+    if (converter_) closedCounts_ = converter_->Counts();
+    if (reader_) salvage_ = reader_->SalvageReport();
     fields_.clear();
     reader_.reset();
     context_ = TFieldContext{};

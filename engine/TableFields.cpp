@@ -1,5 +1,6 @@
 #include "TableFields.h"
 
+#include "Exceptions.h"
 #include "ParadoxFormat.h"
 
 #include <bit>
@@ -14,6 +15,12 @@ TTableField::TTableField(const TFieldContext& context, const TParadoxField& colu
                          TFieldType type)
     : TField(std::move(name), type, type == ftString || type == ftBytes ? column.size : 0), context_(context),
       code_(column.code), scale_(column.size), offset_(column.offset), width_(column.width) {}
+
+bool TTableField::PassOver(const EDatabaseError& error) const {
+    if (!context_.ValueLost) return false;
+    context_.ValueLost(*this, error.what());
+    return true;
+}
 
 TAlphaField::TAlphaField(const TFieldContext& context, const TParadoxField& column, std::string name,
                          TFieldType type)

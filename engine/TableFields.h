@@ -8,10 +8,14 @@
 #include "ParadoxReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace dorvek {
+
+class EDatabaseError;
+class TTableField;
 
 // What the fields of one open table share; the table keeps it current.
 struct TFieldContext {
@@ -19,6 +23,9 @@ struct TFieldContext {
     const unsigned char* Record = nullptr;
     // From the table's code page into the target.
     const TCodePageConverter* Converter = nullptr;
+    // Set by a table opened for salvage: takes the loss of a value of the
+    // current record that cannot be read (the field, what is wrong).
+    std::function<void(const TTableField& field, const std::string& what)> ValueLost;
 };
 
 // A column of the open table. Answers nothing (null) until a kind of column
@@ -45,6 +52,11 @@ protected:
         return r ? r + offset_ : nullptr;
     }
     const TCodePageConverter& Converter() const { return *context_.Converter; }
+    // For a value of the current record that cannot be read: true when the
+    // table is opened for salvage, which records the loss, and the value is
+    // then to read as blank; false otherwise, and the error is to travel on.
+    //   catch (const EDatabaseError& e) { if (!PassOver(e)) throw; ... blank }
+    bool PassOver(const EDatabaseError& error) const;
 
     const TFieldContext& context_;
     std::uint8_t code_;
