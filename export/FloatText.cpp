@@ -13,13 +13,23 @@ namespace dorvek {
 
 namespace {
 
-// Exactly count digits (up to 9) of value, leading zeros kept.
-void FixedDigits(std::uint32_t value, int count, char* out) {
-    for (int i = count - 2; i >= 0; i -= 2) {
-        std::memcpy(out + i, kDigitPairs + 2 * (value % 100), 2);
-        value /= 100;
-    }
-    if (count % 2) out[0] = static_cast<char>('0' + value);
+// Exactly four digits of a value below 10000, leading zeros kept.
+void FourDigits(std::uint32_t value, char* out) {
+    std::memcpy(out, kDigitPairs + 2 * (value / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (value % 100), 2);
+}
+
+// Exactly fifteen digits of a value below 10^15, leading zeros kept: halves
+// and quarters, so that no digit waits for all the ones after it.
+void FifteenDigits(std::uint64_t value, char* out) {
+    const auto high = static_cast<std::uint32_t>(value / 100000000); // 7 digits
+    const auto low = static_cast<std::uint32_t>(value % 100000000);  // 8 digits
+    out[0] = static_cast<char>('0' + high / 1000000);
+    const std::uint32_t six = high % 1000000;
+    std::memcpy(out + 1, kDigitPairs + 2 * (six / 10000), 2);
+    FourDigits(six % 10000, out + 3);
+    FourDigits(low / 10000, out + 7);
+    FourDigits(low % 10000, out + 11);
 }
 
 constexpr unsigned __int128 Power10(int n) {
@@ -65,8 +75,7 @@ bool ExactDigits(double magnitude, char digits[15], int& E) {
             q = 100000000000000ull;
             ++E;
         }
-        FixedDigits(static_cast<std::uint32_t>(q / 100000000), 7, digits);
-        FixedDigits(static_cast<std::uint32_t>(q % 100000000), 8, digits + 7);
+        FifteenDigits(q, digits);
         return true;
     }
     return false;
