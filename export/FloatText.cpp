@@ -13,12 +13,6 @@ namespace dorvek {
 
 namespace {
 
-// Exactly four digits of a value below 10000, leading zeros kept.
-void FourDigits(std::uint32_t value, char* out) {
-    std::memcpy(out, kDigitPairs + 2 * (value / 100), 2);
-    std::memcpy(out + 2, kDigitPairs + 2 * (value % 100), 2);
-}
-
 // Exactly fifteen digits of a value below 10^15, leading zeros kept: halves
 // and quarters, so that no digit waits for all the ones after it.
 void FifteenDigits(std::uint64_t value, char* out) {

@@ -11,21 +11,8 @@ namespace dorvek {
 char* WriteInteger(char* out, std::int64_t value) {
     const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     if (value < 0) *out++ = '-';
-    if (magnitude < 10) {
-        *out = static_cast<char>('0' + magnitude);
-        return out + 1;
-    }
-    if (magnitude <= 0xFFFFFFFFu) {
-        // Nearly every value: the count of digits from the bit length, then
-        // the digits from the end, two per step.
-        static constexpr std::uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
-                                                    100000, 1000000, 10000000, 100000000, 1000000000};
-        const auto v = static_cast<std::uint32_t>(magnitude);
-        const int guess = (32 - __builtin_clz(v)) * 1233 >> 12;
-        char* const end = out + guess + (v >= kPowers[guess]);
-        DigitsBefore(end, v);
-        return end;
-    }
+    // Nearly every value has 32 bits.
+    if (magnitude <= 0xFFFFFFFFu) return WriteDigits(out, static_cast<std::uint32_t>(magnitude));
     char digits[20];
     char* const end = digits + sizeof digits;
     const char* begin = DigitsBefore(end, magnitude);

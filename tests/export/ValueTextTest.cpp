@@ -31,6 +31,23 @@ TEST(AppendInteger, EveryLengthAndBothEnds) {
         AppendInteger(out, c.value);
         EXPECT_EQ(out, std::string("x") + c.text);
     }
+    // Every count of digits from 1 to 18, at both ends and in between, both signs.
+    std::int64_t power = 10;
+    for (int digits = 2; digits <= 18; ++digits, power *= 10) {
+        const std::string nines(static_cast<std::size_t>(digits - 1), '9');
+        const std::string zeros(static_cast<std::size_t>(digits - 1), '0');
+        const std::pair<std::int64_t, std::string> around[] = {
+            {power - 1, nines}, {power, "1" + zeros}, {power + 1, "1" + zeros.substr(1) + "1"},
+            {power * 5 + power / 2, "55" + zeros.substr(1)}};
+        for (const auto& [value, text] : around) {
+            std::string out;
+            AppendInteger(out, value);
+            EXPECT_EQ(out, text);
+            out.clear();
+            AppendInteger(out, -value);
+            EXPECT_EQ(out, "-" + text);
+        }
+    }
 }
 
 TEST(FloatToText, GeneralFormatWithFifteenDigits) {
