@@ -112,6 +112,47 @@ void CharsDigits(double magnitude, char digits[18], int& E) {
     E = exponent + 1;
 }
 
+// The text of the digits with a one-byte point: fixed notation for E from -3
+// to 15, else scientific. Digits go in 16 bytes at a time, so out has room
+// for 16 past the text (at most 31 bytes), and digits holds 32, '0' past the
+// 15th. Returns the end; pointAt is where the point went, or nullptr.
+char* PlaceDigits(char* t, bool negative, const char* digits, int k, int E, char point, char*& pointAt) {
+    pointAt = nullptr;
+    if (negative) *t++ = '-';
+    if (E >= -3 && E <= 15) {
+        if (E > 0) {
+            // The zeros from the last digit up to the point are in digits too.
+            std::memcpy(t, digits, 16);
+            t += E;
+            if (k > E) {
+                pointAt = t;
+                *t++ = point;
+                std::memcpy(t, digits + E, 16);
+                t += k - E;
+            }
+        } else {
+            t[0] = '0';
+            pointAt = t + 1;
+            t[1] = point;
+            std::memcpy(t + 2, "000", 3);
+            t += 2 - E;
+            std::memcpy(t, digits, 16);
+            t += k;
+        }
+    } else {
+        *t++ = digits[0];
+        if (k > 1) {
+            pointAt = t;
+            *t++ = point;
+            std::memcpy(t, digits + 1, 16);
+            t += k - 1;
+        }
+        *t++ = 'E';
+        t = std::to_chars(t, t + 8, E - 1).ptr;
+    }
+    return t;
+}
+
 } // namespace
 
 char* WriteFloatText(char* out, double value, const TFormatSettings& settings) {
@@ -126,7 +167,8 @@ char* WriteFloatText(char* out, double value, const TFormatSettings& settings) {
     // The digits d1..d15 of the magnitude rounded to 18 significant digits
     // and then to 15 by the 16th digit alone, and E with magnitude =
     // 0.d1d2... x 10^E; k of them count.
-    char digits[18];
+    char digits[32];
+    std::memset(digits, '0', sizeof digits);
     int E;
     if (!ExactDigits(magnitude, digits, E)) {
         CharsDigits(magnitude, digits, E);
@@ -140,44 +182,22 @@ char* WriteFloatText(char* out, double value, const TFormatSettings& settings) {
                 ++E;
             }
         }
+        std::memset(digits + 15, '0', sizeof digits - 15);
     }
     int k = 15;
     while (k > 1 && digits[k - 1] == '0') --k;
 
-    // At most a sign, 15 digits, 15 zeros, "0" and the separator, or "E-324".
-    char* const text = out;
-    char* t = text;
-    auto separator = [&] {
-        for (char c : settings.DecimalSeparator)
-            if (t < text + kMaxFloatText) *t++ = c;
-    };
-    if (value < 0) *t++ = '-';
-    if (E >= -3 && E <= 15) {
-        if (E > 0) {
-            if (k <= E) {
-                t = std::copy(digits, digits + k, t);
-                t = std::fill_n(t, E - k, '0');
-            } else {
-                t = std::copy(digits, digits + E, t);
-                separator();
-                t = std::copy(digits + E, digits + k, t);
-            }
-        } else {
-            *t++ = '0';
-            separator();
-            t = std::fill_n(t, -E, '0');
-            t = std::copy(digits, digits + k, t);
-        }
-    } else {
-        *t++ = digits[0];
-        if (k > 1) {
-            separator();
-            t = std::copy(digits + 1, digits + k, t);
-        }
-        *t++ = 'E';
-        t = std::to_chars(t, text + kMaxFloatText, E - 1).ptr;
-    }
-    return t;
+    const std::string& point = settings.DecimalSeparator;
+    char* pointAt;
+    if (point.size() == 1) return PlaceDigits(out, value < 0, digits, k, E, point[0], pointAt);
+    // Another separator (the locale's always has one byte): the same text
+    // with it in place of the point, at most kMaxFloatText bytes.
+    char placed[kMaxFloatText];
+    std::string text(placed, PlaceDigits(placed, value < 0, digits, k, E, '.', pointAt));
+    if (pointAt) text.replace(static_cast<std::size_t>(pointAt - placed), 1, point);
+    const std::size_t n = std::min(text.size(), kMaxFloatText);
+    std::memcpy(out, text.data(), n);
+    return out + n;
 }
 
 void AppendFloatText(std::string& out, double value, const TFormatSettings& settings) {
