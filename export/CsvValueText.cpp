@@ -1,9 +1,12 @@
 #include "CsvValueText.h"
 
 #include "Calendar.h"
+#include "DigitPairs.h"
+#include "ValueText.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace dorvek {
 
@@ -12,24 +15,14 @@ namespace {
 constexpr std::int32_t kLastDay = 3652059; // 9999-12-31
 constexpr std::int32_t kMsPerDay = 86400000;
 
-void AppendDigits(std::string& out, unsigned value, int digits) {
-    char text[10];
-    for (int i = digits - 1; i >= 0; --i) {
-        text[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    out.append(text, static_cast<std::size_t>(digits));
-}
-
 // Text up to its first zero byte.
 std::string_view UpToZero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 } // namespace
 
 void AppendCsvInteger(std::string& out, std::int64_t value) {
-    char text[24];
-    char* end = std::to_chars(text, text + sizeof text, value).ptr;
-    out.append(text, end);
+    char text[kMaxIntegerText];
+    out.append(text, WriteInteger(text, value));
 }
 
 void AppendCsvFloat(std::string& out, double value) {
@@ -46,25 +39,33 @@ void AppendCsvDate(std::string& out, std::int32_t day) {
     if (day < 1 || day > kLastDay) return;
     // 1 March of year 0 is 306 days before day 1.
     const TCivilDate date = CivilDate(static_cast<std::uint32_t>(day) + 305);
-    AppendDigits(out, static_cast<unsigned>(date.year), 4);
-    out += '-';
-    AppendDigits(out, static_cast<unsigned>(date.month), 2);
-    out += '-';
-    AppendDigits(out, static_cast<unsigned>(date.day), 2);
+    char text[10];
+    FourDigits(static_cast<std::uint32_t>(date.year), text);
+    text[4] = '-';
+    std::memcpy(text + 5, kDigitPairs + 2 * date.month, 2);
+    text[7] = '-';
+    std::memcpy(text + 8, kDigitPairs + 2 * date.day, 2);
+    out.append(text, sizeof text);
 }
 
 void AppendCsvTime(std::string& out, std::int32_t msOfDay) {
     if (msOfDay < 0 || msOfDay >= kMsPerDay) return;
     const unsigned ms = static_cast<unsigned>(msOfDay);
-    AppendDigits(out, ms / 3600000, 2);
-    out += ':';
-    AppendDigits(out, ms / 60000 % 60, 2);
-    out += ':';
-    AppendDigits(out, ms / 1000 % 60, 2);
-    if (ms % 1000) {
-        out += '.';
-        AppendDigits(out, ms % 1000, 3);
+    const unsigned seconds = ms / 1000, fraction = ms % 1000;
+    char text[12];
+    std::memcpy(text, kDigitPairs + 2 * (seconds / 3600), 2);
+    text[2] = ':';
+    std::memcpy(text + 3, kDigitPairs + 2 * (seconds / 60 % 60), 2);
+    text[5] = ':';
+    std::memcpy(text + 6, kDigitPairs + 2 * (seconds % 60), 2);
+    if (fraction == 0) {
+        out.append(text, 8);
+        return;
     }
+    text[8] = '.';
+    text[9] = static_cast<char>('0' + fraction / 100);
+    std::memcpy(text + 10, kDigitPairs + 2 * (fraction % 100), 2);
+    out.append(text, sizeof text);
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {
