@@ -54,9 +54,15 @@ TCsvLayout::TCsvLayout(TCsvOptions options) : options_(std::move(options)) {
 
 void TCsvLayout::Begin(const TDataSet& table) {
     table_ = &table;
-    fields_.clear();
+    columns_.clear();
     const int count = table.FieldCount();
-    for (int i = 0; i < count; ++i) fields_.push_back(table.Fields(i));
+    for (int i = 0; i < count; ++i) {
+        const TField* field = table.Fields(i);
+        const char* bytes = CsvTextBytes(field->DataType(), options_.Binary);
+        bool mayNeedQuotes = bytes == nullptr;
+        for (; bytes && *bytes; ++bytes) mayNeedQuotes |= special_[static_cast<unsigned char>(*bytes)];
+        columns_.push_back({field, mayNeedQuotes});
+    }
 }
 
 void TCsvLayout::AppendPreamble(std::string& out) {
@@ -100,11 +106,11 @@ bool TCsvLayout::AppendHeaderLine(std::string& line) {
     if (!options_.Header) return false;
     const std::size_t start = line.size();
     bool first = true;
-    for (const TField* field : fields_) {
+    for (const Column& c : columns_) {
         if (!first) line += options_.Delimiter;
         first = false;
         const std::size_t cell = line.size();
-        line += field->FieldName();
+        line += c.field->FieldName();
         QuoteFrom(line, cell);
     }
     EndLine(line, start);
@@ -114,14 +120,15 @@ bool TCsvLayout::AppendHeaderLine(std::string& line) {
 void TCsvLayout::AppendRecordLine(std::string& line) {
     const std::size_t start = line.size();
     bool first = true;
-    for (const TField* field : fields_) {
+    for (const Column& c : columns_) {
         if (!first) line += options_.Delimiter;
         first = false;
         const std::size_t cell = line.size();
-        if (AppendCsvValue(line, *field, options_.Binary))
-            QuoteFrom(line, cell);
-        else
+        if (AppendCsvValue(line, *c.field, options_.Binary)) {
+            if (c.mayNeedQuotes) QuoteFrom(line, cell);
+        } else {
             line += options_.NullText;
+        }
     }
     EndLine(line, start);
 }

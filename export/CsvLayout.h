@@ -76,7 +76,11 @@ private:
     TCsvOptions options_;
     bool special_[256] = {}; // bytes that make a cell quoted
     const TDataSet* table_ = nullptr;
-    std::vector<const TField*> fields_;
+    struct Column {
+        const TField* field;
+        bool mayNeedQuotes; // its texts may hold a byte that makes a cell quoted
+    };
+    std::vector<Column> columns_;
 };
 
 } // namespace dorvek

@@ -101,26 +101,45 @@ void AppendBase64(std::string& out, std::string_view bytes) {
     }
 }
 
+// Each case asks for the value and whether there is one in one call where
+// the field has one.
 bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
-    if (field.IsNull()) return false;
     switch (field.DataType()) {
     case ftString:
     case ftMemo:
     case ftFmtMemo: {
+        std::string_view text;
+        if (!field.GetBytes(text)) return false;
         // Paradox has no empty text apart from blank.
-        std::string_view text = UpToZero(field.AsBytes());
+        text = UpToZero(text);
         if (text.empty()) return false;
         out.append(text);
         return true;
     }
-    case ftSmallint: AppendCsvInteger(out, static_cast<std::int16_t>(field.AsInteger())); return true;
-    case ftWord: AppendCsvInteger(out, static_cast<std::uint16_t>(field.AsInteger())); return true;
+    case ftSmallint:
+    case ftWord:
     case ftInteger:
-    case ftAutoInc: AppendCsvInteger(out, field.AsInteger()); return true;
-    case ftBoolean: out += field.AsBoolean() ? "true" : "false"; return true;
+    case ftAutoInc: {
+        std::int32_t value;
+        if (!field.GetInteger(value)) return false;
+        if (field.DataType() == ftSmallint) AppendCsvInteger(out, static_cast<std::int16_t>(value));
+        else if (field.DataType() == ftWord) AppendCsvInteger(out, static_cast<std::uint16_t>(value));
+        else AppendCsvInteger(out, value);
+        return true;
+    }
+    case ftBoolean:
+        if (field.IsNull()) return false;
+        out += field.AsBoolean() ? "true" : "false";
+        return true;
     case ftFloat:
-    case ftCurrency: AppendCsvFloat(out, field.AsFloat()); return true;
+    case ftCurrency: {
+        double value;
+        if (!field.GetFloat(value)) return false;
+        AppendCsvFloat(out, value);
+        return true;
+    }
     case ftBCD: {
+        if (field.IsNull()) return false;
         std::string_view exact = field.AsExactDecimal();
         // A table source without the exact digits still has its decimal text.
         if (exact.empty()) exact = field.AsBytes();
@@ -132,19 +151,25 @@ bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
     case ftTime:
     case ftDateTime: {
         std::int32_t day = 0, ms = 0;
-        if (!field.AsDayAndMs(day, ms)) return false;
+        if (!field.AsDayAndMs(day, ms)) return false; // false for a null value too
         if (field.DataType() != ftTime) AppendCsvDate(out, day);
         if (field.DataType() == ftDateTime) out += ' ';
         if (field.DataType() != ftDate) AppendCsvTime(out, ms);
         return true;
     }
     case ftBytes:
-    case ftVarBytes: AppendHex(out, field.AsBytes()); return true;
+    case ftVarBytes: {
+        std::string_view bytes;
+        if (!field.GetBytes(bytes)) return false;
+        AppendHex(out, bytes);
+        return true;
+    }
     case ftBlob:
     case ftGraphic:
     case ftParadoxOle:
     case ftDBaseOle:
     case ftTypedBinary:
+        if (field.IsNull()) return false;
         switch (binary) {
         case TBinaryText::Hex: AppendHex(out, field.AsBytes()); break;
         case TBinaryText::Base64: AppendBase64(out, field.AsBytes()); break;
@@ -155,6 +180,26 @@ bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
     case ftCursor: return false;
     }
     return false;
+}
+
+const char* CsvTextBytes(TFieldType type, TBinaryText binary) {
+    switch (type) {
+    case ftSmallint: case ftWord: case ftInteger: case ftAutoInc: case ftDate: return "-0123456789";
+    case ftBoolean: return "aeflrstu";
+    case ftFloat: case ftCurrency: return "+-.0123456789aefin"; // "1e+16", "-inf", "nan"
+    case ftTime: return ".0123456789:";
+    case ftDateTime: return " -.0123456789:"; // the space only inside
+    case ftBytes: case ftVarBytes: return "0123456789abcdef";
+    case ftBlob: case ftGraphic: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary:
+        switch (binary) {
+        case TBinaryText::Hex: return "0123456789abcdef";
+        case TBinaryText::Base64: return "+/0123456789=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        case TBinaryText::Omit: return "";
+        }
+        return nullptr;
+    case ftUnknown: case ftCursor: return "";
+    default: return nullptr; // texts, and the decimal text of a BCD value from any table source
+    }
 }
 
 } // namespace dorvek

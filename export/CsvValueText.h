@@ -36,4 +36,9 @@ void AppendBase64(std::string& out, std::string_view bytes);
 // binary value is not blank: true with nothing appended.
 bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary);
 
+// The bytes the csv texts of a type are made of (never a leading or trailing
+// space), so that a layout knows the cells that can never need quotes;
+// nullptr for the types whose texts may hold any byte.
+const char* CsvTextBytes(TFieldType type, TBinaryText binary);
+
 } // namespace dorvek

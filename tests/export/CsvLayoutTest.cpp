@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace dorvek;
 using namespace dorvek::test;
 
@@ -185,6 +187,47 @@ TEST(CsvLayout, Options) {
     std::string preamble;
     TCsvLayout(none).AppendPreamble(preamble);
     EXPECT_EQ(preamble, "") << "no byte-order mark by default";
+}
+
+// A delimiter that numbers, dates, times and binary texts are made of: their
+// cells holding it are quoted like any other.
+TEST(CsvLayout, ADelimiterInsideNumbersDatesAndBinaryTexts) {
+    struct Case {
+        char delimiter;
+        TFieldType type;
+        FakeValue value;
+        TBinaryText binary;
+        std::string line;
+    };
+    const Case cases[] = {
+        {'-', ftInteger, std::int64_t{-5}, TBinaryText::Hex, "\"-5\"\r\n"},
+        {'1', ftSmallint, std::int64_t{21}, TBinaryText::Hex, "\"21\"\r\n"},
+        {'1', ftSmallint, std::int64_t{20}, TBinaryText::Hex, "20\r\n"},
+        {'.', ftFloat, 1.5, TBinaryText::Hex, "\"1.5\"\r\n"},
+        {'e', ftFloat, 1e16, TBinaryText::Hex, "\"1e+16\"\r\n"},
+        {'+', ftCurrency, 1e16, TBinaryText::Hex, "\"1e+16\"\r\n"},
+        {'a', ftFloat, std::nan(""), TBinaryText::Hex, "\"nan\"\r\n"},
+        {'t', ftBoolean, std::int64_t{1}, TBinaryText::Hex, "\"true\"\r\n"},
+        {'t', ftBoolean, std::int64_t{0}, TBinaryText::Hex, "false\r\n"},
+        {'-', ftDate, paradox::ToDateTime(730179, 0), TBinaryText::Hex, "\"2000-02-29\"\r\n"},
+        {':', ftTime, 0.5, TBinaryText::Hex, "\"12:00:00\"\r\n"},
+        {'.', ftTime, 0.5, TBinaryText::Hex, "12:00:00\r\n"},
+        {' ', ftDateTime, paradox::ToDateTime(730179, 43200000), TBinaryText::Hex,
+         "\"2000-02-29 12:00:00\"\r\n"},
+        {'a', ftBytes, std::string("\xAB"), TBinaryText::Hex, "\"ab\"\r\n"},
+        {'=', ftBlob, std::string("a"), TBinaryText::Base64, "\"YQ==\"\r\n"},
+        {'/', ftBlob, std::string("\xFF\xFF\xFF"), TBinaryText::Base64, "\"////\"\r\n"},
+        {'/', ftBlob, std::string("\xFF"), TBinaryText::Hex, "ff\r\n"},
+    };
+    for (const Case& c : cases) {
+        FakeTable t({{"F", c.type, 1}});
+        t.AddRecord({c.value});
+        TCsvOptions o;
+        o.Delimiter = c.delimiter;
+        o.Header = false;
+        o.Binary = c.binary;
+        EXPECT_EQ(CsvOf(t, o), c.line) << c.delimiter << " " << int(c.type);
+    }
 }
 
 TEST(CsvLayout, ReplacementsComeFromTheTableSource) {
