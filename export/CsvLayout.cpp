@@ -1,5 +1,9 @@
 #include "CsvLayout.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace dorvek {
 
 bool IsUtf8Name(std::string_view encoding) {
@@ -47,9 +51,11 @@ bool ParseBinaryText(std::string_view word, TBinaryText& binary) {
 }
 
 TCsvLayout::TCsvLayout(TCsvOptions options) : options_(std::move(options)) {
-    for (unsigned char c : {static_cast<unsigned char>(options_.Delimiter), static_cast<unsigned char>('"'),
-                            static_cast<unsigned char>('\r'), static_cast<unsigned char>('\n')})
-        special_[c] = true;
+    const unsigned char specials[] = {static_cast<unsigned char>(options_.Delimiter), '"', '\r', '\n'};
+    for (std::size_t i = 0; i < 4; ++i) {
+        special_[specials[i]] = true;
+        specialWords_[i] = specials[i] * 0x0101010101010101ull;
+    }
 }
 
 void TCsvLayout::Begin(const TDataSet& table) {
@@ -69,20 +75,32 @@ void TCsvLayout::AppendPreamble(std::string& out) {
     if (options_.Bom) out += "\xEF\xBB\xBF";
 }
 
+// Eight bytes at a time: a byte equal to a special one leaves the top bit of
+// its place in the word set, and no other byte does.
+bool TCsvLayout::HoldsSpecial(const char* p, std::size_t n) const {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        std::uint64_t found = 0;
+        for (const std::uint64_t special : specialWords_) {
+            const std::uint64_t x = word ^ special;
+            found |= ~(((x & kLow7) + kLow7) | x | kLow7);
+        }
+        if (found) return true;
+    }
+    for (; i < n; ++i)
+        if (special_[static_cast<unsigned char>(p[i])]) return true;
+    return false;
+}
+
 void TCsvLayout::QuoteFrom(std::string& line, std::size_t start) const {
     const std::size_t n = line.size() - start;
     if (n == 0) return;
     const char* p = line.data() + start;
-    bool quote = p[0] == ' ' || p[n - 1] == ' ';
-    std::size_t quotes = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (special_[c]) {
-            quote = true;
-            quotes += c == '"';
-        }
-    }
-    if (!quote) return;
+    if (!(p[0] == ' ' || p[n - 1] == ' ' || HoldsSpecial(p, n))) return;
+    const auto quotes = static_cast<std::size_t>(std::count(p, p + n, '"'));
     // Widen in place, from the back.
     line.resize(line.size() + quotes + 2);
     char* q = line.data() + start;

@@ -8,6 +8,7 @@
 #include "engine/CodePage.h"
 #include "engine/DataSet.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,10 +72,12 @@ private:
     // Encloses line[start...] in double quotes when it must be, doubling the
     // quotes inside it.
     void QuoteFrom(std::string& line, std::size_t start) const;
+    bool HoldsSpecial(const char* p, std::size_t n) const;
     void EndLine(std::string& line, std::size_t start) const;
 
     TCsvOptions options_;
     bool special_[256] = {}; // bytes that make a cell quoted
+    std::uint64_t specialWords_[4] = {}; // each of them eight times
     const TDataSet* table_ = nullptr;
     struct Column {
         const TField* field;

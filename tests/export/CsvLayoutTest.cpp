@@ -70,6 +70,23 @@ TEST(CsvLayout, QuotesOnlyWhereItMust) {
     for (const Case& c : cases) EXPECT_EQ(LineOf(c.text, c.delimiter), c.line) << c.what;
 }
 
+// Each byte that makes a cell quoted, at every place of a longer text, and
+// texts of every length without one.
+TEST(CsvLayout, QuotesForASpecialByteAnywhere) {
+    const std::string letters = "abcdefghijklmnopqrstu";
+    for (std::size_t length = 1; length <= letters.size(); ++length)
+        EXPECT_EQ(LineOf(letters.substr(0, length), ';'), letters.substr(0, length) + "\r\n");
+    for (char special : {',', '"', '\r', '\n'}) {
+        for (std::size_t at = 0; at < letters.size(); ++at) {
+            std::string text = letters;
+            text[at] = special;
+            std::string quoted = text;
+            if (special == '"') quoted.insert(at, 1, '"');
+            EXPECT_EQ(LineOf(text), "\"" + quoted + "\"\r\n") << int(special) << " at " << at;
+        }
+    }
+}
+
 TEST(CsvLayout, EveryFieldInFieldOrder) {
     FakeTable t({{"Id", ftAutoInc}, {"Name", ftString, 20}, {"Paid", ftBoolean}, {"Amount", ftCurrency},
                  {"Exact", ftBCD}, {"Born", ftDate}, {"At", ftTime}, {"Stamp", ftDateTime},
