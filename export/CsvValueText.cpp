@@ -30,9 +30,8 @@ void AppendCsvFloat(std::string& out, double value) {
         out += "nan";
         return;
     }
-    char text[40];
-    char* end = std::to_chars(text, text + sizeof text, value).ptr;
-    out.append(text, end);
+    char text[kMaxShortestFloatText];
+    out.append(text, WriteShortestFloat(text, value));
 }
 
 void AppendCsvDate(std::string& out, std::int32_t day) {

@@ -32,28 +32,44 @@ constexpr unsigned __int128 Power10(int n) {
     return p;
 }
 
-// The digits of the magnitude rounded first to 18 significant digits (ties
-// to even) and then to 15 by the 16th digit, with E for magnitude =
-// 0.d1d2... x 10^E, by exact integer arithmetic: from 1e-4 to 1e15 the double
-// is M / 2^s with M below 2^53 and s from 3 to 66, so M x 10^(18 - E) fits in
-// 128 bits. False outside that range.
-bool ExactDigits(double magnitude, char digits[15], int& E) {
+constexpr unsigned __int128 kExact[] = {
+    Power10(0),  Power10(1),  Power10(2),  Power10(3),  Power10(4),  Power10(5),  Power10(6),  Power10(7),
+    Power10(8),  Power10(9),  Power10(10), Power10(11), Power10(12), Power10(13), Power10(14), Power10(15),
+    Power10(16), Power10(17), Power10(18), Power10(19), Power10(20), Power10(21), Power10(22)};
+
+// A magnitude from 1e-4 to 1e15 is M / 2^s with M from 2^52 to below 2^53
+// and s from 3 to 66, so that M x 10^20 still fits in 128 bits; E is a first
+// guess (from the binary exponent, 1233 / 4096 for log10 2) at the E with
+// magnitude = 0.d1d2... x 10^E, off by one at most. False outside.
+struct TBinary {
+    std::uint64_t M;
+    int s;
+    int E;
+};
+
+bool SplitMagnitude(double magnitude, TBinary& b) {
     if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;
     static constexpr double kPowers[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5, 1e6,
                                          1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    static constexpr unsigned __int128 kExact[] = {
-        Power10(0),  Power10(1),  Power10(2),  Power10(3),  Power10(4),  Power10(5),  Power10(6),  Power10(7),
-        Power10(8),  Power10(9),  Power10(10), Power10(11), Power10(12), Power10(13), Power10(14), Power10(15),
-        Power10(16), Power10(17), Power10(18), Power10(19), Power10(20), Power10(21), Power10(22)};
     std::uint64_t bits;
     std::memcpy(&bits, &magnitude, sizeof bits);
-    const std::uint64_t M = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    b.M = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
     const int binary = static_cast<int>(bits >> 52) - 1023; // 2^binary <= magnitude < 2^(binary + 1)
-    const int s = 52 - binary;
-    // A first guess from the binary exponent (1233 / 4096 for log10 2); the
-    // count of digits settles it.
-    E = ((binary * 1233) >> 12) + 1;
-    if (magnitude >= kPowers[E + 4]) ++E;
+    b.s = 52 - binary;
+    b.E = ((binary * 1233) >> 12) + 1;
+    if (magnitude >= kPowers[b.E + 4]) ++b.E;
+    return true;
+}
+
+// The digits of the magnitude rounded first to 18 significant digits (ties
+// to even) and then to 15 by the 16th digit, with E for magnitude =
+// 0.d1d2... x 10^E, by exact integer arithmetic. False outside 1e-4 to 1e15.
+bool ExactDigits(double magnitude, char digits[15], int& E) {
+    TBinary b;
+    if (!SplitMagnitude(magnitude, b)) return false;
+    const std::uint64_t M = b.M;
+    const int s = b.s;
+    E = b.E;
     constexpr std::uint64_t kLow = 100000000000000000ull, kHigh = 1000000000000000000ull;
     for (int tries = 0; tries < 3; ++tries) {
         const unsigned __int128 x = M * kExact[18 - E];
@@ -73,6 +89,59 @@ bool ExactDigits(double magnitude, char digits[15], int& E) {
         return true;
     }
     return false;
+}
+
+// The shortest decimal that reads back as the magnitude and, of those, the
+// closest: its digits without trailing zeros (count of them) and E for
+// 0.d1d2... x 10^E. A decimal reads back when it lies within half a unit of
+// the double's last place (2^-s), the ends too when M is even: a reader rounds
+// halves to even. Found among the roundings of the exact value to 15, 16 and
+// 17 digits: a decimal of at most 15 digits that reads back is the rounding
+// to 15 (such decimals lie further apart than doubles do), of 16 digits the
+// rounding to 16 is the closest, and the rounding to 17 always reads back.
+// Returns 0 outside 1e-4 to 1e15 and for a power of two, whose lower
+// neighbour is nearer than its upper one.
+int ShortestDigits(double magnitude, std::uint64_t& digits, int& E) {
+    TBinary b;
+    if (!SplitMagnitude(magnitude, b) || b.M == std::uint64_t(1) << 52) return 0;
+    const int s = b.s;
+    E = b.E;
+    for (int tries = 0; tries < 3; ++tries) {
+        // x / 2^s is the magnitude x 10^(17 - E): 17 digits before the point
+        // when E is right; the double's last place is 10^(17 - E) in units of x.
+        const unsigned __int128 x = b.M * kExact[17 - E];
+        const auto whole = static_cast<std::uint64_t>(x >> s);
+        if (whole >= 100000000000000000ull) { ++E; continue; }
+        if (whole < 10000000000000000ull) { --E; continue; }
+        const unsigned __int128 one = static_cast<unsigned __int128>(1) << s;
+        const unsigned __int128 rest = x & (one - 1);
+        const unsigned __int128 unit = kExact[17 - E];
+        for (int count = 15; count <= 17; ++count) {
+            const std::uint64_t step = count == 15 ? 100 : count == 16 ? 10 : 1;
+            std::uint64_t q = whole / step;
+            const std::uint64_t below = whole % step; // what the rounding drops, with rest
+            const unsigned __int128 dropped = below * one + rest, half = step * (one >> 1);
+            const bool up = dropped > half || (dropped == half && (q & 1));
+            q += up;
+            // The distance of q x step from x / 2^s, in units of x.
+            const unsigned __int128 distance = up ? (step - below) * one - rest : dropped;
+            if (!(2 * distance < unit || (2 * distance == unit && !(b.M & 1)))) continue;
+            if (q * step == 100000000000000000ull) { // rounded up to 10^E
+                digits = 1;
+                ++E;
+                return 1;
+            }
+            int n = count;
+            while (q % 10 == 0) {
+                q /= 10;
+                --n;
+            }
+            digits = q;
+            return n;
+        }
+        return 0;
+    }
+    return 0;
 }
 
 // The same digits through the shortest text that reads back as the value, S,
@@ -198,6 +267,57 @@ char* WriteFloatText(char* out, double value, const TFormatSettings& settings) {
     const std::size_t n = std::min(text.size(), kMaxFloatText);
     std::memcpy(out, text.data(), n);
     return out + n;
+}
+
+char* WriteShortestFloat(char* out, double value) {
+    std::uint64_t q;
+    int E;
+    const int n = std::isfinite(value) && value != 0 ? ShortestDigits(std::fabs(value), q, E) : 0;
+    if (n == 0) return std::to_chars(out, out + kMaxShortestFloatText, value).ptr;
+    // At most 17 digits: the first nine, then eight.
+    char digits[20];
+    char* const d = digits;
+    char* end = q < 100000000 ? WriteDigits(digits, static_cast<std::uint32_t>(q))
+                              : WriteDigits(digits, static_cast<std::uint32_t>(q / 100000000));
+    if (q >= 100000000) {
+        const auto low = static_cast<std::uint32_t>(q % 100000000);
+        FourDigits(low / 10000, end);
+        FourDigits(low % 10000, end + 4);
+        end += 8;
+    }
+    char* t = out;
+    if (value < 0) *t++ = '-';
+    // Fixed notation unless the scientific one is shorter.
+    const int exponent = E - 1;
+    const int scientific = n + (n > 1) + 2 + (exponent <= -100 || exponent >= 100 ? 3 : 2);
+    const int fixed = E >= n ? E : E > 0 ? n + 1 : 2 - E + n;
+    if (fixed <= scientific) {
+        if (E >= n) {
+            t = std::copy(d, end, t);
+            t = std::fill_n(t, E - n, '0');
+        } else if (E > 0) {
+            t = std::copy(d, d + E, t);
+            *t++ = '.';
+            t = std::copy(d + E, end, t);
+        } else {
+            *t++ = '0';
+            *t++ = '.';
+            t = std::fill_n(t, -E, '0');
+            t = std::copy(d, end, t);
+        }
+        return t;
+    }
+    *t++ = *d;
+    if (n > 1) {
+        *t++ = '.';
+        t = std::copy(d + 1, end, t);
+    }
+    *t++ = 'e';
+    *t++ = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude >= 100) *t++ = static_cast<char>('0' + magnitude / 100);
+    std::memcpy(t, kDigitPairs + 2 * (magnitude % 100), 2);
+    return t + 2;
 }
 
 void AppendFloatText(std::string& out, double value, const TFormatSettings& settings) {

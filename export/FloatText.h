@@ -16,6 +16,14 @@ inline constexpr std::size_t kMaxFloatText = 48;
 // text at out and returns its end.
 char* WriteFloatText(char* out, double value, const TFormatSettings& settings);
 void AppendFloatText(std::string& out, double value, const TFormatSettings& settings);
+
+// The room WriteShortestFloat needs.
+inline constexpr std::size_t kMaxShortestFloatText = 32;
+
+// The shortest text that reads back as the same double and, of those, the
+// closest to it, as std::to_chars(first, last, value) writes it: fixed
+// notation unless scientific ("1e+16") is shorter, "-0", "inf", "-nan" ...
+char* WriteShortestFloat(char* out, double value);
 std::string FloatToText(double value, const TFormatSettings& settings);
 
 } // namespace dorvek

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <charconv>
 #include <limits>
+#include <vector>
 
 using namespace dorvek;
 using namespace dorvek::test;
@@ -502,6 +504,45 @@ TEST(FormatDateTime, TheShortWayAgreesWithTheInterpreter) {
             pattern.Append(fast, v);
             pattern.AppendGeneral(general, v);
             ASSERT_EQ(fast, general) << k.pattern << " " << std::hexfloat << v;
+        }
+    }
+}
+
+// The shortest text is std::to_chars's, which stays the reference: every kind
+// of value, with the neighbours of powers of ten and of two, where the
+// rounding to fewer digits is closest to failing.
+TEST(ShortestFloat, WritesWhatToCharsWrites) {
+    std::uint64_t state = 2024;
+    auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
+    std::vector<double> values;
+    for (int i = 0; i < 120000; ++i) {
+        const std::uint64_t bits = next();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v); // any bit pattern
+        values.push_back(std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 100) - 110));
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(next() >> 20)) / 100); // money-like
+        values.push_back(static_cast<double>(static_cast<std::int32_t>(next() >> 32)) / 4096);
+        values.push_back(static_cast<double>(next() >> 11)); // integers below 2^53
+    }
+    for (int e = -6; e <= 17; ++e) {
+        for (int m = 1; m <= 99; ++m) {
+            const double p = m * std::pow(10.0, e);
+            values.push_back(p);
+            values.push_back(std::nextafter(p, 0.0));
+            values.push_back(std::nextafter(p, 1e300));
+        }
+    }
+    for (int e = -20; e <= 55; ++e) {
+        const double p = std::ldexp(1.0, e);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), 3 * p});
+    }
+    for (double v : {0.0, -0.0, 1e-4, 1e15, 0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3, 123456789012345678.0}) values.push_back(v);
+    for (const double value : values) {
+        for (const double v : {value, -value}) {
+            char expected[64], text[kMaxShortestFloatText];
+            char* end = std::to_chars(expected, expected + sizeof expected, v).ptr;
+            ASSERT_EQ(std::string(text, WriteShortestFloat(text, v)), std::string(expected, end)) << std::hexfloat << v;
         }
     }
 }
