@@ -67,7 +67,7 @@ void TCsvLayout::Begin(const TDataSet& table) {
         const char* bytes = CsvTextBytes(field->DataType(), options_.Binary);
         bool mayNeedQuotes = bytes == nullptr;
         for (; bytes && *bytes; ++bytes) mayNeedQuotes |= special_[static_cast<unsigned char>(*bytes)];
-        columns_.push_back({field, mayNeedQuotes});
+        columns_.push_back({field, mayNeedQuotes, IsShortCsvType(field->DataType()) && !mayNeedQuotes});
     }
 }
 
@@ -137,10 +137,38 @@ bool TCsvLayout::AppendHeaderLine(std::string& line) {
 
 void TCsvLayout::AppendRecordLine(std::string& line) {
     const std::size_t start = line.size();
+    // The cells of short texts gather here, with their delimiters, and go
+    // into the line together.
+    char gathered[1024];
+    std::size_t used = 0;
+    auto flush = [&] {
+        line.append(gathered, used);
+        used = 0;
+    };
     bool first = true;
     for (const Column& c : columns_) {
-        if (!first) line += options_.Delimiter;
+        const bool delimited = !first;
         first = false;
+        if (c.gathered) {
+            if (used + 1 + kMaxShortCsvText > sizeof gathered) flush();
+            char* p = gathered + used;
+            if (delimited) *p++ = options_.Delimiter;
+            if (char* end = WriteShortCsvValue(p, *c.field)) {
+                used = static_cast<std::size_t>(end - gathered);
+                continue;
+            }
+            used = static_cast<std::size_t>(p - gathered);
+            if (used + options_.NullText.size() <= sizeof gathered) {
+                std::memcpy(gathered + used, options_.NullText.data(), options_.NullText.size());
+                used += options_.NullText.size();
+                continue;
+            }
+            flush();
+            line += options_.NullText;
+            continue;
+        }
+        flush();
+        if (delimited) line += options_.Delimiter;
         const std::size_t cell = line.size();
         if (AppendCsvValue(line, *c.field, options_.Binary)) {
             if (c.mayNeedQuotes) QuoteFrom(line, cell);
@@ -148,6 +176,7 @@ void TCsvLayout::AppendRecordLine(std::string& line) {
             line += options_.NullText;
         }
     }
+    flush();
     EndLine(line, start);
 }
 

@@ -82,6 +82,7 @@ private:
     struct Column {
         const TField* field;
         bool mayNeedQuotes; // its texts may hold a byte that makes a cell quoted
+        bool gathered;      // short texts that never need quotes (WriteShortCsvValue)
     };
     std::vector<Column> columns_;
 };

@@ -4,6 +4,7 @@
 #include "DigitPairs.h"
 #include "ValueText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -25,46 +26,52 @@ void AppendCsvInteger(std::string& out, std::int64_t value) {
     out.append(text, WriteInteger(text, value));
 }
 
+char* WriteCsvFloat(char* out, double value) {
+    if (std::isnan(value)) return std::copy_n("nan", 3, out);
+    return WriteShortestFloat(out, value);
+}
+
 void AppendCsvFloat(std::string& out, double value) {
-    if (std::isnan(value)) {
-        out += "nan";
-        return;
-    }
     char text[kMaxShortestFloatText];
-    out.append(text, WriteShortestFloat(text, value));
+    out.append(text, WriteCsvFloat(text, value));
+}
+
+char* WriteCsvDate(char* out, std::int32_t day) {
+    if (day < 1 || day > kLastDay) return out;
+    // 1 March of year 0 is 306 days before day 1.
+    const TCivilDate date = CivilDate(static_cast<std::uint32_t>(day) + 305);
+    FourDigits(static_cast<std::uint32_t>(date.year), out);
+    out[4] = '-';
+    std::memcpy(out + 5, kDigitPairs + 2 * date.month, 2);
+    out[7] = '-';
+    std::memcpy(out + 8, kDigitPairs + 2 * date.day, 2);
+    return out + 10;
 }
 
 void AppendCsvDate(std::string& out, std::int32_t day) {
-    if (day < 1 || day > kLastDay) return;
-    // 1 March of year 0 is 306 days before day 1.
-    const TCivilDate date = CivilDate(static_cast<std::uint32_t>(day) + 305);
     char text[10];
-    FourDigits(static_cast<std::uint32_t>(date.year), text);
-    text[4] = '-';
-    std::memcpy(text + 5, kDigitPairs + 2 * date.month, 2);
-    text[7] = '-';
-    std::memcpy(text + 8, kDigitPairs + 2 * date.day, 2);
-    out.append(text, sizeof text);
+    out.append(text, WriteCsvDate(text, day));
+}
+
+char* WriteCsvTime(char* out, std::int32_t msOfDay) {
+    if (msOfDay < 0 || msOfDay >= kMsPerDay) return out;
+    const unsigned ms = static_cast<unsigned>(msOfDay);
+    const unsigned seconds = ms / 1000, fraction = ms % 1000;
+    std::memcpy(out, kDigitPairs + 2 * (seconds / 3600), 2);
+    out[2] = ':';
+    std::memcpy(out + 3, kDigitPairs + 2 * (seconds / 60 % 60), 2);
+    out[5] = ':';
+    std::memcpy(out + 6, kDigitPairs + 2 * (seconds % 60), 2);
+    if (fraction == 0) return out + 8;
+    out[8] = '.';
+    out[9] = static_cast<char>('0' + fraction / 100);
+    std::memcpy(out + 10, kDigitPairs + 2 * (fraction % 100), 2);
+    return out + 12;
 }
 
 void AppendCsvTime(std::string& out, std::int32_t msOfDay) {
-    if (msOfDay < 0 || msOfDay >= kMsPerDay) return;
-    const unsigned ms = static_cast<unsigned>(msOfDay);
-    const unsigned seconds = ms / 1000, fraction = ms % 1000;
     char text[12];
-    std::memcpy(text, kDigitPairs + 2 * (seconds / 3600), 2);
-    text[2] = ':';
-    std::memcpy(text + 3, kDigitPairs + 2 * (seconds / 60 % 60), 2);
-    text[5] = ':';
-    std::memcpy(text + 6, kDigitPairs + 2 * (seconds % 60), 2);
-    if (fraction == 0) {
-        out.append(text, 8);
-        return;
-    }
-    text[8] = '.';
-    text[9] = static_cast<char>('0' + fraction / 100);
-    std::memcpy(text + 10, kDigitPairs + 2 * (fraction % 100), 2);
-    out.append(text, sizeof text);
+    out.append(text, WriteCsvTime(text, msOfDay));
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {
@@ -100,9 +107,62 @@ void AppendBase64(std::string& out, std::string_view bytes) {
     }
 }
 
+bool IsShortCsvType(TFieldType type) {
+    switch (type) {
+    case ftSmallint: case ftWord: case ftInteger: case ftAutoInc: case ftBoolean: case ftFloat: case ftCurrency:
+    case ftDate: case ftTime: case ftDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Each case asks for the value and whether there is one in one call where
 // the field has one.
+char* WriteShortCsvValue(char* out, const TField& field) {
+    switch (field.DataType()) {
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+    case ftAutoInc: {
+        std::int32_t value;
+        if (!field.GetInteger(value)) return nullptr;
+        if (field.DataType() == ftSmallint) return WriteInteger(out, static_cast<std::int16_t>(value));
+        if (field.DataType() == ftWord) return WriteInteger(out, static_cast<std::uint16_t>(value));
+        return WriteInteger(out, value);
+    }
+    case ftBoolean:
+        if (field.IsNull()) return nullptr;
+        return field.AsBoolean() ? std::copy_n("true", 4, out) : std::copy_n("false", 5, out);
+    case ftFloat:
+    case ftCurrency: {
+        double value;
+        if (!field.GetFloat(value)) return nullptr;
+        return WriteCsvFloat(out, value);
+    }
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+        std::int32_t day = 0, ms = 0;
+        if (!field.AsDayAndMs(day, ms)) return nullptr; // false for a null value too
+        if (field.DataType() != ftTime) out = WriteCsvDate(out, day);
+        if (field.DataType() == ftDateTime) *out++ = ' ';
+        if (field.DataType() != ftDate) out = WriteCsvTime(out, ms);
+        return out;
+    }
+    default:
+        return nullptr;
+    }
+}
+
 bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
+    if (IsShortCsvType(field.DataType())) {
+        char text[kMaxShortCsvText];
+        char* end = WriteShortCsvValue(text, field);
+        if (!end) return false;
+        out.append(text, end);
+        return true;
+    }
     switch (field.DataType()) {
     case ftString:
     case ftMemo:
@@ -115,28 +175,6 @@ bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
         out.append(text);
         return true;
     }
-    case ftSmallint:
-    case ftWord:
-    case ftInteger:
-    case ftAutoInc: {
-        std::int32_t value;
-        if (!field.GetInteger(value)) return false;
-        if (field.DataType() == ftSmallint) AppendCsvInteger(out, static_cast<std::int16_t>(value));
-        else if (field.DataType() == ftWord) AppendCsvInteger(out, static_cast<std::uint16_t>(value));
-        else AppendCsvInteger(out, value);
-        return true;
-    }
-    case ftBoolean:
-        if (field.IsNull()) return false;
-        out += field.AsBoolean() ? "true" : "false";
-        return true;
-    case ftFloat:
-    case ftCurrency: {
-        double value;
-        if (!field.GetFloat(value)) return false;
-        AppendCsvFloat(out, value);
-        return true;
-    }
     case ftBCD: {
         if (field.IsNull()) return false;
         std::string_view exact = field.AsExactDecimal();
@@ -144,16 +182,6 @@ bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
         if (exact.empty()) exact = field.AsBytes();
         if (exact.empty()) return false;
         out.append(exact);
-        return true;
-    }
-    case ftDate:
-    case ftTime:
-    case ftDateTime: {
-        std::int32_t day = 0, ms = 0;
-        if (!field.AsDayAndMs(day, ms)) return false; // false for a null value too
-        if (field.DataType() != ftTime) AppendCsvDate(out, day);
-        if (field.DataType() == ftDateTime) out += ' ';
-        if (field.DataType() != ftDate) AppendCsvTime(out, ms);
         return true;
     }
     case ftBytes:
@@ -175,10 +203,9 @@ bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
         case TBinaryText::Omit: break;
         }
         return true;
-    case ftUnknown:
-    case ftCursor: return false;
+    default:
+        return false;
     }
-    return false;
 }
 
 const char* CsvTextBytes(TFieldType type, TBinaryText binary) {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace dorvek;
 using namespace dorvek::test;
@@ -129,6 +131,34 @@ TEST(CsvLayout, BlanksAndTheNullText) {
     EXPECT_EQ(CsvOf(t, o), "A,N,D\r\na,NULL,NULL\r\nNULL,0,NULL\r\n");
     o.NullText = " \\N ";
     EXPECT_EQ(CsvOf(t, o), "A,N,D\r\na, \\N , \\N \r\n \\N ,0, \\N \r\n") << "the null text is never quoted";
+}
+
+// Many short cells in a row, longer together than any piece the line is put
+// together from, between texts, with blanks and null texts long and short.
+TEST(CsvLayout, AWideLineOfShortCells) {
+    std::vector<FakeColumn> columns = {{"T", ftString, 5}};
+    std::string fullLine = "a";
+    for (int i = 0; i < 80; ++i) {
+        columns.push_back({"S" + std::to_string(i), ftDateTime});
+        fullLine += ",2000-02-29 12:00:00.001";
+    }
+    columns.push_back({"U", ftString, 5});
+    fullLine += ",z\r\n";
+    std::vector<FakeValue> full(columns.size(), FakeValue(paradox::ToDateTime(730179, 43200001))), blank(columns.size());
+    full.front() = std::string("a");
+    full.back() = std::string("z");
+    FakeTable t(columns);
+    t.AddRecord(full);
+    t.AddRecord(blank);
+    TCsvOptions o;
+    o.Header = false;
+    EXPECT_EQ(CsvOf(t, o), fullLine + std::string(81, ',') + "\r\n");
+    for (const std::string& null : {std::string("NULL"), std::string(300, 'n')}) {
+        std::string line = null;
+        for (int i = 1; i < 82; ++i) line += "," + null;
+        o.NullText = null;
+        EXPECT_EQ(CsvOf(t, o), fullLine + line + "\r\n") << null.size();
+    }
 }
 
 TEST(CsvLayout, ALineThatWouldBeEmptyIsTwoQuotes) {
