@@ -73,18 +73,9 @@ TEST(FieldValue, GettersAgreeWithTheAccessorsOnEveryFixture) {
 TEST(FieldValue, GettersAgreeWithTheAccessorsForEveryTypeAndBlank) {
     UseCLocale();
     const std::string bytes = WrittenTable(test::Level::V7, 2, 850, [](test::ParadoxWriter& w) {
-        w.AddField('A', 6, "TEXT");
-        w.AddField('S', "SHORT");
-        w.AddField('I', "LONG");
-        w.AddField('+', "AUTO");
-        w.AddField('N', "NUMBER");
-        w.AddField('$', "MONEY");
-        w.AddField('D', "DAY");
-        w.AddField('T', "CLOCK");
-        w.AddField('@', "STAMP");
-        w.AddField('L', "LOGICAL");
-        w.AddField('#', 2, "BCD");
-        w.AddField('Y', 4, "BYTES");
+        const std::pair<char, int> fields[] = {{'A', 6}, {'S', 0}, {'I', 0}, {'+', 0}, {'N', 0}, {'$', 0},
+                                               {'D', 0}, {'T', 0}, {'@', 0}, {'L', 0}, {'#', 2}, {'Y', 4}};
+        for (const auto& [type, size] : fields) w.AddField(type, size, std::string("F") + type);
         w.AddRecord({"abc", -5, -70000, 1, 2.5, -0.25, ParadoxDay(1899, 12, 29), 45296789,
                      static_cast<double>(ParadoxDay(2024, 2, 29)) * 86400000.0 + 1, true, "-1.25",
                      Value::Raw(std::string("\0\x01\0\x02", 4))});
