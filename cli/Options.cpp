@@ -1,5 +1,10 @@
 #include "Options.h"
 
+#include "Sources.h"
+#include "engine/CodePage.h"
+
+#include <algorithm>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -9,35 +14,98 @@ namespace {
 
 const char kUsage[] =
     "Kullanım:\n"
-    "  dorvek-cli KAYNAK.DB HEDEF\n"
-    "  dorvek-cli --out-dir KLASÖR TABLO.DB...\n"
+    "  dorvek-cli [SEÇENEK]... KAYNAK.DB HEDEF\n"
+    "  dorvek-cli --out-dir KLASÖR [SEÇENEK]... TABLO.DB|KLASÖR...\n"
+    "  dorvek-cli info [--json] TABLO.DB|KLASÖR...\n"
     "\n"
     "Paradox tablosunu (.DB) elektronik tablo programları için virgülle ayrılmış\n"
     "metin dosyasına dönüştürür: ilk satırda alan adları, sonra her kayıt için bir\n"
-    "satır; her hücre, alanın görüntü genişliğine boşlukla doldurulur.\n"
+    "satır; her hücre, alanın görüntü genişliğine boşlukla doldurulur. Pencereli\n"
+    "programın yazdığı bu dolgulu düzen varsayılandır. --format csv ise tablonun\n"
+    "her alanını standart CSV (RFC 4180) olarak yazar: veri tabanları, pandas, R\n"
+    "ve benzeri programlar için, her değer eksiksiz.\n"
     "\n"
-    "  HEDEF             yazılacak dosya; uzantısı yoksa sonuna \".Csv\" eklenir.\n"
-    "                    Aynı adlı bir dosya varsa yerine yenisi yazılır, eksik\n"
-    "                    klasörler oluşturulur.\n"
-    "  --out-dir KLASÖR  her tabloyu KLASÖR/TABLOADI.Csv dosyasına yazar; bir\n"
-    "                    tablo dönüştürülemezse ötekilerle devam eder.\n"
+    "  HEDEF             yazılacak dosya; uzantısı yoksa sonuna \".Csv\" eklenir\n"
+    "                    (--format csv ile \".csv\"), eksik klasörler oluşturulur.\n"
+    "                    Metin önce yanındaki gizli bir geçici dosyaya yazılır ve\n"
+    "                    ancak tamamlanınca HEDEF'in yerini alır: yarıda kalan bir\n"
+    "                    dönüştürme (hasarlı tablo, dolu disk, Ctrl-C) önceki\n"
+    "                    dosyayı olduğu gibi bırakır. \"/\" ile biten ya da var\n"
+    "                    olan bir klasörü adlandıran HEDEF, tabloyu o klasöre\n"
+    "                    TABLOADI.Csv adıyla yazar; \"-\" standart çıktıya yazar.\n"
+    "  --out-dir KLASÖR  her tabloyu KLASÖR/TABLOADI.Csv dosyasına (--format csv\n"
+    "                    ile TABLOADI.csv) yazar; bir tablo dönüştürülemezse\n"
+    "                    ötekilerle devam eder.\n"
     "  --password-file DOSYA\n"
     "                    parola ile korunan tabloların parolası DOSYA'nın ilk\n"
     "                    satırındadır; aynı parola her tabloya denenir. Bu\n"
     "                    seçenek yoksa ve standart girdi bir uçbirimse parola\n"
     "                    ekranda görünmeden sorulur. Parola komut satırında\n"
     "                    verilmez: orada başka kullanıcılar da görebilir.\n"
+    "  --recursive       kaynak klasörlerin alt klasörlerindeki tabloları da\n"
+    "                    alır; alt klasörler KLASÖR altında aynı adlarla kurulur.\n"
+    "  --code-page N     tabloların metnini (alan adları, metin ve not alanları)\n"
+    "                    başlıkta ne yazarsa yazsın N kod sayfasından okur: 857\n"
+    "                    DOS Türkçe, 1254 Windows Türkçe, 1251 Windows Kiril ...\n"
+    "  --format BİÇİM    padded (varsayılan): dolgulu düzen, yalnızca metin,\n"
+    "                    sayı, tarih ve saat alanları, yerel ayarlarla;\n"
+    "                    csv: her alan, gerekince çift tırnak içinde, UTF-8,\n"
+    "                    her makinede aynı baytlar (sayılar 1.5, tarihler\n"
+    "                    2018-01-31, saatler 13:05:00, mantıksal true/false).\n"
+    "  --salvage         hasarlı bir tablonun okunabilen her kaydını yazar: bozuk\n"
+    "                    blokları atlar, blok zinciri koparsa kalan blokları\n"
+    "                    dosyadaki sırayla okur; her kaybı standart hataya yazar.\n"
     "  -h, --help        bu yardımı gösterir.\n"
     "\n"
-    "Sayılar, tarihler ve saatler kullanıcının yerel ayarlarıyla yazılır (LC_ALL,\n"
-    "LC_NUMERIC, LC_TIME, LANG); LC_ALL=C her makinede aynı çıktıyı verir.\n"
+    "Yalnızca --format csv ile:\n"
+    "  --encoding AD     çıktının karakter kümesi, iconv'un bildiği bir ad\n"
+    "                    (UTF-8, CP1254, IBM857, ISO-8859-9 ...); varsayılan\n"
+    "                    UTF-8. Kodlamada olmayan bir karakter \"?\" olur ve\n"
+    "                    sayısı bir uyarıyla bildirilir.\n"
+    "  --bom             UTF-8 metnin başına bayt sırası işaretini (EF BB BF)\n"
+    "                    yazar.\n"
+    "  --delimiter K     hücre ayırıcısı: tek bir karakter (; ya da |) ya da\n"
+    "                    tab; varsayılan virgül.\n"
+    "  --eol crlf|lf     satır sonu; varsayılan crlf (CR LF).\n"
+    "  --no-header       alan adları satırını yazmaz.\n"
+    "  --null METİN      boş değerlerin yerine METİN'i (tırnaksız) yazar;\n"
+    "                    varsayılan boş hücre.\n"
+    "  --binary hex|base64|omit\n"
+    "                    BLOB, OLE ve grafik değerleri onaltılık (varsayılan),\n"
+    "                    base64 ya da boş hücre olarak yazar; Bytes alanları\n"
+    "                    her zaman onaltılıktır.\n"
+    "\n"
+    "Kaynaklar arasındaki bir KLASÖR, içindeki adı \".db\" ile biten bütün tablolar\n"
+    "demektir, ad sırasıyla; .PX, .MB, .VAL gibi öteki dosyalar atlanır.\n"
+    "\n"
+    "info komutu tabloları dönüştürmeden tanıtır: düzeyi, blok boyu, kayıt sayısı,\n"
+    "kod sayfası ve nereden geldiği, dil sürücüsü, parola koruması, anahtar alan\n"
+    "sayısı ve her alanın adı, türü, boyu ve dönüştürülüp dönüştürülmediği. Parola\n"
+    "sorulmaz. --recursive ve --code-page onunla da kullanılır.\n"
+    "  --json            tanıtımı UTF-8 JSON olarak yazar: her tablo için bir\n"
+    "                    nesne; birden çok tablo ya da bir klasör verildiğinde\n"
+    "                    nesnelerin dizisi.\n"
+    "\n"
+    "Dolgulu düzende sayılar, tarihler ve saatler kullanıcının yerel ayarlarıyla\n"
+    "yazılır (LC_ALL, LC_NUMERIC, LC_TIME, LANG); LC_ALL=C her makinede aynı\n"
+    "çıktıyı verir. --format csv yerel ayarlara bakmaz; kod sayfasını kaydetmemiş\n"
+    "bir tablonun metni her makinede DOS kod sayfası 437 ile okunur.\n"
     "\n"
     "Örnekler:\n"
     "  dorvek-cli /veri/MUSTERI.DB musteri.csv\n"
     "  dorvek-cli --out-dir csv /veri/MUSTERI.DB /veri/STOK.DB\n"
+    "  dorvek-cli --format csv /veri/MUSTERI.DB musteri.csv\n"
+    "  dorvek-cli --format csv --encoding CP1254 --delimiter ';' --out-dir csv *.DB\n"
+    "  dorvek-cli /veri/MUSTERI.DB - | less\n"
+    "  dorvek-cli --out-dir csv --recursive /veri\n"
+    "  dorvek-cli --code-page 1254 MUSTERI.DB musteri.csv\n"
+    "  dorvek-cli info --json /veri\n"
     "\n"
-    "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi ya da programın çıktısı\n"
-    "yazılamadı, 2 hatalı kullanım.\n";
+    "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi (info: okunamadı), bir\n"
+    "klasör okunamadı ya da programın çıktısı yazılamadı, 2 hatalı kullanım, 3\n"
+    "--salvage ile hasarlı bir tablonun okunabilen kayıtları yazıldı. SIGINT,\n"
+    "SIGTERM ya da SIGHUP ile durdurulan program, geçici dosyasını sildikten sonra\n"
+    "130, 143 ya da 129 ile biter.\n";
 
 // One option. An option with a value takes it from the next argument
 // ("--out-dir KLASÖR") or after "=" ("--out-dir=KLASÖR"); a flag is its name
@@ -58,15 +126,92 @@ std::string StoreText(TOptions& options, const std::string& value) {
     return {};
 }
 
+// A flag: given, it is set.
+template <bool TOptions::*Field>
+std::string StoreFlag(TOptions& options, const std::string&) {
+    options.*Field = true;
+    return {};
+}
+
 std::string StoreHelp(TOptions& options, const std::string&) {
     options.Command = TCommand::Help;
     return {};
 }
 
+// A code page by its number, one the engine can read text in.
+std::string StoreCodePage(TOptions& options, const std::string& value) {
+    const bool digits = value.size() <= 5 && std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const int number = digits ? std::stoi(value) : 0;
+    if (!IsKnownCodePage(number))
+        return "bilinmeyen kod sayfası: " + value +
+               " (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
+    options.CodePage = number;
+    return {};
+}
+
+// The layout of the text: --format and the options of the csv layout.
+std::string StoreFormat(TOptions& options, const std::string& value) {
+    if (value == "padded") options.Format = TOutputFormat::Padded;
+    else if (value == "csv") options.Format = TOutputFormat::Csv;
+    else return "--format için padded ya da csv gerekli.";
+    return {};
+}
+
+// Options of the csv layout: a text kept as it is given, a flag, one of the
+// option's words (error: the usage error when the value is none of them).
+template <std::string TCsvOptions::*Field>
+std::string StoreCsvText(TOptions& options, const std::string& value) {
+    options.Csv.*Field = value;
+    return {};
+}
+
+template <bool TCsvOptions::*Field, bool Value>
+std::string StoreCsvFlag(TOptions& options, const std::string&) {
+    options.Csv.*Field = Value;
+    return {};
+}
+
+template <typename T, T TCsvOptions::*Field, bool (*Parse)(std::string_view, T&), const char* Error>
+std::string StoreCsvWord(TOptions& options, const std::string& value) {
+    return Parse(value, options.Csv.*Field) ? std::string() : std::string(Error);
+}
+
+constexpr char kDelimiterWords[] = "--delimiter için tek bir karakter ya da tab gerekli.";
+constexpr char kEolWords[] = "--eol için crlf ya da lf gerekli.";
+constexpr char kBinaryWords[] = "--binary için hex, base64 ya da omit gerekli.";
+
+// The options that only the csv layout takes.
+constexpr std::string_view kCsvOnly[] = {"--encoding", "--bom",  "--delimiter", "--eol",
+                                         "--no-header", "--null", "--binary"};
+
 const TOptionRow kConvertOptions[] = {
     {"--help", "-h", "", StoreHelp},
     {"--out-dir", "", "klasör", StoreText<&TOptions::OutDir>},
     {"--password-file", "", "dosya", StoreText<&TOptions::PasswordFile>},
+    // Which tables the sources stand for and how their text reads.
+    {"--recursive", "", "", StoreFlag<&TOptions::Recursive>},
+    {"--code-page", "", "kod sayfası", StoreCodePage},
+    // The layout.
+    {"--format", "", "biçim", StoreFormat},
+    {"--encoding", "", "kodlama", StoreCsvText<&TCsvOptions::Encoding>},
+    {"--bom", "", "", StoreCsvFlag<&TCsvOptions::Bom, true>},
+    {"--delimiter", "", "karakter", StoreCsvWord<char, &TCsvOptions::Delimiter, ParseCsvDelimiter, kDelimiterWords>},
+    {"--eol", "", "satır sonu", StoreCsvWord<std::string, &TCsvOptions::Eol, ParseCsvEol, kEolWords>},
+    {"--no-header", "", "", StoreCsvFlag<&TCsvOptions::Header, false>},
+    // In the terminal's UTF-8 until the output encoding is known.
+    {"--null", "", "metin", StoreCsvText<&TCsvOptions::NullText>},
+    {"--binary", "", "biçim", StoreCsvWord<TBinaryText, &TCsvOptions::Binary, ParseBinaryText, kBinaryWords>},
+    // Damaged tables.
+    {"--salvage", "", "", StoreFlag<&TOptions::Salvage>},
+};
+
+const TOptionRow kInfoOptions[] = {
+    {"--help", "-h", "", StoreHelp},
+    {"--json", "", "", StoreFlag<&TOptions::Json>},
+    {"--recursive", "", "", StoreFlag<&TOptions::Recursive>},
+    {"--code-page", "", "kod sayfası", StoreCodePage},
 };
 
 // The row that arg names, with the value written after "=" when there is one;
@@ -89,6 +234,10 @@ const TOptionRow* FindOption(std::span<const TOptionRow> rows, const std::string
 std::string TakeConvertOperands(TOptions& options, std::vector<std::string> operands) {
     if (options.OutDir.empty()) {
         if (operands.size() != 2) return "bir kaynak tablo ve bir hedef dosya gerekli.";
+        if (options.Recursive) return "--recursive yalnızca --out-dir ile kullanılır.";
+        if (IsFolder(operands[0]))
+            return "kaynak bir klasör: " + operands[0] +
+                   " (bir klasördeki tabloları dönüştürmek için --out-dir KLASÖR verin).";
         options.Target = std::move(operands[1]);
         operands.pop_back();
     } else if (operands.empty()) {
@@ -98,19 +247,73 @@ std::string TakeConvertOperands(TOptions& options, std::vector<std::string> oper
     return {};
 }
 
+std::string TakeInfoOperands(TOptions& options, std::vector<std::string> operands) {
+    if (operands.empty()) return "info için en az bir tablo ya da klasör gerekli.";
+    options.Sources = std::move(operands);
+    return {};
+}
+
+// Why the csv options cannot be used as they are; empty when they can.
+std::string CsvFault(const TCsvOptions& csv) {
+    switch (CheckCsvOptions(csv)) {
+    case TCsvOptionsFault::None: return {};
+    case TCsvOptionsFault::UnknownEncoding:
+        return "bilinmeyen kodlama: " + csv.Encoding + " (iconv --list bilinen adları gösterir).";
+    case TCsvOptionsFault::EncodingNotAscii:
+        return csv.Encoding + " kodlaması kullanılamaz: ayırıcı, tırnak ve rakamlar onda tek baytlık ASCII "
+                              "karakterleri değil.";
+    case TCsvOptionsFault::BomNeedsUtf8: return "--bom yalnızca UTF-8 kodlamasıyla kullanılabilir.";
+    case TCsvOptionsFault::BadDelimiter:
+        return "--delimiter çift tırnak, CR, LF ya da ASCII dışında bir karakter olamaz.";
+    case TCsvOptionsFault::BadEol: return "--eol için crlf ya da lf gerekli.";
+    case TCsvOptionsFault::NullTextNeedsQuotes:
+        return "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır.";
+    }
+    return "--format csv seçenekleri kullanılamıyor.";
+}
+
+// The layout's options once all are known: the padded layout takes none of
+// the csv layout's; the csv layout's must fit together, and the null text
+// goes into the output encoding, as every cell does.
+std::string TakeLayoutOptions(TOptions& options) {
+    if (options.Format == TOutputFormat::Padded) {
+        for (const std::string& name : options.Given)
+            if (std::find(std::begin(kCsvOnly), std::end(kCsvOnly), name) != std::end(kCsvOnly))
+                return name + " yalnızca --format csv ile kullanılabilir.";
+        return {};
+    }
+    TCsvOptions& csv = options.Csv;
+    if (std::string fault = CsvFault(csv); !fault.empty()) return fault;
+    TCodePageConverter toOutput(kCodePageUtf8, csv.Encoding);
+    std::string nullText = toOutput.Convert(csv.NullText);
+    if (toOutput.Counts().Undefined != 0) return "--null metni geçerli bir UTF-8 metni değil.";
+    if (toOutput.Counts().Unmappable != 0) return "--null metni " + csv.Encoding + " kodlamasında yazılamıyor.";
+    csv.NullText = std::move(nullText);
+    // A double-byte encoding may give it a byte that looks like the delimiter.
+    return CsvFault(csv);
+}
+
+std::string TakeConvertArguments(TOptions& options, std::vector<std::string> operands) {
+    if (std::string fault = TakeConvertOperands(options, std::move(operands)); !fault.empty()) return fault;
+    return TakeLayoutOptions(options);
+}
+
 // How one command's arguments read: its options, and what it makes of the
 // operands once every option is known (the usage error's text, or empty).
 struct TCommandSyntax {
+    TCommand Command;
     std::span<const TOptionRow> Options;
     std::string (*Finish)(TOptions& options, std::vector<std::string> operands);
 };
 
-const TCommandSyntax kConvert = {kConvertOptions, TakeConvertOperands};
+const TCommandSyntax kConvert = {TCommand::Convert, kConvertOptions, TakeConvertArguments};
+const TCommandSyntax kInfo = {TCommand::Info, kInfoOptions, TakeInfoOperands};
 
 TParsedArguments Refused(std::string why) { return {std::nullopt, std::move(why)}; }
 
 TParsedArguments Read(const TCommandSyntax& syntax, const std::vector<std::string>& args) {
     TOptions options;
+    options.Command = syntax.Command;
     std::vector<std::string> operands;
     std::vector<bool> given(syntax.Options.size());
     bool optionsEnded = false;
@@ -132,6 +335,7 @@ TParsedArguments Read(const TCommandSyntax& syntax, const std::vector<std::strin
         const auto index = static_cast<std::size_t>(row - syntax.Options.data());
         if (given[index]) return Refused(name + " bir kez verilebilir.");
         given[index] = true;
+        options.Given.push_back(name);
         std::string value;
         if (!row->ValueNoun.empty()) {
             if (attached)
@@ -150,7 +354,10 @@ TParsedArguments Read(const TCommandSyntax& syntax, const std::vector<std::strin
 
 } // namespace
 
-TParsedArguments ParseArguments(const std::vector<std::string>& args) { return Read(kConvert, args); }
+TParsedArguments ParseArguments(const std::vector<std::string>& args) {
+    if (!args.empty() && args.front() == "info") return Read(kInfo, {args.begin() + 1, args.end()});
+    return Read(kConvert, args);
+}
 
 const char* UsageText() { return kUsage; }
 

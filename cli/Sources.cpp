@@ -1,12 +1,115 @@
 #include "Sources.h"
 
+#include "export/DisplayName.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <set>
+#include <strings.h>
+#include <sys/stat.h>
+#include <utility>
+
 namespace dorvek::cli {
 
-std::vector<TSourceTable> ListTables(const std::vector<std::string>& sources) {
-    std::vector<TSourceTable> tables;
-    tables.reserve(sources.size());
-    for (const std::string& source : sources) tables.push_back({source, BaseName(source)});
-    return tables;
+namespace {
+
+bool EndsWithDb(const std::string& name) {
+    return name.size() >= 3 && ::strcasecmp(name.c_str() + name.size() - 3, ".db") == 0;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Walks one source folder and the sub-folders below it.
+class TFolderWalk {
+public:
+    TFolderWalk(TSourceList& list, bool recursive) : list_(list), recursive_(recursive) {}
+
+    // below: the path of folder under the source folder, "" or ending in "/".
+    void Walk(const std::string& folder, const std::string& below) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) return Unread(folder, errno);
+        // A symbolic link back up would lead round for ever.
+        if (!visited_.insert({st.st_dev, st.st_ino}).second) return;
+
+        std::vector<std::string> names;
+        if (!ReadNames(folder, names)) return;
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> folders;
+        for (const std::string& name : names) {
+            const std::string path = Joined(folder, name);
+            struct stat entry {};
+            // A link that leads nowhere, or an entry that cannot be looked at, still counts as
+            // a table by its name: opening it says what is wrong.
+            const bool isFolder = ::stat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode);
+            if (isFolder) {
+                if (recursive_) folders.push_back(name);
+            } else if (EndsWithDb(name)) {
+                list_.Tables.push_back({path, below + BaseName(name)});
+            }
+        }
+        for (const std::string& name : folders) Walk(Joined(folder, name), below + name + "/");
+    }
+
+private:
+    bool ReadNames(const std::string& folder, std::vector<std::string>& names) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) {
+            Unread(folder, errno);
+            return false;
+        }
+        int fault = 0;
+        while (true) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                fault = errno;
+                break;
+            }
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+        if (fault != 0) Unread(folder, fault);
+        return fault == 0;
+    }
+
+    void Unread(const std::string& folder, int error) { list_.Unread.push_back({folder, std::strerror(error)}); }
+
+    TSourceList& list_;
+    bool recursive_;
+    std::set<std::pair<dev_t, ino_t>> visited_;
+};
+
+} // namespace
+
+TSourceList ListTables(const std::vector<std::string>& sources, bool recursive) {
+    TSourceList list;
+    for (const std::string& source : sources) {
+        if (IsFolder(source)) {
+            list.HasFolder = true;
+            TFolderWalk(list, recursive).Walk(source, "");
+        } else {
+            list.Tables.push_back({source, BaseName(source)});
+        }
+    }
+    return list;
+}
+
+bool ReportUnreadFolders(const TSourceList& sources) {
+    for (const TUnreadFolder& folder : sources.Unread)
+        std::fprintf(stderr, "dorvek-cli: Klasör okunamadı: %s\n  %s\n", DisplayName(folder.Path).c_str(),
+                     DisplayName(folder.Reason).c_str());
+    return sources.Unread.empty();
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void SplitTablePath(const std::string& path, std::string& directory, std::string& name) {
@@ -28,10 +131,16 @@ std::string BaseName(const std::string& path) {
     return name;
 }
 
-std::string TargetInFolder(const std::string& outDir, const TSourceTable& table) {
+std::string TargetInFolder(const std::string& outDir, const TSourceTable& table, const std::string& extension) {
     std::string target = outDir;
     if (target.empty() || target.back() != '/') target += '/';
-    return target + table.OutName + ".Csv";
+    return target + table.OutName + extension;
+}
+
+bool IsFolderTarget(const std::string& target) {
+    if (!target.empty() && target.back() == '/') return true;
+    struct stat st {};
+    return ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace dorvek::cli

@@ -5,6 +5,7 @@
 
 #include "Convert.h"
 #include "ExitStatus.h"
+#include "Info.h"
 #include "Options.h"
 #include "StandardStreams.h"
 #include "export/DisplayName.h"
@@ -26,10 +27,12 @@ int Run(int argc, char** argv) {
     }
     switch (parsed.Options->Command) {
     case TCommand::Help:
-        std::fputs(UsageText(), stdout);
+        PutStandardOutput(UsageText());
         return kExitOk;
     case TCommand::Convert:
         return RunConvert(*parsed.Options);
+    case TCommand::Info:
+        return RunInfo(*parsed.Options);
     }
     return kExitUsage;
 }

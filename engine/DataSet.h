@@ -41,7 +41,7 @@ public:
     TField* FieldByName(std::string_view name) const;
 
     // What the conversion of names and text into the character set they are
-    // delivered in could not carry, since Open (see TConversionCounts).
+    // delivered in could not carry, since the last Open (see TConversionCounts).
     virtual TConversionCounts ConversionCounts() const { return {}; }
 };
 

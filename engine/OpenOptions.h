@@ -40,7 +40,7 @@ struct TCodePageOptions {
 
 enum class TDamage {
     Fail,    // damage ends the walk with EDamagedTable
-    Salvage, // not built yet: damage ends the walk as with Fail
+    Salvage, // the walk passes damage by and records it (TTable::SalvageReport)
 };
 
 struct TOpenOptions : TCodePageOptions {

@@ -89,6 +89,7 @@ void TParadoxReader::ReadHeader() {
     numRecords_ = Le32(fixed + 0x06);
     firstBlock_ = Le16(fixed + 0x0E);
     const int numFields = Le16(fixed + 0x21);
+    primaryKeyFields_ = Le16(fixed + 0x23);
     sortOrder_ = fixed[0x29];
     version_ = fixed[0x39];
 
@@ -172,7 +173,9 @@ void TParadoxReader::ReadHeader() {
     std::uint64_t data = fileSize_ - static_cast<std::uint64_t>(headerSize_);
     std::uint64_t blocks = (data + blockSize_ - 1) / blockSize_;
     blocksPresent_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, 0xFFFF));
-    if (numRecords_ > 0 && firstBlock_ == 0)
+    usedBlocks_ = Le16(fixed + 0x0A);
+    // A salvage walk takes the blocks in file order instead.
+    if (numRecords_ > 0 && firstBlock_ == 0 && damage_ != TDamage::Salvage)
         Fail("the header counts " + std::to_string(numRecords_) + " records but names no first data block");
 
     blockBuffer_.resize(static_cast<std::size_t>(blockSize_));
@@ -230,54 +233,131 @@ void TParadoxReader::PickCodePage() {
     pick(codePages_.LocaleOemCodePage, TCodePageSource::Locale);
 }
 
-void TParadoxReader::LoadBlock(std::uint32_t number, std::uint32_t from) {
-    const std::string after = from ? " after block " + std::to_string(from) : " as its first block";
-    if (number < 1 || number > blocksPresent_)
-        FailDamage(from, "the block chain names block " + std::to_string(number) + after + ", but the file holds " +
-                             std::to_string(blocksPresent_) + " blocks");
-    if (visited_[number])
-        FailDamage(from, "the block chain returns to block " + std::to_string(number) + after + " (a loop)");
-    visited_[number] = true;
+// Damage the walk met: in salvage mode the loss is recorded and the walk goes
+// on; otherwise the walk ends here.
+void TParadoxReader::MeetDamage(TSalvageLoss loss) {
+    if (damage_ != TDamage::Salvage) FailDamage(loss.Block, loss.What);
+    salvage_.Losses.push_back(std::move(loss));
+}
 
+// From here on the blocks not yet read follow in file order.
+void TParadoxReader::BreakChain(TSalvageLoss loss) {
+    loss.BreaksChain = !physical_;
+    MeetDamage(std::move(loss));
+    physical_ = true;
+}
+
+// The block the walk reads after block from (0: the start), whose link names
+// number; 0 when the walk is over. Marks the block read.
+std::uint32_t TParadoxReader::Follow(std::uint32_t number, std::uint32_t from) {
+    if (physical_) return NextPhysical();
+    const std::string after = from ? " after block " + std::to_string(from) : " as its first block";
+    TSalvageLoss loss;
+    loss.Block = from;
+    loss.Link = number;
+    if (number == 0) {
+        // Only a salvage walk gets here with records but no first block: the header is refused otherwise.
+        if (from == 0 && numRecords_ > 0) {
+            loss.Kind = TLossKind::LinkOutOfRange;
+            loss.What = "the header counts " + std::to_string(numRecords_) + " records but names no first data block";
+        } else if (damage_ == TDamage::Salvage && chainBlocks_ < usedBlocks_) {
+            loss.Kind = TLossKind::ChainEnded;
+            loss.Count = chainBlocks_;
+            loss.Expected = usedBlocks_;
+            loss.What = "the block chain ends after " + std::to_string(chainBlocks_) + " blocks, but the header counts " +
+                        std::to_string(usedBlocks_) + " blocks in use";
+        } else {
+            return 0;
+        }
+    } else if (number > blocksPresent_) {
+        loss.Kind = TLossKind::LinkOutOfRange;
+        loss.Expected = blocksPresent_;
+        loss.What = "the block chain names block " + std::to_string(number) + after + ", but the file holds " +
+                    std::to_string(blocksPresent_) + " blocks";
+    } else if (visited_[number]) {
+        loss.Kind = TLossKind::LinkLoop;
+        loss.What = "the block chain returns to block " + std::to_string(number) + after + " (a loop)";
+    } else {
+        visited_[number] = true;
+        ++chainBlocks_;
+        return number;
+    }
+    BreakChain(std::move(loss));
+    return NextPhysical();
+}
+
+std::uint32_t TParadoxReader::NextPhysical() {
+    while (physicalNext_ <= blocksPresent_) {
+        const std::uint32_t number = physicalNext_++;
+        if (!visited_[number]) {
+            visited_[number] = true;
+            return number;
+        }
+    }
+    return 0;
+}
+
+// Reads a block and counts its records; count_ stays 0 for a block whose
+// records cannot be taken.
+void TParadoxReader::LoadBlock(std::uint32_t number) {
+    block_ = number;
+    nextBlock_ = 0;
+    count_ = 0;
+    index_ = 0;
     const std::uint64_t offset = static_cast<std::uint64_t>(headerSize_) + std::uint64_t(number - 1) * blockSize_;
     blockBytes_ = source_->ReadAt(offset, blockBuffer_.data(), blockBuffer_.size());
-    auto cutOff = [&] { FailDamage(number, "block " + std::to_string(number) + " is cut off by the end of the file"); };
-    if (blockBytes_ < kBlockHeader) cutOff();
+    // A cipher unit cut short by the end of the file cannot be decrypted.
+    if (transform_) blockBytes_ -= blockBytes_ % 256;
+    TSalvageLoss loss;
+    loss.Block = number;
+    if (blockBytes_ < kBlockHeader) {
+        loss.Kind = TLossKind::BlockCutOff;
+        loss.What = "block " + std::to_string(number) + " is cut off by the end of the file";
+        // Its link is gone with its header.
+        BreakChain(std::move(loss));
+        return;
+    }
     if (transform_) {
-        // A cipher unit cut short by the end of the file cannot be decrypted.
-        blockBytes_ -= blockBytes_ % 256;
-        if (blockBytes_ < kBlockHeader) cutOff();
         std::fill(blockBuffer_.begin() + static_cast<std::ptrdiff_t>(blockBytes_), blockBuffer_.end(), 0);
         transform_(number, blockBuffer_.data(), blockBuffer_.size());
     }
-    block_ = number;
     nextBlock_ = Le16(&blockBuffer_[0]);
     const int lastOffset = static_cast<std::int16_t>(Le16(&blockBuffer_[4]));
-    if (lastOffset < 0) {
-        count_ = 0;
-    } else {
-        if (lastOffset % recordSize_ != 0 ||
-            kBlockHeader + lastOffset + recordSize_ > static_cast<std::size_t>(blockSize_))
-            FailDamage(number, "block " + std::to_string(number) + " has an invalid last record offset " +
-                                   std::to_string(lastOffset) + " (records of " + std::to_string(recordSize_) +
-                                   " bytes)");
-        count_ = lastOffset / recordSize_ + 1;
+    if (lastOffset < 0) return;
+    if (lastOffset % recordSize_ != 0 ||
+        kBlockHeader + lastOffset + recordSize_ > static_cast<std::size_t>(blockSize_)) {
+        loss.Kind = TLossKind::InvalidOffset;
+        loss.Offset = lastOffset;
+        loss.What = "block " + std::to_string(number) + " has an invalid last record offset " +
+                    std::to_string(lastOffset) + " (records of " + std::to_string(recordSize_) + " bytes)";
+        // The walk goes on with the block's link if that is sound.
+        MeetDamage(std::move(loss));
+        return;
     }
-    index_ = 0;
+    count_ = lastOffset / recordSize_ + 1;
+    if (damage_ != TDamage::Salvage) return; // a record cut off fails when the walk reaches it
+    const int present = static_cast<int>((blockBytes_ - kBlockHeader) / recordSize_);
+    if (count_ > present) {
+        loss.Kind = TLossKind::RecordsCutOff;
+        loss.Count = static_cast<std::uint64_t>(count_ - present);
+        loss.What = "records " + std::to_string(present + 1) + " to " + std::to_string(count_) + " of block " +
+                    std::to_string(number) + " are cut off by the end of the file";
+        MeetDamage(std::move(loss));
+        count_ = present;
+    }
 }
 
-// Loads blocks from number on along the chain until one holds records.
+// Reads blocks from the one that the link of block from (0: the header's)
+// names on, until one holds records.
 bool TParadoxReader::EnterChain(std::uint32_t number, std::uint32_t from) {
-    while (number != 0) {
-        LoadBlock(number, from);
+    for (std::uint32_t block = Follow(number, from); block != 0; block = Follow(nextBlock_, block)) {
+        LoadBlock(block);
         if (count_ > 0) {
             CheckRecordPresent(0);
             record_ = blockBuffer_.data() + kBlockHeader;
-            ++recordNumber_;
+            salvage_.RecordsRead = ++recordNumber_;
             return true;
         }
-        from = number;
-        number = nextBlock_;
     }
     return false;
 }
@@ -291,6 +371,12 @@ void TParadoxReader::CheckRecordPresent(int index) const {
 
 bool TParadoxReader::First() {
     visited_.assign(blocksPresent_ + 1, false);
+    physical_ = false;
+    physicalNext_ = 1;
+    chainBlocks_ = 0;
+    walkEnded_ = false;
+    salvage_ = TSalvageReport{};
+    salvage_.HeaderRecordCount = numRecords_;
     recordNumber_ = 0;
     block_ = 0;
     count_ = 0;
@@ -305,34 +391,35 @@ bool TParadoxReader::Next() {
         CheckRecordPresent(index_ + 1);
         ++index_;
         record_ = blockBuffer_.data() + kBlockHeader + static_cast<std::size_t>(index_) * recordSize_;
-        ++recordNumber_;
+        salvage_.RecordsRead = ++recordNumber_;
         return true;
     }
     if (record_ != lastRecord_.data()) {
         std::memcpy(lastRecord_.data(), record_, lastRecord_.size());
         record_ = lastRecord_.data();
     }
-    if (nextBlock_ == 0) return false;
+    if (walkEnded_) return false;
     // Keep the last record current when the walk ends or fails here.
-    std::uint32_t from = block_;
-    std::uint32_t next = nextBlock_;
-    nextBlock_ = 0;
+    walkEnded_ = true;
     const unsigned char* keep = record_;
     std::uint32_t keepBlock = block_;
     int keepIndex = index_, keepCount = count_;
-    try {
-        if (EnterChain(next, from)) return true;
-    } catch (...) {
+    auto restore = [&] {
         record_ = keep;
         block_ = keepBlock;
         index_ = keepIndex;
         count_ = keepCount;
+    };
+    try {
+        if (EnterChain(nextBlock_, block_)) {
+            walkEnded_ = false;
+            return true;
+        }
+    } catch (...) {
+        restore();
         throw;
     }
-    record_ = keep;
-    block_ = keepBlock;
-    index_ = keepIndex;
-    count_ = keepCount;
+    restore();
     return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include "ByteSource.h"
 #include "OpenOptions.h"
+#include "SalvageReport.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,8 @@ public:
     int BlockSize() const { return blockSize_; }
     int RecordSize() const { return recordSize_; }
     std::uint32_t HeaderRecordCount() const { return numRecords_; }
+    // How many of the first fields make up the primary key (0: none), as the header says.
+    int PrimaryKeyFields() const { return primaryKeyFields_; }
     int FirstBlock() const { return firstBlock_; }
     // The code page of names and text, as stored (0 when none) and as used.
     int StoredCodePage() const { return storedCodePage_; }
@@ -58,7 +61,12 @@ public:
 
     // The walk in table order. First and Next return false when there is no
     // (further) record; the last record's bytes then stay readable. A damaged
-    // block raises EDamagedTable naming the block.
+    // block raises EDamagedTable naming the block. In salvage mode damage is
+    // passed by and recorded instead: a block whose records cannot be counted
+    // is skipped, records cut off by the end of the file are left out, and
+    // when the chain breaks (or ends before the header's used-block count)
+    // the walk goes on with every block not yet read, in physical order. No
+    // block is read twice in one walk.
     bool First();
     bool Next();
     const unsigned char* Record() const { return record_; }
@@ -67,6 +75,12 @@ public:
     std::uint64_t RecordNumber() const { return recordNumber_; }
     // Blocks the file holds, counting a final block cut short.
     std::uint32_t BlocksPresent() const { return blocksPresent_; }
+    // The header's count of blocks in use (0x0A).
+    std::uint32_t UsedBlocks() const { return usedBlocks_; }
+    // What the walk since First passed by (salvage mode); the table adds the
+    // values it could not read.
+    const TSalvageReport& SalvageReport() const { return salvage_; }
+    TSalvageReport& SalvageReport() { return salvage_; }
 
 private:
     [[noreturn]] void Fail(const std::string& what) const;
@@ -74,7 +88,11 @@ private:
     void ReadHeader();
     void ReadNames(const std::vector<unsigned char>& header, std::size_t start);
     void PickCodePage();
-    void LoadBlock(std::uint32_t number, std::uint32_t from);
+    void MeetDamage(TSalvageLoss loss);
+    void BreakChain(TSalvageLoss loss);
+    std::uint32_t Follow(std::uint32_t number, std::uint32_t from);
+    std::uint32_t NextPhysical();
+    void LoadBlock(std::uint32_t number);
     bool EnterChain(std::uint32_t number, std::uint32_t from);
     void CheckRecordPresent(int index) const;
 
@@ -90,6 +108,7 @@ private:
     int blockSize_ = 0;
     int recordSize_ = 0;
     std::uint32_t numRecords_ = 0;
+    int primaryKeyFields_ = 0;
     int firstBlock_ = 0;
     int storedCodePage_ = 0;
     int codePage_ = 0;
@@ -99,11 +118,17 @@ private:
     std::uint32_t keyWord_ = 0;
     std::vector<TParadoxField> fields_;
     std::uint32_t blocksPresent_ = 0;
+    std::uint32_t usedBlocks_ = 0;
 
     TBlockTransform transform_;
     std::vector<unsigned char> blockBuffer_;
     std::vector<unsigned char> lastRecord_;
     std::vector<bool> visited_;
+    bool physical_ = false;          // the chain is broken: the blocks not yet read follow in file order
+    std::uint32_t physicalNext_ = 1; // the next block to look at in file order
+    std::uint32_t chainBlocks_ = 0;  // blocks read along the chain
+    bool walkEnded_ = false;
+    TSalvageReport salvage_;
     std::size_t blockBytes_ = 0; // bytes of the current block present in the file
     std::uint32_t block_ = 0;
     std::uint32_t nextBlock_ = 0;

@@ -37,6 +37,8 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
                       const TBlobFileMaker& blobFile) {
     if (Active()) return;
     countWarning_.clear();
+    closedCounts_ = {};
+    salvage_ = TSalvageReport{};
     const TCodePageOptions codePages = WithLocaleDefaults(Options);
     auto reader = std::make_unique<TParadoxReader>(std::move(source), name, codePages, Options.Damage);
     if (const std::uint32_t key = reader->KeyWord()) {
@@ -56,6 +58,10 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
         converter_ = std::make_unique<TCodePageConverter>(reader->CodePage(), codePages.TargetCharset);
     }
     context_.Converter = converter_.get();
+    if (Options.Damage == TDamage::Salvage)
+        context_.ValueLost = [this](const TTableField& field, const std::string& what) {
+            reader_->SalvageReport().AddValueLoss(reader_->RecordNumber(), field.FieldName(), what);
+        };
     // Names are compared by the letters of the code page they are in; ASCII's alone when it is not ours.
     folding_ = TCaseFolding::For(ansiCodePage_);
     reader_ = std::move(reader);
@@ -85,6 +91,8 @@ void TTable::MakeFields() {
 }
 
 void TTable::Close() {
+    if (converter_) closedCounts_ = converter_->Counts();
+    if (reader_) salvage_ = reader_->SalvageReport();
     fields_.clear();
     reader_.reset();
     blobFile_.reset();

@@ -8,6 +8,7 @@
 #include "DataSet.h"
 #include "OpenOptions.h"
 #include "ParadoxReader.h"
+#include "SalvageReport.h"
 #include "TableFields.h"
 
 #include <functional>
@@ -54,8 +55,10 @@ public:
     int FieldCount() const override { return static_cast<int>(fields_.size()); }
     TField* Fields(int index) const override;
     TField* FindField(std::string_view name) const override;
+    // Kept after Close, as CountWarning is: an export run closes the table
+    // before its caller reports.
     TConversionCounts ConversionCounts() const override {
-        return converter_ ? converter_->Counts() : TConversionCounts{};
+        return converter_ ? converter_->Counts() : closedCounts_;
     }
 
     // The open table's reader (level, code page and where it came from ...);
@@ -69,6 +72,11 @@ public:
     // header counts (a damaged table may have lost some); kept after Close,
     // cleared by the next Open. Empty when the counts agree.
     const std::string& CountWarning() const { return countWarning_; }
+    // With Options.Damage = TDamage::Salvage, what the walk since the last
+    // First passed by and which values it could not read; kept after Close,
+    // cleared by the next Open. Without salvage the walk stops at the first
+    // damage instead, and the report only counts the records read.
+    const TSalvageReport& SalvageReport() const { return reader_ ? reader_->SalvageReport() : salvage_; }
 
 private:
     // The table's .MB file, not yet opened, for the table's key word.
@@ -88,6 +96,8 @@ private:
     int disabled_ = 0;
     int ansiCodePage_ = 0;
     std::string countWarning_;
+    TConversionCounts closedCounts_; // the last open's, once closed
+    TSalvageReport salvage_; // after Close
 };
 
 } // namespace dorvek

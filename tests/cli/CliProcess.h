@@ -36,25 +36,66 @@ struct TCliStreams {
     int OutFd = -1;        // a descriptor to use as standard output instead (a pipe's end)
     bool CloseOut = false; // run with standard output closed
     int TimeoutSeconds = 60; // then the run is killed: a hang fails the test, not the suite
+    std::vector<std::string> Environment; // more variables for the run ("LOCPATH=...")
 };
 
-// Standard input is /dev/null, never a terminal: a protected table would ask
-// for its password. SIGPIPE is left as the caller has it.
-inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, const std::filesystem::path& dir,
-                         const std::string& locale = "C", const TCliStreams& streams = {}) {
-    std::vector<std::string> env = {"LC_ALL=" + locale, "PATH=/usr/bin:/bin"};
+// Spawns dorvek-cli with the locale, PATH and environment as its whole
+// environment, standard input from /dev/null and the actions' descriptors;
+// -1 when it could not be started.
+inline pid_t SpawnCli(const std::string& cli, std::vector<std::string> args, const std::string& locale,
+                      std::vector<std::string> environment, posix_spawn_file_actions_t& actions) {
+    environment.insert(environment.begin(), "PATH=/usr/bin:/bin");
+    if (!locale.empty()) environment.insert(environment.begin(), "LC_ALL=" + locale);
     std::vector<char*> argv{const_cast<char*>(cli.c_str())};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
+    for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid;
+    return posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
 
+// Waits for a started run and notes how it ended in r.
+inline void WaitForCli(pid_t pid, TCliResult& r, int timeoutSeconds = 60) {
+    int status = 0;
+    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+        if (waited >= timeoutSeconds * 1000) {
+            r.timedOut = true;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        ::usleep(10000);
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) && !r.timedOut ? WTERMSIG(status) : 0;
+}
+
+// Starts dorvek-cli with outFd and errFd as its standard output and error,
+// for a test that reads or holds them while it runs; the caller waits for it.
+inline pid_t StartCli(const std::string& cli, std::vector<std::string> args, int outFd, int errFd,
+                      const std::string& locale = "C") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+    const pid_t pid = SpawnCli(cli, std::move(args), locale, {}, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Standard input is /dev/null, never a terminal: a protected table would ask
+// for its password. SIGPIPE is left as the caller has it. An empty locale
+// leaves LC_ALL unset; more holds further variables ("LANG=...").
+inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, const std::filesystem::path& dir,
+                         const std::string& locale = "C", const TCliStreams& streams = {},
+                         const std::vector<std::string>& more = {}) {
     const std::string outName = streams.Out.empty() ? (dir / "stdout").string() : streams.Out;
     const std::string errName = streams.Err.empty() ? (dir / "stderr").string() : streams.Err;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (streams.CloseOut)
         posix_spawn_file_actions_addclose(&actions, 1);
     else if (streams.OutFd >= 0)
@@ -62,22 +103,11 @@ inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, 
     else
         posix_spawn_file_actions_addopen(&actions, 1, outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid;
     TCliResult r;
-    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-            if (waited >= streams.TimeoutSeconds * 1000) {
-                r.timedOut = true;
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                break;
-            }
-            ::usleep(10000);
-        }
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.signal = WIFSIGNALED(status) && !r.timedOut ? WTERMSIG(status) : 0;
-    }
+    std::vector<std::string> environment = streams.Environment;
+    environment.insert(environment.end(), more.begin(), more.end());
+    if (const pid_t pid = SpawnCli(cli, std::move(args), locale, std::move(environment), actions); pid > 0)
+        WaitForCli(pid, r, streams.TimeoutSeconds);
     posix_spawn_file_actions_destroy(&actions);
     if (streams.Out.empty() && streams.OutFd < 0 && !streams.CloseOut) r.out = ReadFile(outName);
     if (streams.Err.empty()) r.err = ReadFile(errName);

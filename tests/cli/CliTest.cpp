@@ -163,11 +163,13 @@ TEST_F(Cli, TargetRulesAndFailures) {
                          "/T.Csv bu çalıştırmada başka bir tablodan yazıldı\n");
     EXPECT_EQ(ReadFile(Out("batch/T.Csv")).substr(0, 2), "Id");
 
-    // A target that cannot be created.
+    // A target that cannot be created: the run's message, then the system's
+    // own words in the user's language (English in the C locale).
     std::ofstream(Out("plain")) << "x";
     r = Run({Fixture("long.db"), Out("plain/x.csv")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "dorvek-cli: Yeni dosya oluşturulamadı: " + Out("plain/x.csv") + "\n  I/O error 20\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Yeni dosya oluşturulamadı: " + Out("plain/x.csv") +
+                         "\n  I/O error 20\n  Not a directory\n");
 }
 
 // A header that counts more records than the blocks hold: all that is there is

@@ -11,6 +11,7 @@
 using dorvek::cli::ParseArguments;
 using dorvek::cli::TCommand;
 using dorvek::cli::TOptions;
+using dorvek::cli::TOutputFormat;
 
 namespace {
 
@@ -30,6 +31,8 @@ TEST(CliOptions, EachRefusalHasItsOwnMessage) {
         std::string error;
     };
     const std::string oneTable = "bir kaynak tablo ve bir hedef dosya gerekli.";
+    const std::string unknownCodePage =
+        " (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
     const Case cases[] = {
         // Operands.
         {{}, oneTable},
@@ -60,6 +63,34 @@ TEST(CliOptions, EachRefusalHasItsOwnMessage) {
         {{"--out-dir=d1", "a.db", "--out-dir=d2"}, "--out-dir bir kez verilebilir."},
         {{"--out-dir", "d1", "a.db", "--out-dir"}, "--out-dir bir kez verilebilir."},
         {{"--password-file", "p", "--password-file=q", "a.db", "b"}, "--password-file bir kez verilebilir."},
+        // The info command.
+        {{"info"}, "info için en az bir tablo ya da klasör gerekli."},
+        {{"info", "--json", "--"}, "info için en az bir tablo ya da klasör gerekli."},
+        // Options of the conversion are not the description's, nor the other way round.
+        {{"info", "--out-dir", "d", "a.db"}, "bilinmeyen seçenek: --out-dir"},
+        {{"info", "--password-file", "p", "a.db"}, "bilinmeyen seçenek: --password-file"},
+        {{"--json", "a.db", "b"}, "bilinmeyen seçenek: --json"},
+        {{"info", "--json", "--json", "a.db"}, "--json bir kez verilebilir."},
+        {{"info", "--json=yes", "a.db"}, "bilinmeyen seçenek: --json=yes"},
+        {{"--recursive=1", "--out-dir", "d", "a.db"}, "bilinmeyen seçenek: --recursive=1"},
+        // A code page is a number the engine reads text in.
+        {{"--code-page", "a.db", "b", "c"}, "bilinmeyen kod sayfası: a.db" + unknownCodePage},
+        {{"--code-page=0", "a.db", "b"}, "bilinmeyen kod sayfası: 0" + unknownCodePage},
+        {{"--code-page=12345", "a.db", "b"}, "bilinmeyen kod sayfası: 12345" + unknownCodePage},
+        {{"--code-page=1254x", "a.db", "b"}, "bilinmeyen kod sayfası: 1254x" + unknownCodePage},
+        {{"--code-page=-1254", "a.db", "b"}, "bilinmeyen kod sayfası: -1254" + unknownCodePage},
+        {{"--code-page=+857", "a.db", "b"}, "bilinmeyen kod sayfası: +857" + unknownCodePage},
+        {{"--code-page= 857", "a.db", "b"}, "bilinmeyen kod sayfası:  857" + unknownCodePage},
+        {{"--code-page=99999999999999999999", "a.db", "b"}, "bilinmeyen kod sayfası: 99999999999999999999" + unknownCodePage},
+        {{"info", "--code-page", "cp1254", "a.db"}, "bilinmeyen kod sayfası: cp1254" + unknownCodePage},
+        {{"a.db", "b", "--code-page"}, "--code-page için bir kod sayfası gerekli."},
+        {{"--code-page=857", "--code-page=857", "a.db", "b"}, "--code-page bir kez verilebilir."},
+        // Folders stand for many tables: they need an output folder.
+        {{"--recursive", "a.db", "b"}, "--recursive yalnızca --out-dir ile kullanılır."},
+        {{".", "b.csv"},
+         "kaynak bir klasör: . (bir klasördeki tabloları dönüştürmek için --out-dir KLASÖR verin)."},
+        {{"/", "b.csv"},
+         "kaynak bir klasör: / (bir klasördeki tabloları dönüştürmek için --out-dir KLASÖR verin)."},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseArguments(c.args);
@@ -114,9 +145,212 @@ TEST(CliOptions, HelpWinsOverWhatFollows) {
     }
 }
 
+TEST(CliOptions, SalvageIsAFlag) {
+    EXPECT_FALSE(ParseArguments({"a.db", "b"}).Options->Salvage);
+    for (const Args& args : {Args{"--salvage", "a.db", "b"}, Args{"a.db", "b", "--salvage"},
+                             Args{"--out-dir", "d", "--salvage", "a.db", "c.db"}}) {
+        const auto parsed = ParseArguments(args);
+        ASSERT_TRUE(parsed.Options) << Shown(args) << ": " << parsed.UsageError;
+        EXPECT_TRUE(parsed.Options->Salvage) << Shown(args);
+    }
+    EXPECT_EQ(ParseArguments({"--salvage", "a.db", "b", "--salvage"}).UsageError, "--salvage bir kez verilebilir.");
+    EXPECT_EQ(ParseArguments({"--salvage=yes", "a.db", "b"}).UsageError, "bilinmeyen seçenek: --salvage=yes");
+    // A flag takes no value: what follows is an operand.
+    const auto parsed = ParseArguments({"--salvage", "a.db"});
+    EXPECT_EQ(parsed.UsageError, "bir kaynak tablo ve bir hedef dosya gerekli.");
+}
+
 TEST(CliOptions, UsageTextNamesEveryOption) {
     const std::string usage = dorvek::cli::UsageText();
     EXPECT_EQ(usage.rfind("Kullanım:\n", 0), 0u);
-    for (const char* option : {"--out-dir KLASÖR", "--password-file DOSYA", "-h, --help"})
+    for (const char* option : {"--out-dir KLASÖR", "--password-file DOSYA", "-h, --help", "--recursive",
+                               "--code-page N", "--json", "info", "--salvage", "--format BİÇİM", "--encoding AD", "--bom",
+                               "--delimiter K", "--eol crlf|lf", "--no-header", "--null METİN",
+                               "--binary hex|base64|omit", "dorvek-cli --format csv "})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(CliOptions, InfoFoldersAndCodePagesAccepted) {
+    struct Case {
+        Args args;
+        TCommand command;
+        Args sources;
+        std::string target, outDir;
+        bool recursive, json;
+        int codePage;
+    };
+    const Case cases[] = {
+        {{"info", "a.db"}, TCommand::Info, {"a.db"}, "", "", false, false, 0},
+        {{"info", "--json", "a.db", "dir", "--recursive"}, TCommand::Info, {"a.db", "dir"}, "", "", true, true, 0},
+        {{"info", "--code-page=1251", "a.db"}, TCommand::Info, {"a.db"}, "", "", false, false, 1251},
+        // "info" names the command only as the first word; after "--" it is a table again.
+        {{"info", "info"}, TCommand::Info, {"info"}, "", "", false, false, 0},
+        {{"a.db", "info"}, TCommand::Convert, {"a.db"}, "info", "", false, false, 0},
+        {{"--", "info", "t.csv"}, TCommand::Convert, {"info"}, "t.csv", "", false, false, 0},
+        {{"./info", "t.csv"}, TCommand::Convert, {"./info"}, "t.csv", "", false, false, 0},
+        {{"--code-page", "857", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false, 857},
+        {{"--code-page=01254", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false, 1254},
+        {{"--out-dir", "d", "--recursive", ".", "a.db"}, TCommand::Convert, {".", "a.db"}, "", "d", true, false, 0},
+        // A folder as the target of one table is the target file's business.
+        {{"a.db", "."}, TCommand::Convert, {"a.db"}, ".", "", false, false, 0},
+        {{"info", "-h", "--out-dir"}, TCommand::Help, {}, "", "", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = ParseArguments(c.args);
+        ASSERT_TRUE(parsed.Options) << Shown(c.args) << ": " << parsed.UsageError;
+        const TOptions& o = *parsed.Options;
+        EXPECT_EQ(o.Command, c.command) << Shown(c.args);
+        EXPECT_EQ(o.Sources, c.sources) << Shown(c.args);
+        EXPECT_EQ(o.Target, c.target) << Shown(c.args);
+        EXPECT_EQ(o.OutDir, c.outDir) << Shown(c.args);
+        EXPECT_EQ(o.Recursive, c.recursive) << Shown(c.args);
+        EXPECT_EQ(o.Json, c.json) << Shown(c.args);
+        EXPECT_EQ(o.CodePage, c.codePage) << Shown(c.args);
+    }
+}
+
+// The layout's options: each refusal names what is wrong. Operands are
+// looked at first, then the options together.
+TEST(CliOptions, LayoutOptionsRefused) {
+    struct Case {
+        Args args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--format", "tsv"}, "--format için padded ya da csv gerekli."},
+        {{"--format", "CSV"}, "--format için padded ya da csv gerekli."},
+        {{"--format="}, "--format için bir biçim gerekli."},
+        {{"--format", "csv", "--format", "csv"}, "--format bir kez verilebilir."},
+        {{"--format=csv"}, "bir kaynak tablo ve bir hedef dosya gerekli."},
+        // Without --format csv; the first such option is named.
+        {{"--bom"}, "--bom yalnızca --format csv ile kullanılabilir."},
+        {{"--format", "padded", "--no-header", "--bom"}, "--no-header yalnızca --format csv ile kullanılabilir."},
+        {{"--encoding", "UTF-8"}, "--encoding yalnızca --format csv ile kullanılabilir."},
+        {{"--delimiter", ";"}, "--delimiter yalnızca --format csv ile kullanılabilir."},
+        {{"--eol", "lf"}, "--eol yalnızca --format csv ile kullanılabilir."},
+        {{"--null", "NULL"}, "--null yalnızca --format csv ile kullanılabilir."},
+        {{"--binary", "base64"}, "--binary yalnızca --format csv ile kullanılabilir."},
+        // Words an option does not take, in either layout.
+        {{"--delimiter", "ab"}, "--delimiter için tek bir karakter ya da tab gerekli."},
+        {{"--delimiter", "TAB"}, "--delimiter için tek bir karakter ya da tab gerekli."},
+        // A letter beyond ASCII is more than one byte in the terminal's UTF-8.
+        {{"--delimiter", "\xC5\x9F"}, "--delimiter için tek bir karakter ya da tab gerekli."},
+        {{"--eol", "cr"}, "--eol için crlf ya da lf gerekli."},
+        {{"--eol", "CRLF"}, "--eol için crlf ya da lf gerekli."},
+        {{"--binary", "raw"}, "--binary için hex, base64 ya da omit gerekli."},
+        {{"--encoding="}, "--encoding için bir kodlama gerekli."},
+        {{"--null", ""}, "--null için bir metin gerekli."},
+        // Options that do not fit together.
+        {{"--format", "csv", "--encoding", "NO-SUCH"}, "bilinmeyen kodlama: NO-SUCH (iconv --list bilinen adları gösterir)."},
+        {{"--format", "csv", "--encoding", "UTF-8//TRANSLIT"},
+         "bilinmeyen kodlama: UTF-8//TRANSLIT (iconv --list bilinen adları gösterir)."},
+        {{"--format", "csv", "--encoding", "UTF-16"},
+         "UTF-16 kodlaması kullanılamaz: ayırıcı, tırnak ve rakamlar onda tek baytlık ASCII karakterleri değil."},
+        {{"--format", "csv", "--encoding", "CP1254", "--bom"}, "--bom yalnızca UTF-8 kodlamasıyla kullanılabilir."},
+        {{"--format", "csv", "--delimiter", "\""},
+         "--delimiter çift tırnak, CR, LF ya da ASCII dışında bir karakter olamaz."},
+        {{"--format", "csv", "--delimiter", "\n"},
+         "--delimiter çift tırnak, CR, LF ya da ASCII dışında bir karakter olamaz."},
+        {{"--format", "csv", "--delimiter", "\xFF"},
+         "--delimiter çift tırnak, CR, LF ya da ASCII dışında bir karakter olamaz."},
+        {{"--format", "csv", "--null", "a,b"},
+         "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır."},
+        {{"--format", "csv", "--delimiter", ";", "--null", "a;b"},
+         "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır."},
+        {{"--format", "csv", "--null", "\"\""},
+         "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır."},
+        {{"--format", "csv", "--null", "a\nb"},
+         "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır."},
+        // Katakana po (E3 83 9D) is 83 7C in code page 932: its second byte is "|".
+        {{"--format", "csv", "--encoding", "CP932", "--delimiter", "|", "--null", "\xE3\x83\x9D"},
+         "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır."},
+        {{"--format", "csv", "--null", "\xFF"}, "--null metni geçerli bir UTF-8 metni değil."},
+        // The euro sign is not in DOS Turkish.
+        {{"--format", "csv", "--encoding", "IBM857", "--null", "\xE2\x82\xAC"},
+         "--null metni IBM857 kodlamasında yazılamıyor."},
+    };
+    for (const Case& c : cases) {
+        Args args = c.args;
+        // Operands that fit, unless the case is about them.
+        if (c.error.find("kaynak tablo") == std::string::npos) {
+            args.push_back("a.db");
+            args.push_back("b.csv");
+        }
+        const auto parsed = ParseArguments(args);
+        EXPECT_FALSE(parsed.Options) << Shown(args);
+        EXPECT_EQ(parsed.UsageError, c.error) << Shown(args);
+    }
+}
+
+TEST(CliOptions, LayoutOptionsAccepted) {
+    struct Case {
+        Args args;
+        TOutputFormat format;
+        dorvek::TCsvOptions csv;
+    };
+    auto csv = [](auto set) {
+        dorvek::TCsvOptions o;
+        set(o);
+        return o;
+    };
+    const auto none = [](dorvek::TCsvOptions&) {};
+    const Case cases[] = {
+        {{}, TOutputFormat::Padded, csv(none)},
+        {{"--format", "padded"}, TOutputFormat::Padded, csv(none)},
+        {{"--format=csv"}, TOutputFormat::Csv, csv(none)},
+        // Options of the csv layout may come before --format.
+        {{"--bom", "--format", "csv"}, TOutputFormat::Csv, csv([](auto& o) { o.Bom = true; })},
+        {{"--format", "csv", "--encoding", "utf8", "--bom"}, TOutputFormat::Csv, csv([](auto& o) {
+             o.Encoding = "utf8";
+             o.Bom = true;
+         })},
+        {{"--format", "csv", "--delimiter", "tab", "--eol=lf", "--no-header"}, TOutputFormat::Csv,
+         csv([](auto& o) {
+             o.Delimiter = '\t';
+             o.Eol = "\n";
+             o.Header = false;
+         })},
+        {{"--format", "csv", "--delimiter=;", "--null", "-", "--binary", "base64"}, TOutputFormat::Csv,
+         csv([](auto& o) {
+             o.Delimiter = ';';
+             o.NullText = "-";
+             o.Binary = dorvek::TBinaryText::Base64;
+         })},
+        // A comma in the null text is fine once the comma no longer delimits.
+        {{"--format", "csv", "--delimiter", "|", "--null", "a,b", "--binary", "omit"}, TOutputFormat::Csv,
+         csv([](auto& o) {
+             o.Delimiter = '|';
+             o.NullText = "a,b";
+             o.Binary = dorvek::TBinaryText::Omit;
+         })},
+        // The null text goes into the output encoding: "ş" is C5 9F in UTF-8, 9F in DOS Turkish.
+        {{"--format", "csv", "--null", "\xC5\x9F"}, TOutputFormat::Csv, csv([](auto& o) { o.NullText = "\xC5\x9F"; })},
+        {{"--format", "csv", "--encoding", "IBM857", "--null", "bo\xC5\x9F"}, TOutputFormat::Csv, csv([](auto& o) {
+             o.Encoding = "IBM857";
+             o.NullText = "bo\x9F";
+         })},
+        {{"--format", "csv", "--encoding", "CP932", "--null", "\xE3\x83\x9D"}, TOutputFormat::Csv,
+         csv([](auto& o) {
+             o.Encoding = "CP932";
+             o.NullText = "\x83\x7C";
+         })},
+    };
+    for (const Case& c : cases) {
+        Args args = c.args;
+        args.push_back("a.db");
+        args.push_back("b.csv");
+        const auto parsed = ParseArguments(args);
+        ASSERT_TRUE(parsed.Options) << Shown(args) << ": " << parsed.UsageError;
+        const TOptions& o = *parsed.Options;
+        EXPECT_EQ(o.Format, c.format) << Shown(args);
+        EXPECT_EQ(o.Csv.Encoding, c.csv.Encoding) << Shown(args);
+        EXPECT_EQ(o.Csv.Bom, c.csv.Bom) << Shown(args);
+        EXPECT_EQ(o.Csv.Delimiter, c.csv.Delimiter) << Shown(args);
+        EXPECT_EQ(o.Csv.Eol, c.csv.Eol) << Shown(args);
+        EXPECT_EQ(o.Csv.Header, c.csv.Header) << Shown(args);
+        EXPECT_EQ(o.Csv.NullText, c.csv.NullText) << Shown(args);
+        EXPECT_EQ(o.Csv.Binary, c.csv.Binary) << Shown(args);
+        EXPECT_EQ(o.Sources, Args{"a.db"}) << Shown(args);
+        EXPECT_EQ(o.Target, "b.csv") << Shown(args);
+    }
 }

@@ -1,21 +1,28 @@
-// The tables of dorvek-cli's sources and their file names under --out-dir.
+// The tables of dorvek-cli's sources, folders among them, and their file names under --out-dir.
 
 #include "cli/Sources.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using dorvek::cli::ListTables;
+using dorvek::cli::TSourceList;
 using dorvek::cli::TargetInFolder;
 
 TEST(CliSources, EachSourceIsOneTableInTheOrderGiven) {
     const auto tables = ListTables({"b/T.db", "a.DB", "b/T.db"});
-    ASSERT_EQ(tables.size(), 3u);
-    EXPECT_EQ(tables[0].Path, "b/T.db");
-    EXPECT_EQ(tables[1].Path, "a.DB");
-    EXPECT_EQ(tables[2].Path, "b/T.db");
+    ASSERT_EQ(tables.Tables.size(), 3u);
+    EXPECT_EQ(tables.Tables[0].Path, "b/T.db");
+    EXPECT_EQ(tables.Tables[1].Path, "a.DB");
+    EXPECT_EQ(tables.Tables[2].Path, "b/T.db");
 }
 
 // Where the table is opened from, and the file it gets under the output folder.
@@ -41,13 +48,137 @@ TEST(CliSources, FolderNameAndTargetOfATable) {
         dorvek::cli::SplitTablePath(c.path, directory, name);
         EXPECT_EQ(directory, c.directory) << c.path;
         EXPECT_EQ(name, c.name) << c.path;
-        EXPECT_EQ(TargetInFolder("out", ListTables({c.path}).front()), c.target) << c.path;
+        EXPECT_EQ(TargetInFolder("out", ListTables({c.path}).Tables.front()), c.target) << c.path;
     }
 }
 
 TEST(CliSources, OutputFolderWithOrWithoutItsSlash) {
-    const auto table = ListTables({"veri/T.DB"}).front();
+    const auto table = ListTables({"veri/T.DB"}).Tables.front();
     EXPECT_EQ(TargetInFolder("out", table), "out/T.Csv");
     EXPECT_EQ(TargetInFolder("out/", table), "out/T.Csv");
     EXPECT_EQ(TargetInFolder("/", table), "/T.Csv");
+    EXPECT_EQ(TargetInFolder("out/", table, ".csv"), "out/T.csv");
+}
+
+// A target that stands for a folder: ending in "/" (made if missing), or
+// naming a folder that exists, also through a link; anything else is a file.
+TEST(CliSources, TargetsThatStandForAFolder) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("dorvek-folder-target-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "var.d");
+    std::ofstream((dir / "dosya").string()) << "x";
+    fs::create_directory_symlink(dir / "var.d", dir / "bag");
+    fs::create_symlink(dir / "dosya", dir / "dosya-bag");
+    struct Case {
+        std::string target;
+        bool folder;
+    };
+    const Case cases[] = {
+        {(dir / "var.d").string(), true},       {(dir / "var.d/").string(), true},
+        {(dir / "bag").string(), true},         {(dir / "yok/").string(), true},
+        {(dir / "yok").string(), false},        {(dir / "dosya").string(), false},
+        {(dir / "dosya-bag").string(), false},  {(dir / "dosya/").string(), true},
+        {"/", true},                            {"-", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dorvek::cli::IsFolderTarget(c.target), c.folder) << c.target;
+    fs::remove_all(dir);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of a database: tables in three letter cases, the family files of a
+// table (indexes, memo, validity), another file, a folder whose name ends in
+// ".db", a link that leads nowhere, and sub-folders with a link back up.
+class CliSourceFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("dorvek-sources-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                "-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        for (const char* name : {"a.db", "B.DB", "c.Db", "B.PX", "B.MB", "B.VAL", "B.X06", "B.Y06", "liste.csv",
+                                 "db", "sub/d.db", "sub/d.px", "sub/deeper/e.DB", "x.db/f.db"}) {
+            fs::create_directories((dir_ / name).parent_path());
+            std::ofstream(dir_ / name).put('x');
+        }
+        fs::create_directory_symlink("..", dir_ / "sub" / "loop");
+        fs::create_directory_symlink(".", dir_ / "sub" / "deeper" / "self");
+        fs::create_symlink("nowhere", dir_ / "broken.db");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_ / "sub", fs::perms::owner_all, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    // "path|OutName" of each table, relative to the folder.
+    std::vector<std::string> Listed(const TSourceList& list) const {
+        std::vector<std::string> shown;
+        const std::string prefix = dir_.string() + "/";
+        for (const auto& t : list.Tables)
+            shown.push_back((t.Path.rfind(prefix, 0) == 0 ? t.Path.substr(prefix.size()) : t.Path) + "|" + t.OutName);
+        return shown;
+    }
+
+    fs::path dir_;
+};
+
+using Names = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(CliSourceFolder, AFolderStandsForItsTablesInByteOrder) {
+    // Upper case before lower case; the broken link is a table that will fail to open.
+    const Names own = {"B.DB|B", "a.db|a", "broken.db|broken", "c.Db|c"};
+    for (const std::string& source : {dir_.string(), dir_.string() + "/"}) {
+        const TSourceList list = ListTables({source});
+        EXPECT_EQ(Listed(list), own) << source;
+        EXPECT_TRUE(list.Unread.empty());
+        EXPECT_TRUE(list.HasFolder);
+    }
+    // Sources keep their order; a table given by name is taken as it is, whatever its name.
+    const TSourceList mixed = ListTables({"t.txt", dir_.string(), "u.db"});
+    Names expected = {"t.txt|t"};
+    expected.insert(expected.end(), own.begin(), own.end());
+    expected.push_back("u.db|u");
+    EXPECT_EQ(Listed(mixed), expected);
+    EXPECT_FALSE(ListTables({"t.db", "u.db"}).HasFolder);
+}
+
+TEST_F(CliSourceFolder, RecursiveListsSubFoldersAfterTheTablesAndOnlyOnce) {
+    // sub/loop leads back to the top folder and sub/deeper/self to itself: each folder is read once.
+    const TSourceList list = ListTables({dir_.string()}, true);
+    EXPECT_EQ(Listed(list), (Names{"B.DB|B", "a.db|a", "broken.db|broken", "c.Db|c", "sub/d.db|sub/d",
+                                   "sub/deeper/e.DB|sub/deeper/e", "x.db/f.db|x.db/f"}));
+    EXPECT_TRUE(list.Unread.empty());
+    // Started below, the link leads up into folders not yet read.
+    const TSourceList below = ListTables({(dir_ / "sub").string()}, true);
+    EXPECT_EQ(Listed(below), (Names{"sub/d.db|d", "sub/deeper/e.DB|deeper/e", "sub/loop/B.DB|loop/B",
+                                    "sub/loop/a.db|loop/a", "sub/loop/broken.db|loop/broken",
+                                    "sub/loop/c.Db|loop/c", "sub/loop/x.db/f.db|loop/x.db/f"}));
+}
+
+// A folder that cannot be read is named with the system's reason; the rest is
+// listed. Root reads every folder, so the listing runs as nobody then.
+TEST_F(CliSourceFolder, AFolderThatCannotBeReadIsReported) {
+    fs::permissions(dir_ / "sub", fs::perms::owner_all);
+    fs::permissions(dir_ / "sub", fs::perms::none);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+        const TSourceList list = ListTables({dir_.string()}, true);
+        const std::string sub = (dir_ / "sub").string();
+        const bool reported = list.Unread.size() == 1 && list.Unread[0].Path == sub &&
+                              list.Unread[0].Reason == std::strerror(EACCES);
+        ::_exit(reported && list.Tables.size() == 5 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

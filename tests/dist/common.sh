@@ -48,3 +48,8 @@ LIST
 help_options() {
   "$1" --help | grep -oE '(^|[[:space:],[])--?[[:alpha:]][[:alnum:]-]*' | sed -E 's/^[[:space:],[]//' | sort -u
 }
+
+# The commands dorvek-cli's usage lines name after the program ("info" ...), one a line.
+help_commands() {
+  "$1" --help | sed -n 's/^  dorvek-cli \([a-z][a-z-]*\)\( .*\)\{0,1\}$/\1/p' | sort -u
+}

@@ -28,6 +28,8 @@ complete_line() {
 }
 
 tables=$'MUSTERI.DB\narsiv.DB\nkarma.Db\nklasor\nstok.db'
+first=$'MUSTERI.DB\narsiv.DB\ninfo\nkarma.Db\nklasor\nstok.db'
+codepages=$'1250\n1251\n1252\n1254\n437\n850\n852\n857\n866'
 everything=$'MUSTERI.DB\narsiv.DB\nkarma.Db\nklasor\nliste.csv\nnotlar.txt\nparola\nstok.db'
 folders=$'arsiv.DB\nklasor'
 while IFS='|' read -r line want; do
@@ -36,6 +38,8 @@ while IFS='|' read -r line want; do
     @tables) want=$tables ;;
     @everything) want=$everything ;;
     @folders) want=$folders ;;
+    @first) want=$first ;;
+    @codepages) want=$codepages ;;
   esac
   got=$(complete_line "$line")
   [ "$got" = "$want" ] || fail "'$line<Tab>' offers
@@ -43,8 +47,21 @@ $got
 instead of
 $want"
 done <<'CASES'
-dorvek-cli |@tables
+dorvek-cli |@first
 dorvek-cli st|stok.db
+dorvek-cli i|info
+dorvek-cli info |@tables
+dorvek-cli info i|
+dorvek-cli info MUSTERI.DB |@tables
+dorvek-cli info -|--code-page\n--help\n--json\n--recursive\n-h
+dorvek-cli info --json --code-page |@codepages
+dorvek-cli info --code-page=125|1250\n1251\n1252\n1254
+dorvek-cli info --code-page 857 |@tables
+dorvek-cli MUSTERI.DB info |
+dorvek-cli --code-page |@codepages
+dorvek-cli --code-page 1254 |@tables
+dorvek-cli --code-page 1254 MUSTERI.DB |@everything
+dorvek-cli --recursive --out-dir klasor |@tables
 dorvek-cli MUSTERI.DB |@everything
 dorvek-cli MUSTERI.DB l|liste.csv
 dorvek-cli MUSTERI.DB liste.csv |
@@ -57,18 +74,40 @@ dorvek-cli MUSTERI.DB --out-dir klasor |@tables
 dorvek-cli --password-file |@everything
 dorvek-cli --password-file parola |@tables
 dorvek-cli --password-file=p|parola
-dorvek-cli --|--help\n--out-dir\n--password-file
-dorvek-cli -|--help\n--out-dir\n--password-file\n-h
+dorvek-cli --|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--salvage
+dorvek-cli -|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--salvage\n-h
+dorvek-cli --f|--format
+dorvek-cli --format |csv\npadded
+dorvek-cli --format=c|csv
+dorvek-cli --format csv MUSTERI.DB |@everything
+dorvek-cli --eol |crlf\nlf
+dorvek-cli --binary b|base64
+dorvek-cli --encoding |
+dorvek-cli --null |
+dorvek-cli --delimiter |
+dorvek-cli --encoding UTF-8 |@tables
+dorvek-cli --bom |@tables
+dorvek-cli --format csv --no-header --out-dir klasor |@tables
 dorvek-cli --p|--password-file
+dorvek-cli --s|--salvage
+dorvek-cli --salvage |@tables
+dorvek-cli --salvage MUSTERI.DB |@everything
+dorvek-cli --out-dir klasor --salvage |@tables
 dorvek-cli -- |@tables
 dorvek-cli -- -|
 dorvek-cli -- MUSTERI.DB |@everything
 CASES
 
-# Every option of the help is offered.
+# Every option of the help is offered, by the conversion or by info.
 mapfile -t options < <(help_options "$prefix/bin/dorvek-cli")
-offered=$(complete_line "dorvek-cli -")
+offered=$(complete_line "dorvek-cli -"; complete_line "dorvek-cli info -")
 for o in "${options[@]}"; do
   grep -qxF -- "$o" <<<"$offered" || fail "the completion does not offer $o"
+done
+# Every command of the help is offered as the first word.
+mapfile -t commands < <(help_commands "$prefix/bin/dorvek-cli")
+offered=$(complete_line "dorvek-cli ")
+for c in "${commands[@]}"; do
+  grep -qxF -- "$c" <<<"$offered" || fail "the completion does not offer the command $c"
 done
 echo "ok"

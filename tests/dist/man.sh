@@ -26,7 +26,9 @@ done
 # dorvek-cli's pages against its help: every option and every exit status.
 mapfile -t options < <(help_options "$prefix/bin/dorvek-cli")
 [ ${#options[@]} -ge 3 ] || fail "found only ${#options[@]} options in dorvek-cli --help"
-statuses=$("$prefix/bin/dorvek-cli" --help | sed -n 's/^Çıkış durumu: *//p' | grep -oE '(^|, *)[0-9]+' | grep -oE '[0-9]+')
+# The statuses' paragraph of the help, joined into one line.
+statuses=$("$prefix/bin/dorvek-cli" --help | sed -n '/^Çıkış durumu:/,/^$/p' | tr '\n' ' ' |
+  sed 's/^Çıkış durumu: *//' | grep -oE '(^|, *)[0-9]+' | grep -oE '[0-9]+')
 [ -n "$statuses" ] || fail "dorvek-cli --help names no exit status"
 for lang in "" en/; do
   page=$prefix/share/man/${lang}man1/dorvek-cli.1.gz
@@ -40,4 +42,14 @@ for lang in "" en/; do
     grep -qE "^ +$s +" <<<"$section" || fail "$page does not explain exit status $s"
   done
 done
-echo "ok: ${options[*]}; statuses $(echo $statuses)"
+# Every command of the help's usage lines ("dorvek-cli info ...") has its form in the synopsis.
+mapfile -t commands < <(help_commands "$prefix/bin/dorvek-cli")
+[ ${#commands[@]} -ge 1 ] || fail "found no command in dorvek-cli --help"
+for lang in "" en/; do
+  page=$prefix/share/man/${lang}man1/dorvek-cli.1.gz
+  synopsis=$(render "$page" | awk '/^(ÖZET|SYNOPSIS)$/ { on = 1; next } /^[^ ]/ { on = 0 } on')
+  for c in "${commands[@]}"; do
+    grep -qE "dorvek-cli $c( |$)" <<<"$synopsis" || fail "$page has no synopsis of dorvek-cli $c"
+  done
+done
+echo "ok: ${options[*]}; commands ${commands[*]}; statuses $(echo $statuses)"

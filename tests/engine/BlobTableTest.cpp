@@ -8,6 +8,7 @@
 #include "engine/Exceptions.h"
 #include "engine/FieldTypes.h"
 #include "engine/ParadoxFormat.h"
+#include "engine/SalvageReport.h"
 #include "engine/Table.h"
 #include "engine/crypto/Crypto.h"
 #include "tests/support/MbWriter.h"
@@ -526,43 +527,58 @@ TEST_F(BlobTable, TheMbIsReadOnlyForTheValuesAskedFor) {
 
 // --- Salvage -------------------------------------------------------------------
 
-// A field whose table passes unreadable values by: the value reads as blank
-// and its loss is reported once per record.
-TEST_F(BlobTable, SalvagePassesAnUnreadableValueBy) {
-    MbWriter mb;
-    const Value lost = mb.Store('B', 10, std::string(100, 'b'), BlobPlace::Slot);
-    const Value kept = mb.Store('B', 10, "kept", BlobPlace::Slot);
-    std::string mbBytes = mb.Bytes();
-    mbBytes[0x1000 + 12 + 5 * 63 + 4] = 0; // slot 63, the first one written: unused
-    const std::string db = WrittenTable(Level::V7, 2, 1252, [&](ParadoxWriter& w) {
-        w.AddField('B', 10, "Data");
-        w.AddRecord({lost});
-        w.AddRecord({kept});
-    });
-    TParadoxReader reader(std::make_unique<TMemorySource>(db), "salvage.db", WithLocaleDefaults({}));
-    TLazyBlobFile blobs([&] { return std::make_unique<TMemorySource>(mbBytes); }, "salvage.mb", 0);
-    TCodePageConverter converter(1252, 1252);
-    std::vector<std::string> losses;
-    TFieldContext context;
-    context.Reader = &reader;
-    context.Blobs = &blobs;
-    context.Converter = &converter;
-    context.ValueLost = [&](const TTableField& f, const std::string& what) {
-        losses.push_back(f.FieldName() + " " + std::to_string(reader.RecordNumber()) + ": " + what);
-    };
-    const TParadoxField& column = reader.Fields()[0];
-    auto field = FindFieldType(column.code)->Make(context, column, "Data", ftBlob);
-    ASSERT_TRUE(reader.First());
-    context.Record = reader.Record();
-    EXPECT_TRUE(field->IsNull());
-    EXPECT_EQ(field->AsBytes(), "");
-    EXPECT_EQ(field->AsBytes(), "");
-    ASSERT_TRUE(reader.Next());
-    context.Record = reader.Record();
-    EXPECT_FALSE(field->IsNull());
-    EXPECT_EQ(field->AsBytes(), "kept");
-    EXPECT_EQ(losses, std::vector<std::string>{"Data 1: BLOB file 'salvage.mb': slot 63 of the block at offset "
-                                               "4096 is not in use"});
+// CUSTOMER.MB with slot 63 of its block at 0x1000 unused (tail byte at 0x114B
+// set to 0): record 2's comment (location 0x103F) cannot be read. Salvage
+// reads it as blank, reports it once, and reads every other value.
+TEST_F(BlobTable, SalvageReadsAnUnreadableValueAsBlank) {
+    TTempFolder dir;
+    const std::string path = dir / "CUSTOMER.DB";
+    std::filesystem::copy_file(kFixtures + "/CUSTOMER.DB", path);
+    std::string mb = ReadFile(kFixtures + "/CUSTOMER.MB");
+    ASSERT_EQ(mb.substr(0x1147, 5), std::string("\x15\x21\x01\x00\x06", 5)); // 32 * 16 + 6 = 518 bytes at 0x1150
+    mb[0x114B] = 0;
+    WriteFile(dir / "CUSTOMER.MB", mb);
+    TTable table;
+    table.Options.Damage = TDamage::Salvage;
+    OpenPath(table, path);
+    const TBlobField& comments = Blob(table, "Comments");
+    int records = 0, read = 0;
+    for (table.First(); !table.Eof(); table.Next()) {
+        ++records;
+        if (records == 2) {
+            EXPECT_TRUE(comments.IsNull());
+            EXPECT_EQ(comments.AsBytes(), "");
+        } else if (!comments.IsNull()) {
+            EXPECT_EQ(comments.AsBytes().size(), comments.Length());
+            ++read;
+        }
+    }
+    EXPECT_EQ(records, 20);
+    EXPECT_EQ(read, 4); // one in its record, two in slots, one in a block of its own
+    const TSalvageReport& report = table.SalvageReport();
+    ASSERT_EQ(report.Losses.size(), 1u);
+    EXPECT_EQ(report.Losses[0].Kind, TLossKind::ValueUnreadable);
+    EXPECT_EQ(report.Losses[0].Record, 2u);
+    EXPECT_EQ(report.Losses[0].Field, "Comments");
+    EXPECT_EQ(report.Losses[0].What,
+              "BLOB file '" + dir.path + "/CUSTOMER.MB': slot 63 of the block at offset 4096 is not in use");
+}
+
+// Without its .MB every value kept there is a loss; those in their records read.
+TEST_F(BlobTable, SalvageWithoutTheMb) {
+    TTable table;
+    table.Options.Damage = TDamage::Salvage;
+    OpenBytes(table, ReadFile(kFixtures + "/CUSTOMER.DB"), "CUSTOMER.DB");
+    int blank = 0;
+    for (table.First(); !table.Eof(); table.Next()) blank += table.FindField("Comments")->IsNull();
+    EXPECT_EQ(blank, 15 + 4);
+    const TSalvageReport report = table.SalvageReport(); // the next First starts another
+    ASSERT_EQ(report.Losses.size(), 4u);
+    EXPECT_EQ(report.Losses[0].Record, 2u);
+    EXPECT_EQ(report.Losses[0].What,
+              "BLOB file 'CUSTOMER.MB' is missing; the value of 518 bytes is kept there (location 0x0000103F)");
+    table.First();
+    EXPECT_EQ(table.FindField("Comments")->AsBytes(), "Small comment (less 100 symbols)");
 }
 
 } // namespace

@@ -91,6 +91,27 @@ TEST_F(Fixture, EveryTableOpensWithItsStructureAndRecords) {
     }
 }
 
+// The header's file type and key field count (u16 at 0x23), read off the hex
+// dumps; the header is readable without the password of a protected table.
+TEST_F(Fixture, FileTypeAndKeyFieldsOfTheHeader) {
+    struct Case {
+        const char* file;
+        int fileType;
+        int keyFields;
+    };
+    const Case cases[] = {
+        {"STATES.DB", 0, 1}, {"CUSTOMER.DB", 0, 1}, {"SERVER.DB", 0, 2},
+        {"CONTACTS.DB", 2, 0}, {"encrypted.db", 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TParadoxReader reader(std::make_unique<TFileSource>(FixturePath(c.file)), c.file,
+                              WithLocaleDefaults(TCodePageOptions{}));
+        EXPECT_EQ(reader.FileType(), c.fileType);
+        EXPECT_EQ(reader.PrimaryKeyFields(), c.keyFields);
+    }
+}
+
 TEST_F(Fixture, PasswordProtectedTableFailsToOpen) {
     PointAt(table, FixturePath("encrypted.db"));
     try {

@@ -135,6 +135,28 @@ TEST(OpenOptions, UnknownCodePagesAndCharacterSetsAreRefused) {
     }
 }
 
+// What the conversion could not carry is still there once the table is
+// closed (an export run closes it before its caller reports), until the next open.
+TEST(OpenOptions, ConversionCountsOutlastTheClose) {
+    UseCLocale();
+    // 0x81 is undefined in code page 1252; the euro sign 0x80 is not in 857.
+    const std::string bytes = Written(1252, [](ParadoxWriter& w) {
+        w.AddField('A', 8, "Text");
+        w.AddRecord({"\x81" "a\x80\x80"});
+    });
+    TTable t;
+    t.Options.TargetCharset = "IBM857";
+    OpenBytes(t, bytes);
+    EXPECT_EQ(t.Fields(0)->AsBytes(), "?a??");
+    t.Close();
+    EXPECT_EQ(t.ConversionCounts().Undefined, 1u);
+    EXPECT_EQ(t.ConversionCounts().Unmappable, 2u);
+    OpenBytes(t, bytes);
+    EXPECT_FALSE(t.ConversionCounts().Any());
+    t.Close();
+    EXPECT_FALSE(t.ConversionCounts().Any());
+}
+
 // The second of two names that are the same but for letter case gets "_1";
 // which letters pair up is the delivered code page's business.
 TEST(OpenOptions, NamesEqualButForCase) {

@@ -11,6 +11,8 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using namespace dorvek;
 using namespace dorvek::test;
@@ -190,4 +192,36 @@ TEST(CsvTable, SameBytesUnderEveryLocale) {
     setenv("LC_ALL", "C", 1);
     EXPECT_EQ(bytes[0], kAllTypes);
     EXPECT_EQ(bytes[1], kAllTypes);
+}
+
+// A salvage walk feeds the csv layout the records the rule lets through, as
+// it feeds the padded one: a 4.x table of blocks of three records (0-2, 3-5,
+// 6-8), block 2 with an offset that is no record boundary.
+TEST(CsvTable, ASalvagedTableGivesTheRecordsThatSurvive) {
+    TempDir dir;
+    const std::string path = dir / "damaged.db";
+    {
+        ParadoxWriter w(path, Level::V4, 1);
+        w.AddField('S', "No");
+        w.AddField('A', 8, "Name");
+        w.SetRecordsPerBlock(3);
+        for (int i = 0; i < 9; ++i) w.AddRecord({i, i == 7 ? Value() : Value("n" + std::to_string(i))});
+        w.Finish();
+    }
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t block2 = (static_cast<unsigned char>(bytes[2]) | static_cast<unsigned char>(bytes[3]) << 8) + 1024;
+    bytes[block2 + 4] = 5;
+    bytes[block2 + 5] = 0;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    TTable table;
+    table.Options.Damage = TDamage::Salvage;
+    OpenFile(table, path);
+    EXPECT_EQ(CsvOf(table), "No,Name\r\n0,n0\r\n1,n1\r\n2,n2\r\n6,n6\r\n7,\r\n8,n8\r\n");
+    table.Close();
+    EXPECT_EQ(table.SalvageReport().Losses.size(), 1u);
+    EXPECT_EQ(table.SalvageReport().RecordsRead, 6u);
 }

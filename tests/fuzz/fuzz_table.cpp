@@ -1,6 +1,7 @@
 // libFuzzer target: open a table from memory, walk every record and read every
 // field in every way. Failures must come as the engine's exceptions, never as a
-// crash, a hang or a read out of bounds.
+// crash, a hang or a read out of bounds; a salvage walk must not fail at all
+// once the table is open.
 #include "engine/ByteSource.h"
 #include "engine/Exceptions.h"
 #include "engine/Table.h"
@@ -10,18 +11,24 @@
 #include <memory>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// Opens the input, walks every record and reads every field in every way.
+void Walk(const std::uint8_t* data, std::size_t size, dorvek::TDamage damage) {
     using namespace dorvek;
     TTable table;
+    table.Options.Damage = damage;
     try {
         table.Open(std::make_unique<TMemorySource>(std::string_view(reinterpret_cast<const char*>(data), size)),
                    "fuzz.db");
     } catch (const Exception&) {
-        return 0;
+        return;
     }
     volatile double sink = 0;
+    std::uint64_t records = 0;
     try {
         for (table.First(); !table.Eof(); table.Next()) {
+            ++records;
             for (int i = 0; i < table.FieldCount(); ++i) {
                 TField* f = table.Fields(i);
                 sink = sink + f->IsNull() + f->AsInteger() + f->AsFloat() + f->AsDateTime() + f->AsBoolean() +
@@ -29,9 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (table.FindField(f->FieldName()) == nullptr) __builtin_trap();
             }
         }
+        if (damage == TDamage::Salvage) {
+            // Each block is read at most once: no more records than the blocks present can hold.
+            const TParadoxReader& reader = *table.Reader();
+            const std::uint64_t perBlock = static_cast<std::uint64_t>(reader.BlockSize() - 6) / reader.RecordSize();
+            if (records > perBlock * reader.BlocksPresent()) __builtin_trap();
+            if (table.SalvageReport().RecordsRead != records) __builtin_trap();
+        }
         table.Next();
         table.First();
     } catch (const Exception&) {
+        // Salvage passes every damage of the blocks by.
+        if (damage == TDamage::Salvage) __builtin_trap();
     }
+}
+
+} // namespace
+
+// Each input is walked twice: as the window reads it, and in salvage mode.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Walk(data, size, dorvek::TDamage::Fail);
+    Walk(data, size, dorvek::TDamage::Salvage);
     return 0;
 }

@@ -1,0 +1,300 @@
+#include "Info.h"
+
+#include "ExitStatus.h"
+#include "Sources.h"
+#include "StandardStreams.h"
+#include "engine/ByteSource.h"
+#include "engine/CodePage.h"
+#include "engine/FieldTypes.h"
+#include "engine/ParadoxReader.h"
+#include "export/DisplayName.h"
+#include "export/PaddedLayout.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dorvek::cli {
+
+namespace {
+
+struct TFieldInfo {
+    std::string Name; // UTF-8
+    char Type;
+    std::string_view TypeName;
+    int Size;
+    bool Padded;
+};
+
+// One table as its header describes it; texts in UTF-8.
+struct TTableInfo {
+    std::string File;
+    int VersionByte;
+    bool Indexed;
+    int BlockSize;
+    std::uint32_t Records;
+    int CodePage;
+    TCodePageSource Source;
+    std::optional<std::string> LanguageDriver;
+    bool Encrypted;
+    int PrimaryKeyFields;
+    std::vector<TFieldInfo> Fields;
+};
+
+const char* Level(int versionByte) {
+    if (versionByte <= 3) return "3.0";
+    if (versionByte == 4) return "3.5";
+    if (versionByte <= 9) return "4.x";
+    if (versionByte <= 11) return "5.x";
+    return "7.x";
+}
+
+// Where a code page came from: the JSON key's value and the words for people.
+struct TSourceName {
+    TCodePageSource Source;
+    const char* Key;
+    const char* Text;
+};
+constexpr TSourceName kSourceNames[] = {
+    {TCodePageSource::Header, "header", "başlıktan"},
+    {TCodePageSource::LanguageDriver, "language driver", "dil sürücüsünden"},
+    {TCodePageSource::SortOrder, "sort order", "sıralama baytından"},
+    {TCodePageSource::Locale, "locale", "başlıkta yok, yerel ayardan"},
+    {TCodePageSource::Option, "option", "--code-page seçeneğinden"},
+};
+
+const TSourceName& NameOf(TCodePageSource source) {
+    for (const TSourceName& name : kSourceNames)
+        if (name.Source == source) return name;
+    return kSourceNames[0];
+}
+
+// Reads the header only: a protected table's header is not encrypted.
+TTableInfo Describe(const std::string& path, const TCodePageOptions& codePages) {
+    const TParadoxReader reader(std::make_unique<TFileSource>(path), path, codePages);
+    const int codePage = reader.CodePage();
+    auto utf8 = [codePage](const std::string& text) { return ConvertCodePage(text, codePage, kCodePageUtf8); };
+    TTableInfo info{path,
+                    reader.Version(),
+                    reader.FileType() == 0,
+                    reader.BlockSize(),
+                    reader.HeaderRecordCount(),
+                    codePage,
+                    reader.CodePageSource(),
+                    std::nullopt,
+                    reader.KeyWord() != 0,
+                    reader.PrimaryKeyFields(),
+                    {}};
+    if (!reader.SortOrderName().empty()) info.LanguageDriver = utf8(reader.SortOrderName());
+    for (const TParadoxField& field : reader.Fields()) {
+        // The reader has checked every type code; a text column of length 0 gets no field at all.
+        const TFieldTypeInfo& type = *FindFieldType(field.code);
+        info.Fields.push_back({utf8(field.name), type.Letter, type.Name, field.size,
+                               field.width != 0 && IsExportable(type.DataType)});
+    }
+    return info;
+}
+
+// --- The text for people ---------------------------------------------------
+
+// Characters, not bytes, make the columns line up.
+std::size_t Width(std::string_view utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+void AppendPadded(std::string& out, std::string_view text, std::size_t width, bool right = false) {
+    const std::string spaces(width > Width(text) ? width - Width(text) : 0, ' ');
+    if (right) out += spaces;
+    out += text;
+    if (!right) out += spaces;
+}
+
+std::string HumanText(const TTableInfo& t) {
+    const char* charset = CodePageCharset(t.CodePage);
+    const std::pair<std::string, std::string> lines[] = {
+        {"Tablo", DisplayName(t.File)},
+        {"Düzey", std::string(Level(t.VersionByte)) + " (sürüm baytı " + std::to_string(t.VersionByte) + ")"},
+        {"Dizinli", t.Indexed ? "evet (birincil dizini var)" : "hayır"},
+        {"Blok boyu", std::to_string(t.BlockSize) + " bayt"},
+        {"Kayıt sayısı", std::to_string(t.Records) + " (başlığa göre)"},
+        {"Kod sayfası", std::to_string(t.CodePage) + (charset ? std::string(" ") + charset : "") + " (" +
+                            NameOf(t.Source).Text + ")"},
+        {"Dil sürücüsü", t.LanguageDriver ? DisplayName(*t.LanguageDriver) : "yok"},
+        {"Parola korumalı", t.Encrypted ? "evet" : "hayır"},
+        {"Anahtar alan sayısı", std::to_string(t.PrimaryKeyFields)},
+        {"Alan sayısı", std::to_string(t.Fields.size())},
+    };
+    std::size_t labelWidth = 0;
+    for (const auto& [label, value] : lines) labelWidth = std::max(labelWidth, Width(label) + 1);
+    std::string out;
+    for (const auto& [label, value] : lines) {
+        AppendPadded(out, label + ":", labelWidth + 1);
+        out += value + "\n";
+    }
+
+    // The field list: number, name, type letter, type name, size, and whether the padded layout writes it.
+    const std::string heads[] = {"#", "Ad", "Tür", "Tür adı", "Boy", "Sütun"};
+    std::vector<std::array<std::string, 6>> rows;
+    for (std::size_t i = 0; i < t.Fields.size(); ++i) {
+        const TFieldInfo& f = t.Fields[i];
+        rows.push_back({std::to_string(i + 1), DisplayName(f.Name), std::string(1, f.Type), std::string(f.TypeName),
+                        std::to_string(f.Size), f.Padded ? "var" : "yok"});
+    }
+    std::size_t widths[6];
+    for (std::size_t c = 0; c < 6; ++c) {
+        widths[c] = Width(heads[c]);
+        for (const auto& row : rows) widths[c] = std::max(widths[c], Width(row[c]));
+    }
+    // Numbers stand to the right.
+    const bool right[6] = {true, false, false, false, true, false};
+    auto appendRow = [&](const std::string* cells) {
+        std::string line = "  ";
+        for (std::size_t c = 0; c < 6; ++c) {
+            if (c > 0) line += "  ";
+            AppendPadded(line, cells[c], c == 5 ? 0 : widths[c], right[c]);
+        }
+        out += line + "\n";
+    };
+    appendRow(heads);
+    for (const auto& row : rows) appendRow(row.data());
+    return out;
+}
+
+// --- JSON --------------------------------------------------------------------
+
+// The code point of the UTF-8 sequence at text[i], advancing i; an ill-formed
+// sequence is one byte and U+FFFD, as JSON text must be UTF-8.
+char32_t NextCodePoint(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    int length = 0;
+    char32_t c = 0, least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, c = lead & 0x1F, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, c = lead & 0x0F, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, c = lead & 0x07, least = 0x10000;
+    bool ok = length != 0 && i + length <= text.size();
+    for (int k = 1; ok && k < length; ++k) {
+        ok = (byte(i + k) & 0xC0) == 0x80;
+        c = c << 6 | (byte(i + k) & 0x3F);
+    }
+    ok = ok && c >= least && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    if (!ok) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += static_cast<std::size_t>(length);
+    return c;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A JSON string. Control characters (C0, DEL and C1) are escaped, so that the
+// text shown on a terminal cannot steer it.
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = NextCodePoint(text, i);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            AppendUtf8(out, c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonText(const TTableInfo& t, const std::string& indent) {
+    const std::string in = indent + "  ";
+    auto boolean = [](bool b) { return b ? "true" : "false"; };
+    std::string out = indent + "{\n";
+    out += in + "\"file\": " + JsonString(t.File) + ",\n";
+    out += in + "\"level\": \"" + Level(t.VersionByte) + "\",\n";
+    out += in + "\"version_byte\": " + std::to_string(t.VersionByte) + ",\n";
+    out += in + "\"indexed\": " + boolean(t.Indexed) + ",\n";
+    out += in + "\"block_size\": " + std::to_string(t.BlockSize) + ",\n";
+    out += in + "\"records\": " + std::to_string(t.Records) + ",\n";
+    out += in + "\"code_page\": " + std::to_string(t.CodePage) + ",\n";
+    out += in + "\"code_page_source\": \"" + NameOf(t.Source).Key + "\",\n";
+    out += in + "\"language_driver\": " + (t.LanguageDriver ? JsonString(*t.LanguageDriver) : "null") + ",\n";
+    out += in + "\"encrypted\": " + boolean(t.Encrypted) + ",\n";
+    out += in + "\"primary_key_fields\": " + std::to_string(t.PrimaryKeyFields) + ",\n";
+    out += in + "\"fields\": [\n";
+    for (std::size_t i = 0; i < t.Fields.size(); ++i) {
+        const TFieldInfo& f = t.Fields[i];
+        out += in + "  {\"name\": " + JsonString(f.Name) + ", \"type\": " + JsonString(std::string(1, f.Type)) +
+               ", \"type_name\": " + JsonString(f.TypeName) + ", \"size\": " + std::to_string(f.Size) +
+               ", \"padded\": " + boolean(f.Padded) + "}" + (i + 1 < t.Fields.size() ? ",\n" : "\n");
+    }
+    out += in + "]\n" + indent + "}";
+    return out;
+}
+
+} // namespace
+
+int RunInfo(const TOptions& options) {
+    const TSourceList sources = ListTables(options.Sources, options.Recursive);
+    bool complete = ReportUnreadFolders(sources);
+    TCodePageOptions codePages;
+    codePages.SourceCodePage = options.CodePage;
+    codePages = WithLocaleDefaults(codePages);
+
+    // A list stands for a list even when it holds one table or none.
+    const bool array = options.Json && (sources.Tables.size() > 1 || sources.HasFolder);
+    if (array) PutStandardOutput("[");
+    std::size_t described = 0;
+    for (const TSourceTable& table : sources.Tables) {
+        std::string text;
+        try {
+            const TTableInfo info = Describe(table.Path, codePages);
+            if (!options.Json)
+                text = (described > 0 ? "\n" : "") + HumanText(info);
+            else if (array)
+                text = (described > 0 ? ",\n" : "\n") + JsonText(info, "  ");
+            else
+                text = JsonText(info, "") + "\n";
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  %s\n", DisplayName(table.Path).c_str(),
+                         DisplayName(e.what()).c_str());
+            complete = false;
+            continue;
+        }
+        PutStandardOutput(text.c_str());
+        ++described;
+    }
+    if (array) PutStandardOutput(described > 0 ? "\n]\n" : "]\n");
+    return complete ? kExitOk : kExitFailed;
+}
+
+} // namespace dorvek::cli

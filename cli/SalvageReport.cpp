@@ -1,0 +1,67 @@
+#include "SalvageReport.h"
+
+#include "export/DisplayName.h"
+
+#include <cstdio>
+
+namespace dorvek::cli {
+
+namespace {
+
+std::string N(std::uint64_t n) { return std::to_string(n); }
+
+std::string LossLine(const TSalvageLoss& loss) {
+    const std::string block = "blok " + N(loss.Block);
+    // Where the chain broke: after a block, or at the header's link to the first one.
+    const std::string broke = loss.Block ? "zincir " + block + " sonrasında koptu: sonraki blok numarası "
+                                         : "zincir başta koptu: ilk blok numarası ";
+    std::string line;
+    switch (loss.Kind) {
+    case TLossKind::InvalidOffset:
+        line = block + " atlandı: son kaydın konumu (" + std::to_string(loss.Offset) + ") geçersiz";
+        break;
+    case TLossKind::BlockCutOff: line = block + " atlandı: blok dosyanın sonunda kesik"; break;
+    case TLossKind::RecordsCutOff:
+        line = block + ": son " + N(loss.Count) + " kayıt dosyanın sonunda kesik, atlandı";
+        break;
+    case TLossKind::LinkOutOfRange:
+        if (loss.Block == 0 && loss.Link == 0)
+            line = "zincir başta koptu: başlık kayıt sayıyor ama ilk bloğu göstermiyor";
+        else
+            line = broke + N(loss.Link) + ", dosyada ise " + N(loss.Expected) + " blok var";
+        break;
+    case TLossKind::LinkLoop: line = broke + N(loss.Link) + ", o blok zaten okundu (döngü)"; break;
+    case TLossKind::ChainEnded:
+        line = "zincir " + N(loss.Count) + " blokta bitti (son " + block + "), başlık " + N(loss.Expected) +
+               " kullanılan blok sayıyor";
+        break;
+    case TLossKind::ValueUnreadable:
+        line = "kayıt " + N(loss.Record) + ", alan " + loss.Field + ": değer okunamadı, boş yazıldı (" + loss.What +
+               ")";
+        break;
+    }
+    if (loss.BreaksChain) line += "; kalan bloklar dosyadaki sırayla okundu";
+    return line;
+}
+
+} // namespace
+
+std::vector<std::string> SalvageReportLines(const TSalvageReport& report) {
+    std::vector<std::string> lines;
+    if (!report.Damaged()) return lines;
+    for (const TSalvageLoss& loss : report.Losses) lines.push_back(LossLine(loss));
+    lines.push_back(N(report.RecordsRead) + " kayıt yazıldı, başlık " + N(report.HeaderRecordCount) +
+                    " kayıt sayıyor, " + N(report.BlocksSkipped()) + " blok atlandı.");
+    return lines;
+}
+
+bool PrintSalvageReport(const std::string& shownSource, const std::string& shownTarget,
+                        const TSalvageReport& report) {
+    const std::vector<std::string> lines = SalvageReportLines(report);
+    if (lines.empty()) return false;
+    std::fprintf(stderr, "dorvek-cli: Hasarlı tablo kurtarıldı: %s -> %s\n", shownSource.c_str(), shownTarget.c_str());
+    for (const std::string& line : lines) std::fprintf(stderr, "  %s\n", DisplayName(line).c_str());
+    return true;
+}
+
+} // namespace dorvek::cli

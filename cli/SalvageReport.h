@@ -1,0 +1,21 @@
+#pragma once
+// What dorvek-cli --salvage says about a damaged table: one line per loss and
+// a summary, in Turkish.
+
+#include "engine/SalvageReport.h"
+
+#include <string>
+#include <vector>
+
+namespace dorvek::cli {
+
+// The lines, without line ends: one per loss, in the order the walk met
+// them, then the summary. Empty when the table was sound after all.
+std::vector<std::string> SalvageReportLines(const TSalvageReport& report);
+
+// Writes the lines on standard error under a heading that names the table
+// and its target (both as they are shown). True when the table was damaged.
+bool PrintSalvageReport(const std::string& shownSource, const std::string& shownTarget,
+                        const TSalvageReport& report);
+
+} // namespace dorvek::cli

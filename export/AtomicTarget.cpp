@@ -1,0 +1,172 @@
+#include "AtomicTarget.h"
+
+#include "engine/Exceptions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dorvek {
+
+namespace {
+
+// The longest file name most file systems take.
+constexpr std::size_t kNameMax = NAME_MAX;
+constexpr std::size_t kSuffixLength = 6;
+
+// Six letters or digits that nobody can guess ahead of the run.
+std::string RandomSuffix() {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kSuffixLength];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy to be had: the exclusive create still keeps other files safe.
+        static unsigned counter = 0;
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 16) ^
+                            (++counter * 2654435761u);
+        for (unsigned char& b : bytes) {
+            b = static_cast<unsigned char>(mix);
+            mix = mix * 6364136223846793005ul + 1442695040888963407ul;
+            b ^= static_cast<unsigned char>(mix >> 33);
+        }
+    }
+    std::string suffix;
+    for (unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+    return suffix;
+}
+
+// The hidden name's stem: the target's own name, cut (never inside a UTF-8
+// letter) where ".NAME.XXXXXX" would be too long for the folder.
+std::string Stem(std::string name) {
+    const std::size_t room = kNameMax - 2 - kSuffixLength;
+    if (name.size() <= room) return name;
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+    return name;
+}
+
+} // namespace
+
+void TMadeFolders::Make(const std::string& directory) {
+    for (std::size_t at = directory.find('/', 1);; at = directory.find('/', at + 1)) {
+        const std::string prefix = directory.substr(0, at);
+        struct stat st {};
+        if (!prefix.empty() && prefix.back() != '/' && ::stat(prefix.c_str(), &st) != 0) {
+            if (::mkdir(prefix.c_str(), 0777) == 0) {
+                made_.push_back(prefix);
+            } else if (errno != EEXIST) {
+                const int error = errno;
+                Remove();
+                throw EInOutError("Klasör oluşturulamadı: " + prefix, error);
+            }
+        }
+        if (at == std::string::npos) break;
+    }
+}
+
+void TMadeFolders::Remove() noexcept {
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) ::rmdir(folder->c_str());
+    made_.clear();
+}
+
+TAtomicTarget::TAtomicTarget(std::string fileName) : fileName_(std::move(fileName)) {
+    struct stat st {};
+    // A link stays a link: the file it leads to is the one replaced.
+    if (::lstat(fileName_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(fileName_.c_str(), nullptr)) {
+            fileName_ = resolved;
+            std::free(resolved);
+        }
+    }
+    if (::stat(fileName_.c_str(), &st) != 0) return;
+    exists_ = true;
+    if (S_ISDIR(st.st_mode)) {
+        refused_ = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        inPlace_ = true;
+    } else {
+        // Replacing goes by the folder's rights; a file its owner made read-only stays as it is.
+        if (::faccessat(AT_FDCWD, fileName_.c_str(), W_OK, AT_EACCESS) != 0) refused_ = errno;
+        mode_ = st.st_mode & 0777;
+        owner_ = st.st_uid;
+        group_ = st.st_gid;
+    }
+}
+
+TAtomicTarget::~TAtomicTarget() { Discard(); }
+
+void TAtomicTarget::Open(TTextWriter& out) {
+    if (refused_ != 0) RaiseInOutError(refused_);
+    if (inPlace_) {
+        out.Rewrite(fileName_);
+        return;
+    }
+    const std::size_t slash = fileName_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : fileName_.substr(0, slash + 1);
+    name_ = slash == std::string::npos ? fileName_ : fileName_.substr(slash + 1);
+    // Found out now rather than when the whole table is written.
+    if (name_.size() > kNameMax) RaiseInOutError(ENAMETOOLONG);
+    if (!exists_ && slash != std::string::npos && slash > 0) folders_.Make(fileName_.substr(0, slash));
+    try {
+        // The folder by a descriptor: the temporary name is never longer than
+        // the target's, however long the folder's path.
+        folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) RaiseInOutError(errno);
+        const std::string stem = Stem(name_);
+        // 0666: the umask and the folder's default rights apply as to any new file.
+        for (int attempt = 1;; ++attempt) {
+            std::string candidate = "." + stem + "." + RandomSuffix();
+            const int fd = ::openat(folder_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                fd_ = fd;
+                temporaryName_ = std::move(candidate);
+                break;
+            }
+            if (errno != EEXIST || attempt == 100) RaiseInOutError(errno);
+        }
+    } catch (...) {
+        Discard();
+        throw;
+    }
+    temporary_ = folder + temporaryName_;
+    if (exists_) {
+        // What a create over the old file would have kept: its owner and mode,
+        // as far as this process may give them (only root gives a file away).
+        [[maybe_unused]] const bool ownerKept = ::fchown(fd_, owner_, group_) == 0;
+        ::fchmod(fd_, mode_);
+    }
+    out.Attach(fd_);
+}
+
+void TAtomicTarget::Commit(TTextWriter& out) {
+    out.Close();
+    if (inPlace_) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) RaiseInOutError(errno);
+    if (::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) RaiseInOutError(errno);
+    temporaryName_.clear();
+    temporary_.clear();
+    folders_ = TMadeFolders();
+    Discard();
+}
+
+void TAtomicTarget::Discard() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporaryName_.empty()) ::unlinkat(folder_, temporaryName_.c_str(), 0);
+    temporaryName_.clear();
+    temporary_.clear();
+    if (folder_ >= 0) ::close(folder_);
+    folder_ = -1;
+    folders_.Remove();
+}
+
+} // namespace dorvek

@@ -1,0 +1,81 @@
+#pragma once
+// A target file that appears whole or not at all. The text goes into a hidden
+// temporary file beside the target, which takes the target's name only once
+// every line is in it; a run that fails or is stopped leaves the target as it
+// was. The window does not use this: its export run writes the target itself.
+
+#include "TextWriter.h"
+
+#include <string>
+#include <vector>
+
+namespace dorvek {
+
+// The folders a target needs, made so that they can be taken back.
+class TMadeFolders {
+public:
+    // Makes every missing folder of directory, outermost first. A folder that
+    // cannot be made raises EInOutError "Klasör oluşturulamadı: FOLDER" with
+    // the system's error number, after the folders made before it are removed.
+    void Make(const std::string& directory);
+    // Removes the folders that Make made, innermost first, each only while it
+    // is empty; forgets them.
+    void Remove() noexcept;
+    // The folders made, outermost first.
+    const std::vector<std::string>& Made() const { return made_; }
+
+private:
+    std::vector<std::string> made_;
+};
+
+class TAtomicTarget {
+public:
+    // fileName as the run writes it (give it through TargetFileName first).
+    // Looks at what is there now and changes nothing.
+    explicit TAtomicTarget(std::string fileName);
+    // Discards what Commit did not take.
+    ~TAtomicTarget();
+    TAtomicTarget(const TAtomicTarget&) = delete;
+    TAtomicTarget& operator=(const TAtomicTarget&) = delete;
+
+    // Makes the missing folders, then the temporary file ".NAME.XXXXXX" in the
+    // target's folder (created anew, never an existing file or link), and
+    // attaches out to it. Its mode is the one the target has when it exists,
+    // else the one a new file gets (0666 less the umask); an existing target
+    // that this process may not write is refused as a plain create would be.
+    // A target that exists and is no regular file (a device, a FIFO) cannot be
+    // replaced: out then writes into it directly (InPlace). Raises EInOutError
+    // when the file cannot be made (also for a target's name too long for any
+    // folder, before anything is made); the folders made for it are removed again.
+    void Open(TTextWriter& out);
+    // Closes out (writing out its buffer) and puts the file in the target's
+    // place. Raises EInOutError on failure; Discard then still cleans up.
+    void Commit(TTextWriter& out);
+    // Removes the temporary file and the folders made for it; the target is
+    // left as it was. Nothing to do after Commit or for a target written in place.
+    void Discard() noexcept;
+
+    // The file that is replaced: the target, or the file its symbolic link
+    // leads to.
+    const std::string& FileName() const { return fileName_; }
+    // The temporary file while it exists; empty otherwise.
+    const std::string& TemporaryName() const { return temporary_; }
+    // True when the target is written directly, without a temporary file.
+    bool InPlace() const { return inPlace_; }
+
+private:
+    std::string fileName_;
+    std::string name_;           // the target's name in its folder
+    std::string temporary_;      // the temporary file's path
+    std::string temporaryName_;  // and its name in the folder
+    TMadeFolders folders_;
+    int folder_ = -1;            // the target's folder
+    int fd_ = -1;
+    bool inPlace_ = false;
+    bool exists_ = false;
+    int refused_ = 0;  // errno for an existing target we may not write
+    unsigned mode_ = 0;
+    unsigned owner_ = 0, group_ = 0;
+};
+
+} // namespace dorvek

@@ -1,0 +1,435 @@
+// dorvek-cli --format csv end to end, as a process: the real fixture tables
+// and tables written by the test writer, every option of the layout, the
+// encodings, the same bytes under every locale, and the options refused with
+// the padded layout. Expected bytes are worked out by hand from the csv rules
+// and the stored values.
+
+#include "CliProcess.h"
+#include "tests/support/ParadoxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dorvek::test;
+using Args = std::vector<std::string>;
+
+std::string Fixture(const std::string& name) { return DORVEK_FIXTURES "/" + name; }
+
+// The fixture tables, encrypted.db among them.
+std::vector<std::string> FixtureTables() {
+    std::vector<std::string> tables;
+    for (auto& entry : fs::directory_iterator(DORVEK_FIXTURES)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".db" || ext == ".DB") tables.push_back(entry.path().filename().string());
+    }
+    return tables;
+}
+
+std::string Shown(const Args& args) {
+    std::string text;
+    for (const std::string& a : args) text += "[" + a + "]";
+    return text;
+}
+
+class CliCsv : public TTempDirTest {
+protected:
+    CliCsv() : TTempDirTest("dorvek-clicsv-") {}
+
+    using Result = TCliResult;
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    Result Run(Args args, const std::string& locale = "C", const Args& more = {}) {
+        return RunCli(DORVEK_CLI, std::move(args), dir_, locale, {}, more);
+    }
+
+    // Converts source with the options given (--format csv is added) into a
+    // fresh file and returns its bytes; the run must succeed.
+    std::string Csv(const std::string& source, Args options = {}, const std::string& expectedErr = "") {
+        const std::string target = Path("out-" + std::to_string(++runs_) + ".csv");
+        Args args = {"--format", "csv"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(source);
+        args.push_back(target);
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << Shown(args) << ": " << r.err;
+        EXPECT_EQ(r.err, expectedErr) << Shown(args);
+        EXPECT_EQ(r.out, "") << Shown(args);
+        return ReadFile(target);
+    }
+
+    // Alpha values that must be quoted, beside ones that must not, and a short.
+    std::string WriteQuotingTable() {
+        const std::string path = Path("quoting.db");
+        ParadoxWriter w(path, Level::V7);
+        w.AddField('A', 20, "Ad, Soyad");
+        w.AddField('S', "Num");
+        w.AddRecord({"a,b", 1});
+        w.AddRecord({"say \"hi\"", -40});
+        w.AddRecord({"line1\r\nline2", nullptr});
+        w.AddRecord({" lead", 0});
+        w.AddRecord({"trail ", 32767});
+        w.AddRecord({"in side", -32767});
+        w.AddRecord({"x\ny", 2});
+        w.AddRecord({"x\ry", 3});
+        w.AddRecord({"a\tb", 4});
+        w.AddRecord({nullptr, nullptr});
+        w.Finish();
+        return path;
+    }
+
+    // A delimiter-sensitive text, a short and a Bytes field; the last record
+    // blank but for the short.
+    std::string WriteOptionsTable() {
+        const std::string path = Path("options.db");
+        ParadoxWriter w(path, Level::V7);
+        w.AddField('A', 12, "Name");
+        w.AddField('S', "Qty");
+        w.AddField('Y', 3, "Raw");
+        w.AddRecord({"a;b", 7, Value::Raw(std::string("\x01\xAB\x00", 3))});
+        w.AddRecord({"x,y", nullptr, Value::Raw(std::string("\xFF\x00\x10", 3))});
+        w.AddRecord({nullptr, -1, nullptr});
+        w.Finish();
+        return path;
+    }
+
+    // Turkish text in Windows code page 1254: the name "Şehir" (DE 65 68 69 72),
+    // "İstanbul" (DD ...), the euro sign (80), "ığüşöç" (FD F0 FC FE F6 E7).
+    std::string WriteTurkishTable() {
+        const std::string path = Path("turkish.db");
+        ParadoxWriter w(path, Level::V7, 2, 1254);
+        w.AddField('A', 10, "\xDE" "ehir");
+        w.AddField('A', 10, "Fiyat");
+        w.AddRecord({"\xDD" "stanbul", "5 \x80"});
+        w.AddRecord({"\xFD\xF0\xFC\xFE\xF6\xE7", nullptr});
+        w.Finish();
+        return path;
+    }
+
+private:
+    int runs_ = 0;
+};
+
+const std::string kOptionsCsv = "Name,Qty,Raw\r\n"
+                                "a;b,7,01ab00\r\n"
+                                "\"x,y\",,ff0010\r\n"
+                                ",-1,\r\n";
+
+} // namespace
+
+// Values the fixtures' notes give, in the forms of the csv rules.
+TEST_F(CliCsv, FixtureTablesByHand) {
+    struct Case {
+        const char* table;
+        std::string expected;
+    };
+    // bcd.db's C field has 32 decimals; its digits stop at the first nibble
+    // above 9: 0x12 0x29 0x99 ... 0x98 0x0B and 0x99 0x99 0x00 ... 0x11 0x8A.
+    const std::string c1 = "0.122" + std::string(14, '9') + "80" + std::string(13, '0');
+    const std::string c3 = "0.9999" + std::string(12, '0') + "118" + std::string(13, '0');
+    const Case cases[] = {
+        {"logical.db", "BOOL\r\ntrue\r\nfalse\r\ntrue\r\ntrue\r\n"},
+        // A (2 decimals), B (none, blank in the third record), C.
+        {"bcd.db", "A,B,C\r\n1.23,1," + c1 + "\r\n-1.23,-1,-" + c1 + "\r\n0.00,," + c3 + "\r\n"},
+        // A blank date in the fourth record, a blank time in the fifth.
+        {"date7.db", "DATE,TIME\r\n2018-01-01,10:00:00\r\n2018-02-01,10:30:00\r\n2018-01-02,09:25:25\r\n"
+                     ",10:00:00\r\n2018-01-01,\r\n"},
+        {"date35.db", "DATE\r\n2018-01-01\r\n2018-02-01\r\n2018-01-02\r\n"},
+        {"long.db", "Id,LONG\r\n1,1\r\n2,2\r\n3,\r\n"},
+        // One field, blank in the first record: the line is two quotes.
+        {"timestamp.db", "Timestamp\r\n\"\"\r\n2020-02-01 01:00:01\r\n"},
+        // 255 bytes: "1", 0, "2", 0, "3", 0 and 249 zero bytes.
+        {"bytes.db", "BYTES\r\n310032003300" + std::string(249 * 2, '0') + "\r\n"},
+        // The money field too, in its shortest form.
+        {"GENERAL.DB", "ID,NAME,MONEYS\r\n1,Mari,100\r\n2,Katty,150\r\n333333333,Elizabet,75\r\n"},
+        // HP Roman-8 EB F8 BE F4: S caron, one half, f hook, pilcrow in UTF-8.
+        {"ROMAN8.db", "A\r\n\xC5\xA0\xC2\xBD\xC6\x92\xC2\xB6\r\n"},
+        // No records: the header line alone.
+        {"fk1.db", "ID,FK\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        EXPECT_EQ(Csv(Fixture(c.table)), c.expected);
+    }
+}
+
+// Every table converts, and no locale changes a byte: C, a Turkish LANG alone,
+// a Turkish LC_ALL.
+TEST_F(CliCsv, EveryFixtureTheSameUnderEveryLocale) {
+    const std::vector<std::string> tables = FixtureTables();
+    ASSERT_GE(tables.size(), 29u);
+    for (const std::string& table : tables) {
+        SCOPED_TRACE(table);
+        const bool encrypted = table == "encrypted.db";
+        std::string first;
+        int run = 0;
+        for (const auto& [locale, more] : {std::pair<std::string, Args>{"C", {}},
+                                           {"", {"LANG=tr_TR.UTF-8"}},
+                                           {"tr_TR.UTF-8", {"LANG=de_DE.UTF-8"}}}) {
+            const std::string target = Path(table + "-" + std::to_string(run++) + ".csv");
+            const Result r = Run({"--format", "csv", Fixture(table), target}, locale, more);
+            EXPECT_EQ(r.status, encrypted ? 1 : 0) << locale << ": " << r.err;
+            if (encrypted) continue;
+            EXPECT_EQ(r.err, "") << locale;
+            const std::string bytes = ReadFile(target);
+            ASSERT_GE(bytes.size(), 2u) << locale;
+            EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << locale;
+            if (first.empty()) first = bytes;
+            EXPECT_EQ(bytes, first) << locale;
+        }
+    }
+
+    // All at once into a folder: NAME.csv, going on after the one that fails.
+    Args args = {"--format", "csv", "--out-dir", Path("all")};
+    for (const std::string& table : tables) args.push_back(Fixture(table));
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, std::to_string(tables.size()) + " tablodan " + std::to_string(tables.size() - 1) +
+                         " tanesi dönüştürüldü.\n");
+    EXPECT_EQ(ReadFile(Path("all/long.csv")), "Id,LONG\r\n1,1\r\n2,2\r\n3,\r\n");
+    EXPECT_TRUE(fs::exists(Path("all/AREACODE.csv")));
+    EXPECT_FALSE(fs::exists(Path("all/AREACODE.Csv")));
+    EXPECT_FALSE(fs::exists(Path("all/encrypted.csv")));
+}
+
+// A table that records no code page is read in one fixed DOS code page (437)
+// in csv mode, not in the locale's (857 for Turkish); numbers, dates, times
+// and logicals have one form. The padded layout shows that the locale does
+// reach the program.
+TEST_F(CliCsv, NoLocaleIsConsulted) {
+    const std::string table = Path("nocodepage.db");
+    {
+        ParadoxWriter w(table, Level::V7, 2, 0);
+        w.SetSortOrder(0x00, "unknown");
+        w.AddField('A', 4, "Ad");
+        w.AddField('N', "Sayi");
+        w.AddField('D', "Gun");
+        w.AddField('T', "Saat");
+        w.AddField('L', "Evet");
+        // 0x9F: f hook in code page 437, s cedilla in 857.
+        w.AddRecord({"\x9F", 1.5, ParadoxDay(1899, 12, 31), ((13 * 60 + 5) * 60) * 1000 + 250, true});
+        w.Finish();
+    }
+    const std::string expected = "Ad,Sayi,Gun,Saat,Evet\r\n\xC6\x92,1.5,1899-12-31,13:05:00.250,true\r\n";
+    int run = 0;
+    for (const auto& [locale, more] : {std::pair<std::string, Args>{"C", {}},
+                                       {"", {"LANG=tr_TR.UTF-8"}},
+                                       {"tr_TR.UTF-8", {}},
+                                       {"", {"LC_CTYPE=tr_TR.UTF-8", "LC_NUMERIC=de_DE.UTF-8"}}}) {
+        const std::string target = Path("csv-" + std::to_string(run++) + ".csv");
+        const Result r = Run({"--format", "csv", table, target}, locale, more);
+        EXPECT_EQ(r.status, 0) << locale << ": " << r.err;
+        EXPECT_EQ(r.err, "") << locale;
+        EXPECT_EQ(ReadFile(target), expected) << locale << " " << Shown(more);
+    }
+    ASSERT_EQ(Run({table, Path("c.csv")}).status, 0);
+    ASSERT_EQ(Run({table, Path("tr.csv")}, "", {"LANG=tr_TR.UTF-8"}).status, 0);
+    EXPECT_NE(ReadFile(Path("c.csv")), ReadFile(Path("tr.csv")));
+}
+
+TEST_F(CliCsv, QuotesOnlyWhereItMust) {
+    const std::string table = WriteQuotingTable();
+    EXPECT_EQ(Csv(table), "\"Ad, Soyad\",Num\r\n"
+                          "\"a,b\",1\r\n"
+                          "\"say \"\"hi\"\"\",-40\r\n"
+                          "\"line1\r\nline2\",\r\n"
+                          "\" lead\",0\r\n"
+                          "\"trail \",32767\r\n"
+                          "in side,-32767\r\n"
+                          "\"x\ny\",2\r\n"
+                          "\"x\ry\",3\r\n"
+                          "a\tb,4\r\n"
+                          ",\r\n");
+    // With a tab between cells the tab is what quotes, the comma no longer.
+    EXPECT_EQ(Csv(table, {"--delimiter", "tab", "--eol", "lf"}), "Ad, Soyad\tNum\n"
+                                                                 "a,b\t1\n"
+                                                                 "\"say \"\"hi\"\"\"\t-40\n"
+                                                                 "\"line1\r\nline2\"\t\n"
+                                                                 "\" lead\"\t0\n"
+                                                                 "\"trail \"\t32767\n"
+                                                                 "in side\t-32767\n"
+                                                                 "\"x\ny\"\t2\n"
+                                                                 "\"x\ry\"\t3\n"
+                                                                 "\"a\tb\"\t4\n"
+                                                                 "\t\n");
+}
+
+TEST_F(CliCsv, EachOptionOfTheLayout) {
+    const std::string table = WriteOptionsTable();
+    struct Case {
+        Args options;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, kOptionsCsv},
+        {{"--encoding", "UTF-8", "--delimiter", ",", "--eol", "crlf", "--binary", "hex"}, kOptionsCsv},
+        {{"--bom"}, "\xEF\xBB\xBF" + kOptionsCsv},
+        {{"--encoding=utf8", "--bom"}, "\xEF\xBB\xBF" + kOptionsCsv},
+        {{"--delimiter", ";"}, "Name;Qty;Raw\r\n\"a;b\";7;01ab00\r\nx,y;;ff0010\r\n;-1;\r\n"},
+        {{"--delimiter=tab"}, "Name\tQty\tRaw\r\na;b\t7\t01ab00\r\nx,y\t\tff0010\r\n\t-1\t\r\n"},
+        {{"--eol", "lf"}, "Name,Qty,Raw\na;b,7,01ab00\n\"x,y\",,ff0010\n,-1,\n"},
+        {{"--no-header"}, "a;b,7,01ab00\r\n\"x,y\",,ff0010\r\n,-1,\r\n"},
+        {{"--null", "NULL"}, "Name,Qty,Raw\r\na;b,7,01ab00\r\n\"x,y\",NULL,ff0010\r\nNULL,-1,NULL\r\n"},
+        // The null text may start with a dash and hold a backslash.
+        {{"--null", "-"}, "Name,Qty,Raw\r\na;b,7,01ab00\r\n\"x,y\",-,ff0010\r\n-,-1,-\r\n"},
+        {{"--delimiter", "|", "--eol", "lf", "--no-header", "--null", "\\N"},
+         "a;b|7|01ab00\nx,y|\\N|ff0010\n\\N|-1|\\N\n"},
+        // The null text given in UTF-8 is written in the output encoding: o
+        // with stroke is 0x9B in code page 857.
+        {{"--encoding", "IBM857", "--null", "\xC3\xB8"},
+         "Name,Qty,Raw\r\na;b,7,01ab00\r\n\"x,y\",\x9B,ff0010\r\n\x9B,-1,\x9B\r\n"},
+        // --binary is for large objects: a Bytes field stays hexadecimal.
+        {{"--binary", "base64"}, kOptionsCsv},
+        {{"--binary", "omit"}, kOptionsCsv},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.options));
+        EXPECT_EQ(Csv(table, c.options), c.expected);
+    }
+}
+
+TEST_F(CliCsv, Encodings) {
+    const std::string turkish = WriteTurkishTable();
+    const std::string lacksEuro = "dorvek-cli: Uyarı: " + turkish + ": %s kodlamasında bulunmayan 1 karakter "
+                                  "yerine \"?\" yazıldı.\n";
+    auto warning = [&](const std::string& encoding) {
+        std::string w = lacksEuro;
+        return w.replace(w.find("%s"), 2, encoding);
+    };
+    struct Case {
+        Args options;
+        std::string expected, err;
+    };
+    const Case cases[] = {
+        // Ş C5 9E, İ C4 B0, € E2 82 AC, ı C4 B1, ğ C4 9F, ü C3 BC, ş C5 9F, ö C3 B6, ç C3 A7.
+        {{},
+         "\xC5\x9E" "ehir,Fiyat\r\n\xC4\xB0" "stanbul,5 \xE2\x82\xAC\r\n"
+         "\xC4\xB1\xC4\x9F\xC3\xBC\xC5\x9F\xC3\xB6\xC3\xA7,\r\n",
+         ""},
+        // DOS Turkish: Ş 9E, İ 98, ı 8D, ğ A7, ü 81, ş 9F, ö 94, ç 87; no euro sign.
+        {{"--encoding", "IBM857"},
+         "\x9E" "ehir,Fiyat\r\n\x98" "stanbul,5 ?\r\n\x8D\xA7\x81\x9F\x94\x87,\r\n", warning("IBM857")},
+        {{"--encoding", "CP857"},
+         "\x9E" "ehir,Fiyat\r\n\x98" "stanbul,5 ?\r\n\x8D\xA7\x81\x9F\x94\x87,\r\n", warning("CP857")},
+        // The table's own code page: the stored bytes.
+        {{"--encoding", "CP1254"},
+         "\xDE" "ehir,Fiyat\r\n\xDD" "stanbul,5 \x80\r\n\xFD\xF0\xFC\xFE\xF6\xE7,\r\n", ""},
+        // ISO Latin 5 has these letters where 1254 has them, but no euro sign.
+        {{"--encoding", "ISO-8859-9"},
+         "\xDE" "ehir,Fiyat\r\n\xDD" "stanbul,5 ?\r\n\xFD\xF0\xFC\xFE\xF6\xE7,\r\n", warning("ISO-8859-9")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Shown(c.options));
+        EXPECT_EQ(Csv(turkish, c.options, c.err), c.expected);
+    }
+
+    // 0x81 is undefined in code page 1252: the replacement character where
+    // the encoding has one, else "?"; both counts in one warning.
+    const std::string western = Path("western.db");
+    {
+        ParadoxWriter w(western, Level::V7, 2, 1252);
+        w.AddField('A', 10, "Text");
+        w.AddRecord({"a\x81" "b"});
+        w.AddRecord({"\x80\x81"});
+        w.Finish();
+    }
+    EXPECT_EQ(Csv(western, {}, "dorvek-cli: Uyarı: " + western +
+                                   ": tablonun kod sayfasında tanımsız 2 bayt yerine U+FFFD yazıldı.\n"),
+              "Text\r\na\xEF\xBF\xBD" "b\r\n\xE2\x82\xAC\xEF\xBF\xBD\r\n");
+    EXPECT_EQ(Csv(western, {"--encoding", "IBM857"},
+                  "dorvek-cli: Uyarı: " + western +
+                      ": tablonun kod sayfasında tanımsız 2 bayt yerine \"?\" yazıldı; IBM857 kodlamasında "
+                      "bulunmayan 1 karakter yerine \"?\" yazıldı.\n"),
+              "Text\r\na?b\r\n??\r\n");
+
+    // In a batch each table has its own warning.
+    const Result r = Run({"--format", "csv", "--encoding", "IBM857", "--out-dir", Path("batch"), turkish, western});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, warning("IBM857") + "dorvek-cli: Uyarı: " + western +
+                         ": tablonun kod sayfasında tanımsız 2 bayt yerine \"?\" yazıldı; IBM857 kodlamasında "
+                         "bulunmayan 1 karakter yerine \"?\" yazıldı.\n");
+    EXPECT_EQ(ReadFile(Path("batch/western.csv")), "Text\r\na?b\r\n??\r\n");
+}
+
+TEST_F(CliCsv, TargetNames) {
+    const std::string source = Fixture("long.db");
+    const std::string bytes = "Id,LONG\r\n1,1\r\n2,2\r\n3,\r\n";
+    // No extension: ".csv" in lower case, the folders made; an extension is kept.
+    Result r = Run({"--format", "csv", source, Path("x.d/liste")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("x.d/liste.csv")), bytes);
+    EXPECT_FALSE(fs::exists(Path("x.d/liste.Csv")));
+    r = Run({"--format", "csv", source, Path("liste.txt")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("liste.txt")), bytes);
+
+    // The padded layout keeps its ".Csv".
+    ASSERT_EQ(Run({source, Path("padded")}).status, 0);
+    EXPECT_TRUE(fs::exists(Path("padded.Csv")));
+    ASSERT_EQ(Run({"--format", "padded", "--out-dir", Path("p"), source}).status, 0);
+    EXPECT_TRUE(fs::exists(Path("p/long.Csv")));
+}
+
+// Options that only the csv layout takes are refused with the padded one, and
+// options that do not fit together are refused: status 2, nothing written.
+TEST_F(CliCsv, RefusedOptions) {
+    struct Case {
+        Args options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--bom"}, "--bom yalnızca --format csv ile kullanılabilir."},
+        {{"--format", "padded", "--encoding", "UTF-8"}, "--encoding yalnızca --format csv ile kullanılabilir."},
+        {{"--no-header", "--format=padded"}, "--no-header yalnızca --format csv ile kullanılabilir."},
+        {{"--null", "x", "--eol", "lf"}, "--null yalnızca --format csv ile kullanılabilir."},
+        {{"--binary", "hex"}, "--binary yalnızca --format csv ile kullanılabilir."},
+        {{"--delimiter", "tab"}, "--delimiter yalnızca --format csv ile kullanılabilir."},
+        {{"--format", "tsv"}, "--format için padded ya da csv gerekli."},
+        {{"--format", "csv", "--encoding", "NO-SUCH-CHARSET"},
+         "bilinmeyen kodlama: NO-SUCH-CHARSET (iconv --list bilinen adları gösterir)."},
+        {{"--format", "csv", "--encoding", "IBM857", "--bom"}, "--bom yalnızca UTF-8 kodlamasıyla kullanılabilir."},
+        {{"--format", "csv", "--encoding", "IBM857", "--null", "\xE2\x82\xAC"},
+         "--null metni IBM857 kodlamasında yazılamıyor."},
+    };
+    const std::string table = WriteOptionsTable();
+    for (const Case& c : cases) {
+        Args args = c.options;
+        args.push_back(table);
+        args.push_back(Path("x.csv"));
+        SCOPED_TRACE(Shown(args));
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "dorvek-cli: " + c.message + "\nYardım için: dorvek-cli --help\n");
+        EXPECT_FALSE(fs::exists(Path("x.csv")));
+    }
+}
+
+// Large-object values are not delivered by the table source yet: a memo or
+// BLOB cell is still empty. Enable these once they are.
+//
+// The values here live wholly in the record's leader, so no .MB file is read:
+// a memo with a line break, and the BLOB bytes 42 4D 00 FF ("Qk0A/w==" in
+// base64).
+TEST_F(CliCsv, DISABLED_LargeObjectsFromTheLeader) {
+    const std::string table = Path("leader.db");
+    {
+        ParadoxWriter w(table, Level::V7);
+        w.AddField('S', "Id");
+        w.AddField('M', 40, "Memo");
+        w.AddField('B', 20, "Blob");
+        w.AddRecord({1, "Erste Zeile\r\nZweite", std::string("BM\0\xFF", 4)});
+        w.AddRecord({2, nullptr, nullptr});
+        w.Finish();
+    }
+    EXPECT_EQ(Csv(table), "Id,Memo,Blob\r\n1,\"Erste Zeile\r\nZweite\",424d00ff\r\n2,,\r\n");
+    EXPECT_EQ(Csv(table, {"--binary", "base64"}), "Id,Memo,Blob\r\n1,\"Erste Zeile\r\nZweite\",Qk0A/w==\r\n2,,\r\n");
+    // Omitted is not blank: no null text for it.
+    EXPECT_EQ(Csv(table, {"--binary", "omit", "--null", "NULL"}),
+              "Id,Memo,Blob\r\n1,\"Erste Zeile\r\nZweite\",\r\n2,NULL,NULL\r\n");
+}

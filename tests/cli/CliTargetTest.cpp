@@ -1,0 +1,355 @@
+// dorvek-cli's targets, as a process: a file that appears whole or not at
+// all (a damaged table, a failed write, a stop signal mid-run), standard
+// output, folders as targets, and the system's words under an error number.
+
+#include "CliProcess.h"
+#include "../export/Dots.h"
+#include "../export/TempDir.h"
+#include "tests/support/ParadoxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <set>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace t = dorvek::test;
+
+const std::string kCli = DORVEK_CLI;
+
+// The small table's lines: the alpha field padded to its 8 bytes, the short
+// integer to the 10 of its type.
+const std::string kSmall = t::Dots("Ad······,No········\r\n"
+                                   "bir·····,1·········\r\n"
+                                   "iki·····,-2········\r\n"
+                                   "uc······,··········\r\n");
+
+class CliTarget : public t::TTempDirTest {
+protected:
+    CliTarget() : TTempDirTest("dorvek-clitarget-") {}
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // The three records of kSmall, the last number blank.
+    std::string SmallTable(const std::string& name) {
+        const std::string path = Path(name);
+        t::ParadoxWriter w(path, t::Level::V4, 2);
+        w.AddField('A', 8, "Ad");
+        w.AddField('S', "No");
+        w.AddRecord({"bir", 1});
+        w.AddRecord({"iki", -2});
+        w.AddRecord({"uc", nullptr});
+        w.Finish();
+        return path;
+    }
+
+    // One long integer field, records numbered from 1, four to a 1 KB block.
+    std::string NumberTable(const std::string& name, int records) {
+        const std::string path = Path(name);
+        t::ParadoxWriter w(path, t::Level::V7, 1);
+        w.AddField('I', "N");
+        w.SetRecordsPerBlock(4);
+        for (int i = 1; i <= records; ++i) w.AddRecord({i});
+        w.Finish();
+        return path;
+    }
+
+    std::set<std::string> Names(const std::string& folder = "") const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_ / folder)) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    t::TCliResult Run(std::vector<std::string> args, const t::TCliStreams& streams = {}, const std::string& locale = "C") {
+        return t::RunCli(kCli, std::move(args), dir_, locale, streams);
+    }
+};
+
+// The fourth block names block 99 as the next one: the run breaks off after
+// twelve of its twenty records.
+TEST_F(CliTarget, ADamagedTableLeavesThePreviousTargetAsItWas) {
+    const std::string table = NumberTable("T.db", 20);
+    {
+        std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
+        // Blocks of 1 KB from 0x800; the next block's number is each block's first word.
+        f.seekp(0x800 + 2 * 1024);
+        f.write("\x63\x00", 2);
+    }
+    std::ofstream(Path("t.csv")) << "previous";
+
+    const t::TCliResult kept = Run({table, Path("t.csv")});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(kept.err.rfind("dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + Path("t.csv") + "\n  ", 0),
+              0u)
+        << kept.err;
+    EXPECT_NE(kept.err.find("names block 99 after block 3"), std::string::npos) << kept.err;
+    EXPECT_EQ(kept.err.substr(kept.err.rfind('\n', kept.err.size() - 2) + 1),
+              "  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor.\n");
+    EXPECT_EQ(t::ReadFile(Path("t.csv")), "previous");
+    EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "stdout", "stderr"}));
+
+    // No previous file: none is made, nor the folders for it.
+    const t::TCliResult none = Run({table, Path("yeni/alt/t.csv")});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err.substr(none.err.rfind('\n', none.err.size() - 2) + 1),
+              "  Hiçbir şey yazılmadı: dosya oluşturulmadı.\n");
+    EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "stdout", "stderr"}));
+}
+
+// A write that fails mid-run (a full disk; here the file size limit) is shown
+// with the system's words and leaves nothing behind.
+TEST_F(CliTarget, AFailedWriteLeavesThePreviousTargetAsItWas) {
+    const std::string table = NumberTable("T.db", 2000);
+    std::ofstream(Path("t.csv")) << "previous";
+    t::TCliResult r;
+    {
+        t::FileSizeLimit limit(4096);
+        r = Run({table, Path("t.csv")});
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + Path("t.csv") +
+                         "\n  I/O error 27\n  File too large\n  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor.\n");
+    EXPECT_EQ(t::ReadFile(Path("t.csv")), "previous");
+    EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "stdout", "stderr"}));
+}
+
+// A signal mid-run: the temporary file goes, the previous target stays, and
+// the program ends with 128 plus the signal (130, 143, 129). A signal the
+// caller ignored (nohup) is left ignored, and the run completes.
+//
+// The run is held in the middle without timing: standard error is a terminal
+// nobody reads, and the progress bar, each time drawn with a very long source
+// name, fills it within the first few percent. The signal is sent once the
+// temporary file exists.
+TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
+    NumberTable("T.db", 2000);
+    std::string source = dir_.string() + "/";
+    for (int i = 0; i < 1800; ++i) source += "./";
+    source += "T.db";
+    const std::string target = Path("t.csv");
+    ASSERT_EQ(Run({Path("T.db"), Path("whole.csv")}).status, 0);
+
+    struct Case {
+        int sig;
+        bool ignored;
+    };
+    for (const Case c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGHUP, true}}) {
+        SCOPED_TRACE(sigabbrev_np(c.sig) + std::string(c.ignored ? " ignored" : ""));
+        std::ofstream(target) << "previous";
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+
+        int master = -1;
+        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (c.ignored) ::signal(c.sig, SIG_IGN);
+            char lc[] = "LC_ALL=C";
+            char* envp[] = {lc, nullptr};
+            ::execle(kCli.c_str(), kCli.c_str(), source.c_str(), target.c_str(), nullptr, envp);
+            ::_exit(127);
+        }
+
+        // The temporary file's creation, ".t.csv.XXXXXX".
+        bool created = false;
+        alignas(inotify_event) char events[4096];
+        for (pollfd p{watch, POLLIN, 0}; !created && ::poll(&p, 1, 30000) == 1;) {
+            const ssize_t n = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                if (e->len > 0 && std::string(e->name).rfind(".t.csv.", 0) == 0) created = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        ::close(watch);
+        EXPECT_TRUE(created);
+        ::kill(pid, c.sig);
+
+        std::string shown;
+        char buf[65536];
+        for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 30000) == 1;) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            shown.append(buf, static_cast<std::size_t>(n));
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(master);
+
+        if (c.ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(t::ReadFile(target), t::ReadFile(Path("whole.csv")));
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.sig) << status;
+            EXPECT_EQ(t::ReadFile(target), "previous");
+            EXPECT_NE(shown.find("dorvek-cli: Dönüştürme durduruldu (SIG" + std::string(sigabbrev_np(c.sig)) +
+                                 "): " + source + " -> " + target),
+                      std::string::npos);
+            EXPECT_NE(shown.find("  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor."), std::string::npos);
+        }
+        EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "whole.csv", "stdout", "stderr"}));
+    }
+}
+
+TEST_F(CliTarget, StandardOutputAsTarget) {
+    const std::string table = SmallTable("T.db");
+
+    // Into a pipe: the file's bytes and nothing else, and no file made.
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    t::TCliStreams piped;
+    piped.OutFd = ends[1];
+    const t::TCliResult r = Run({table, "-"}, piped);
+    ::close(ends[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(ends[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(out, kSmall);
+    EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "stderr"}));
+
+    // A full disk behind it: the run's message, the system's words, status 1.
+    t::TCliStreams full;
+    full.Out = "/dev/full";
+    const t::TCliResult failed = Run({table, "-"}, full);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table +
+                              " -> standart çıktı\n  I/O error 28\n  No space left on device\n");
+
+    // With standard error on a terminal: still no progress bar.
+    int master = -1;
+    const std::string outName = Path("tty-out");
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ::open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        char lc[] = "LC_ALL=C";
+        char* envp[] = {lc, nullptr};
+        ::execle(kCli.c_str(), kCli.c_str(), table.c_str(), "-", nullptr, envp);
+        ::_exit(127);
+    }
+    std::string shown;
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<std::size_t>(n));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(t::ReadFile(outName), kSmall);
+}
+
+// "dorvek-cli T.DB - | head -c 10": the reader leaves after ten bytes of a
+// file far larger than a pipe holds. SIGPIPE at its default ends the run at
+// once; ignored, the run ends with status 1. Neither says a word.
+TEST_F(CliTarget, AReaderThatLeavesEarlyEndsTheRunWithoutAWord) {
+    // 20,000 lines of 12 bytes.
+    const std::string table = NumberTable("T.db", 20000);
+    const auto readTenBytesAndLeave = [&] {
+        int ends[2];
+        EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        const int err = ::open(Path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const pid_t pid = t::StartCli(kCli, {table, "-"}, ends[1], err);
+        ::close(ends[1]);
+        ::close(err);
+        char head[10];
+        std::size_t got = 0;
+        for (ssize_t n; got < sizeof head && (n = ::read(ends[0], head + got, sizeof head - got)) > 0;)
+            got += static_cast<std::size_t>(n);
+        EXPECT_EQ(std::string(head, got), "N         ");
+        ::close(ends[0]);
+        t::TCliResult r;
+        t::WaitForCli(pid, r, 30);
+        r.err = t::ReadFile(Path("stderr"));
+        return r;
+    };
+    const auto previous = std::signal(SIGPIPE, SIG_DFL);
+    const t::TCliResult killed = readTenBytesAndLeave();
+    std::signal(SIGPIPE, SIG_IGN);
+    const t::TCliResult ignored = readTenBytesAndLeave();
+    std::signal(SIGPIPE, previous);
+
+    EXPECT_FALSE(killed.timedOut);
+    EXPECT_EQ(killed.signal, SIGPIPE) << killed.status;
+    EXPECT_EQ(killed.err, "");
+    EXPECT_FALSE(ignored.timedOut);
+    EXPECT_EQ(ignored.signal, 0);
+    EXPECT_EQ(ignored.status, 1);
+    EXPECT_EQ(ignored.err, "");
+}
+
+// A target ending in "/" or naming a folder that exists: the table goes into
+// it under its own name, as under --out-dir; a folder that is not there yet is made.
+TEST_F(CliTarget, AFolderAsTarget) {
+    fs::create_directories(dir_ / "kaynak");
+    const std::string table = SmallTable("kaynak/MUSTERI.DB");
+    fs::create_directories(dir_ / "var");
+    fs::create_directories(dir_ / "yedek.eski");
+    fs::create_directory_symlink(dir_ / "var", dir_ / "bag");
+    struct Case {
+        std::string target, file;
+    };
+    const Case cases[] = {
+        {Path("var"), Path("var/MUSTERI.Csv")},
+        {Path("var/"), Path("var/MUSTERI.Csv")},
+        {Path("yedek.eski"), Path("yedek.eski/MUSTERI.Csv")},
+        {Path("bag"), Path("var/MUSTERI.Csv")},
+        {Path("yeni/"), Path("yeni/MUSTERI.Csv")},
+        {Path("iki/kat/"), Path("iki/kat/MUSTERI.Csv")},
+    };
+    for (const Case& c : cases) {
+        fs::remove(c.file);
+        const t::TCliResult r = Run({table, c.target});
+        EXPECT_EQ(r.status, 0) << c.target << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.target;
+        EXPECT_EQ(r.out, "") << c.target;
+        EXPECT_EQ(t::ReadFile(c.file), kSmall) << c.target;
+    }
+    EXPECT_EQ(Names("var"), std::set<std::string>{"MUSTERI.Csv"});
+}
+
+// The system's words for an error number on the line below it, and a folder
+// that could not be made named with its own error.
+TEST_F(CliTarget, SystemErrorsAreExplainedOnASecondLine) {
+    const std::string table = SmallTable("T.db");
+    std::ofstream(Path("dosya")) << "a file where a folder should be";
+    const t::TCliResult r = Run({table, Path("dosya/alt/t.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dorvek-cli: Yeni dosya oluşturulamadı: " + Path("dosya/alt/t.csv") +
+                         "\n  Klasör oluşturulamadı: " + Path("dosya/alt") + "\n  Not a directory\n");
+
+    // In the user's language where the system has it. A new machine has no
+    // Turkish locale: one is made for this test only.
+    const std::string locales = Path("locales");
+    fs::create_directories(locales);
+    const std::string make = "localedef -i tr_TR -f UTF-8 " + locales + "/tr_TR.UTF-8 >/dev/null 2>&1";
+    if (!fs::exists("/usr/share/locale/tr/LC_MESSAGES/libc.mo") || std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "no Turkish locale can be made here";
+    t::TCliStreams full;
+    full.Out = "/dev/full";
+    full.Environment = {"LOCPATH=" + locales};
+    const t::TCliResult turkish = Run({table, "-"}, full, "tr_TR.UTF-8");
+    EXPECT_EQ(turkish.status, 1);
+    EXPECT_EQ(turkish.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table +
+                               " -> standart çıktı\n  I/O error 28\n  Aygıt üzerinde boş yer yok\n");
+}
+
+} // namespace
