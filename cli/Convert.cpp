@@ -15,6 +15,7 @@
 #include "export/DisplayName.h"
 #include "export/ExportFailure.h"
 #include "export/ExportRun.h"
+#include "export/SourceGuard.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +26,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dorvek::cli {
@@ -34,12 +34,6 @@ namespace {
 
 // The target that stands for standard output.
 const std::string kStandardOutput = "-";
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
 
 // The one table's target as given, as the file it is written to: "-" as it
 // is; a folder's file under the table's name; else the name, with the
@@ -128,11 +122,13 @@ public:
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
             return false;
         }
-        // Creating the target anew would empty the table while it is read.
-        if (file != kStandardOutput && SameFile(source, file)) {
-            std::fprintf(stderr, "dorvek-cli: Hedef dosya kaynak tablonun kendisi: %s\n", DisplayName(file).c_str());
-            return false;
-        }
+        // Creating the target anew would destroy the table while it is read.
+        if (file != kStandardOutput)
+            if (const TExportFailure refused = CheckTargetIsNotSource(table.DatabaseName, table.TableName, file);
+                refused.Step != TExportFailure::None) {
+                ShowFailure(DescribeExportFailure(refused, source));
+                return false;
+            }
         passwords_.Forget();
         try {
             table.Open();

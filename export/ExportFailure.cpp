@@ -18,6 +18,10 @@ TFailureText DescribeExportFailure(const TExportFailure& failure, std::string_vi
         return {"Paradox dosyası açılamadı: " + std::string(source), failure.Message};
     case TExportFailure::FileNotCreated:
         return {"Yeni dosya oluşturulamadı: " + failure.FileName, failure.Message};
+    case TExportFailure::TargetIsTable:
+        return {"Hedef dosya kaynak tablonun kendisi: " + failure.FileName, {}};
+    case TExportFailure::TargetIsTableFile:
+        return {"Hedef dosya kaynak tablonun bir dosyası: " + failure.FileName, {}};
     case TExportFailure::None:
         break;
     }

@@ -15,9 +15,13 @@ struct TExportFailure {
         None,            // no quiet failure (the run succeeded, or an exception left it)
         TableNotOpened,  // opening the table raised
         FileNotCreated,  // the output file could not be created
+        TargetIsTable,     // the target is the table being read: refused, nothing created
+        TargetIsTableFile, // the target is one of the table's other files: refused, nothing created
     };
     TStep Step = None;
-    std::string FileName; // FileNotCreated: the output file's name as the run used it (".Csv" added)
+    // FileNotCreated, TargetIsTable: the output file's name as the run used it
+    // (".Csv" added); TargetIsTableFile: the table's file that the target is.
+    std::string FileName;
     std::string Message;  // the underlying failure's message
 };
 

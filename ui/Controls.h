@@ -1,8 +1,9 @@
 #pragma once
 // The class library's small vocabulary on Qt: mouse events, alignment, bevels, and
-// the controls that Qt has as they are.
+// the controls that Qt has as they are or nearly.
 
-#include <QFileDialog>
+#include "FileDialog.h"
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -26,7 +27,7 @@ enum TAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
 using TBitBtn = QPushButton;
 using TMemo = QPlainTextEdit;
-using TOpenDialog = QFileDialog;
-using TSaveDialog = QFileDialog;
+using TOpenDialog = TFileDialog;
+using TSaveDialog = TFileDialog;
 
 } // namespace dorvek

@@ -6,6 +6,7 @@
 #include "app/MessageText.h"
 #include "app/SystemColours.h"
 #include "export/DisplayName.h"
+#include "export/SourceGuard.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -269,11 +270,18 @@ void TForm_Dorvek::ExportChosenTable(const QString& source) {
     shown.FileName = DisplayName(MessageToUtf8(failure.FileName));
     shown.Message = DisplayName(MessageToUtf8(failure.Message));
     const TFailureText text = DescribeExportFailure(shown, DisplayName(source.toStdString()));
-    throw Exception(text.Headline + "\n" + text.Detail);
+    throw Exception(text.Detail.empty() ? text.Headline : text.Headline + "\n" + text.Detail);
 }
 
 bool TForm_Dorvek::ExportTable(TTable& table, const QString& fileName, TExportFailure* failure) {
-    return dorvek::ExportTable(table, FileSystemName(fileName), *Bar, screen_, locale_.Settings(), failure);
+    const std::string target = FileSystemName(fileName);
+    // Creating the target anew would destroy the table while it is read.
+    TExportFailure refused = CheckTargetIsNotSource(table.DatabaseName, table.TableName, target);
+    if (refused.Step != TExportFailure::None) {
+        if (failure) *failure = std::move(refused);
+        return false;
+    }
+    return dorvek::ExportTable(table, target, *Bar, screen_, locale_.Settings(), failure);
 }
 
 void TForm_Dorvek::changeEvent(QEvent* event) {

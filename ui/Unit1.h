@@ -64,8 +64,9 @@ public:
     void RxLabel1MouseUp(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void CheckEngine();
     // Writes the table to fileName as the export run does, with the window's gauge,
-    // the screen's cursor and the locale's format settings. failure, when given,
-    // tells why a run ended quietly with false.
+    // the screen's cursor and the locale's format settings; a target that is the
+    // table or one of its files is refused first. failure, when given, tells why
+    // a run ended quietly with false.
     bool ExportTable(TTable& table, const QString& fileName, TExportFailure* failure = nullptr);
 
     // The engine the check reaches; set before the window is created (tests bind fakes).

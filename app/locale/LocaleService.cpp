@@ -142,13 +142,20 @@ void TQtLocaleInfo::Read(const std::string& numericLocale, const std::string& ti
     auto set = [&](LocaleItem item, const QString& text) {
         if (!text.isEmpty()) items_[static_cast<int>(item)] = Utf8ToAnsi(text.toStdString(), codePage_);
     };
+    // A separator the code page lacks would come out as "?" in every value that
+    // uses it: no answer then, so the default applies.
+    auto setSeparator = [&](LocaleItem item, const QString& text) {
+        const std::string utf8 = text.toStdString();
+        std::string ansi = Utf8ToAnsi(utf8, codePage_);
+        if (!text.isEmpty() && AnsiToUtf8(ansi, codePage_) == utf8) items_[static_cast<int>(item)] = std::move(ansi);
+    };
     auto setNumber = [&](LocaleItem item, int value) { items_[static_cast<int>(item)] = std::to_string(value); };
     items_[static_cast<int>(LOCALE_IDEFAULTANSICODEPAGE)] = std::to_string(codePage_);
 
     // A name Qt does not know gives its C locale: no items either.
     if (QString name = QtLocaleName(numericLocale); !name.isEmpty()) {
         QLocale numeric(name);
-        if (numeric.language() != QLocale::C) set(LOCALE_SDECIMAL, numeric.decimalPoint());
+        if (numeric.language() != QLocale::C) setSeparator(LOCALE_SDECIMAL, numeric.decimalPoint());
     }
 
     QString name = QtLocaleName(timeLocale);
@@ -159,11 +166,11 @@ void TQtLocaleInfo::Read(const std::string& numericLocale, const std::string& ti
     QString shortDate = time.dateFormat(QLocale::ShortFormat);
     set(LOCALE_SSHORTDATE, DatePicture(shortDate));
     set(LOCALE_SLONGDATE, DatePicture(time.dateFormat(QLocale::LongFormat)));
-    if (auto sep = SeparatorIn(Unquoted(shortDate), QStringLiteral("dMy"))) set(LOCALE_SDATE, *sep);
+    if (auto sep = SeparatorIn(Unquoted(shortDate), QStringLiteral("dMy"))) setSeparator(LOCALE_SDATE, *sep);
 
     // The clock: Qt's "H" is always 24-hour, its "h" 12-hour when an AP marker is there.
     QString timeFormat = Unquoted(time.timeFormat(QLocale::LongFormat));
-    if (auto sep = SeparatorIn(timeFormat, QStringLiteral("hH"))) set(LOCALE_STIME, *sep);
+    if (auto sep = SeparatorIn(timeFormat, QStringLiteral("hH"))) setSeparator(LOCALE_STIME, *sep);
     int hourAt = -1, markerAt = -1;
     for (int i = 0; i < timeFormat.size(); ++i) {
         QChar c = timeFormat[i];

@@ -21,7 +21,8 @@ public:
     // separator from the numeric category, everything else from the time one.
     TQtLocaleInfo();
     // Explicit locale names ("tr_TR.UTF-8", "de_DE" ...); "", "C" and "POSIX"
-    // give no items. Texts are converted into codePage.
+    // give no items. Texts are converted into codePage; a separator that
+    // codePage cannot hold is no answer.
     TQtLocaleInfo(const std::string& numericLocale, const std::string& timeLocale, int codePage);
 
     std::optional<std::string> GetLocaleInfo(LocaleItem item) const override;

@@ -172,6 +172,59 @@ TEST_F(Cli, TargetRulesAndFailures) {
                          "\n  I/O error 20\n  Not a directory\n");
 }
 
+// The table's other files (memo, indexes, validity, family) in its folder, in
+// any letter case, are never replaced, whatever the target's spelling; the
+// refusal comes before any folder is made. Files of another table, or with
+// another extension, are ordinary targets.
+TEST_F(Cli, NeverReplacesTheTablesOwnFiles) {
+    fs::create_directories(Out("t"));
+    fs::copy_file(Fixture("long.db"), Out("t/HERCULES.DB"));
+    const std::string table = ReadFile(Out("t/HERCULES.DB"));
+    const char* companions[] = {"HERCULES.MB", "hercules.px", "Hercules.VAL", "HERCULES.tv", "HERCULES.FAM",
+                                "HERCULES.X02", "HERCULES.Y0a", "HERCULES.XG0", "hercules.yg1"};
+    for (const char* name : companions) std::ofstream(Out("t/") + name) << "family file " << name;
+    fs::create_symlink(Out("t/HERCULES.MB"), Out("link.csv"));
+    fs::create_hard_link(Out("t/hercules.px"), Out("hard.csv"));
+    fs::create_symlink(Out("t/HERCULES.DB"), Out("table.Csv"));
+
+    struct Case {
+        std::string target;
+        std::string said; // the file the refusal names
+        bool isTable;
+    };
+    std::vector<Case> cases;
+    for (const char* name : companions) cases.push_back({Out("t/") + name, Out("t/") + name, false});
+    const Case spellings[] = {
+        {Out("link.csv"), Out("t/HERCULES.MB"), false},
+        {Out("hard.csv"), Out("t/hercules.px"), false},
+        {Out("t/./Hercules.VAL"), Out("t/Hercules.VAL"), false},
+        {Out("t/yeni/klasor/../../HERCULES.XG0"), Out("t/HERCULES.XG0"), false},
+        {Out("table"), Out("table.Csv"), true}, // ".Csv" is added first
+        {Out("t/yeni/../HERCULES.DB"), Out("t/yeni/../HERCULES.DB"), true},
+    };
+    cases.insert(cases.end(), std::begin(spellings), std::end(spellings));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Result r = Run({Out("t/HERCULES.DB"), c.target});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("dorvek-cli: Hedef dosya kaynak tablonun ") +
+                             (c.isTable ? "kendisi: " : "bir dosyası: ") + c.said + "\n");
+    }
+    EXPECT_EQ(ReadFile(Out("t/HERCULES.DB")), table);
+    for (const char* name : companions) EXPECT_EQ(ReadFile(Out("t/") + name), std::string("family file ") + name);
+    EXPECT_FALSE(fs::exists(Out("t/yeni")));
+
+    // Not the table's: another table's memo, another extension, an index name
+    // of the wrong shape.
+    for (const char* name : {"OTHER.MB", "HERCULES.TXT", "HERCULES.X2", "HERCULES.XGG", "HERCULES.MB.bak"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(Out("t/") + name) << "x";
+        Result r = Run({Out("t/HERCULES.DB"), Out("t/") + name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(Out("t/") + name).substr(0, 2), "Id");
+    }
+}
+
 // A header that counts more records than the blocks hold: all that is there is
 // written, and the converter says what did not add up.
 TEST_F(Cli, WarnsWhenTheHeaderCountsOtherRecords) {

@@ -8,7 +8,8 @@
 using namespace dorvek;
 
 // Each kind of failure names its own file: the table when it would not open,
-// the output file (as the run named it) when that could not be made.
+// the output file (as the run named it) when that could not be made or is the
+// table, the table's file when the target is one.
 TEST(ExportFailure, QuietFailuresNameTheirFileAndKeepTheMessageWhole) {
     struct Case {
         TExportFailure failure;
@@ -25,6 +26,10 @@ TEST(ExportFailure, QuietFailuresNameTheirFileAndKeepTheMessageWhole) {
         // A message of several lines, in another character set, stays as it is.
         {{TExportFailure::FileNotCreated, "/t\xFDr/l", "I/O error 28\nline two"},
          "Yeni dosya oluşturulamadı: /t\xFDr/l", "I/O error 28\nline two"},
+        // A refused target: the target, or the table's file it is; nothing more to tell.
+        {{TExportFailure::TargetIsTable, "/veri/b", ""}, "Hedef dosya kaynak tablonun kendisi: /veri/b", ""},
+        {{TExportFailure::TargetIsTableFile, "/veri/A.MB", ""},
+         "Hedef dosya kaynak tablonun bir dosyası: /veri/A.MB", ""},
         {{TExportFailure::None, "", ""}, "Dönüştürülemedi: /veri/a.db", ""},
     };
     for (const Case& c : cases) {

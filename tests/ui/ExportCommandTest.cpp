@@ -1,17 +1,16 @@
 // The export command end to end through the real window and its real dialogs.
+#include "DialogDriver.h"
 #include "WindowTest.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
+#include <QFileInfo>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -24,43 +23,20 @@ namespace {
 
 const QString kFixtures = QDir::cleanPath(QStringLiteral(DORVEK_FIXTURES));
 
+using test::Cancel;
 using test::ReadAll;
+using test::Type;
 
 class ExportCommandTest : public test::TWindowTest {
 protected:
     ExportCommandTest() : TWindowTest(QStringLiteral("export")) {}
 
-    // Once the dialog is up as the modal window, action runs on it.
-    void WhenShown(QFileDialog* dialog, std::function<void(QFileDialog*)> action) {
-        auto* timer = new QTimer(TimerScope());
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, timer, [=] {
-            if (QApplication::activeModalWidget() != dialog || !dialog->isVisible()) return;
-            timer->stop();
-            action(dialog);
-        });
-        timer->start();
-    }
-    // Types a name into the dialog's name box and accepts, as a user would.
-    static std::function<void(QFileDialog*)> Type(const QString& name) {
-        return [name](QFileDialog* d) {
-            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            // A file the dialog selected in its list from an earlier run wins
-            // over the typed name: drop the selection first.
-            for (auto* view : d->findChildren<QAbstractItemView*>()) view->clearSelection();
-            edit->setText(name);
-            static_cast<QDialog*>(d)->accept();
-        };
-    }
-    static void Cancel(QFileDialog* d) { static_cast<QDialog*>(d)->reject(); }
-
     // Presses Start with the two answers; an empty target means the save dialog
     // must not come up.
     void Run(const QString& source, const QString& target) {
         saveShown = false;
-        WhenShown(Form_Dorvek->OpenDialog, source.isEmpty() ? Cancel : Type(source));
-        WhenShown(Form_Dorvek->SaveDialog, [this, target](QFileDialog* d) {
+        test::WhenShown(TimerScope(), Form_Dorvek->OpenDialog, source.isEmpty() ? Cancel : Type(source));
+        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, [this, target](QFileDialog* d) {
             saveShown = true;
             if (target.isEmpty())
                 Cancel(d);
@@ -226,6 +202,147 @@ TEST_F(ExportCommandTest, ControlCharactersOfNamesShowEscaped) {
     EXPECT_TRUE(shown[0].Text.contains("'" + name + "'")) << "the engine's message names it too";
     EXPECT_FALSE(shown[0].Text.contains(QChar(0x1B)));
     EXPECT_FALSE(shown[0].Text.contains(QChar(0x07)));
+}
+
+// Creating the target anew would empty the table while it is read: the table
+// itself and its other files are refused, whatever the spelling, before
+// anything is made; the box says which.
+TEST_F(ExportCommandTest, TheTableAndItsOwnFilesAreNeverTheTarget) {
+    const QString table = dir + "/self.db";
+    ASSERT_TRUE(QFile::copy(kFixtures + "/long.db", table));
+    const std::string bytes = ReadAll(table);
+    {
+        QFile memo(dir + "/SELF.MB");
+        ASSERT_TRUE(memo.open(QIODevice::WriteOnly));
+        memo.write("memo");
+    }
+    ASSERT_TRUE(QFile::link(table, dir + "/link.Csv"));
+    const QString itself = QString::fromUtf8("Hedef dosya kaynak tablonun kendisi: ");
+    const QString itsFile = QString::fromUtf8("Hedef dosya kaynak tablonun bir dosyası: ");
+    struct Case {
+        QString target;
+        QString said;
+    };
+    const Case cases[] = {
+        {table, itself + table},
+        {dir + "/link", itself + dir + "/link.Csv"}, // ".Csv" is added first
+        {dir + "/yeni/../self.db", itself + table}, // the dialog hands the name on cleaned
+        {dir + "/SELF.MB", itsFile + dir + "/SELF.MB"},
+        {dir + "/./SELF.MB", itsFile + dir + "/SELF.MB"},
+    };
+    int runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        shown.clear();
+        Run(table, c.target);
+        EXPECT_EQ(beeps, ++runs);
+        EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].Text.toStdString(), (c.said + ".").toStdString()); // the box adds the full stop
+        EXPECT_EQ(ReadAll(table), bytes);
+        EXPECT_EQ(ReadAll(dir + "/SELF.MB"), "memo");
+        EXPECT_FALSE(QFile::exists(dir + "/yeni"));
+    }
+}
+
+// The save dialog run after run in the folder of an existing file: its full
+// path, then its bare name, then the full path again. "Kaydet" is enabled and
+// Return takes each.
+TEST_F(ExportCommandTest, TheSaveDialogTakesTheFullPathOfAnExistingFileRunAfterRun) {
+    const QString target = dir + "/eski.csv";
+    int runs = 0;
+    for (const QString& typed : {target, QString("eski.csv"), target}) {
+        SCOPED_TRACE(typed.toStdString());
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("eski");
+        }
+        Form_Dorvek->SaveDialog->setDirectory(dir);
+        bool saveEnabled = false;
+        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, test::TypeKeysAndReturn(typed, &saveEnabled));
+        Form_Dorvek->ExportChosenTable(kFixtures + "/long.db");
+        DropTimers();
+        EXPECT_TRUE(saveEnabled);
+        EXPECT_EQ(beeps, ++runs);
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(ReadAll(target).substr(0, 23), "Id        ,LONG      \r\n");
+    }
+}
+
+// Both dialogs take every spelling of a name, typed key by key and confirmed
+// with Return: the bare name, relative and absolute paths, of a file that
+// exists or not, in the dialog's folder or elsewhere.
+TEST_F(ExportCommandTest, BothDialogsTakeEverySpellingOfAName) {
+    const std::string longCsv = "Id        ,LONG      \r\n"
+                                "1         ,1         \r\n"
+                                "2         ,2         \r\n"
+                                "3         ,          \r\n";
+    const QString up = "../" + QFileInfo(dir).fileName();
+    ASSERT_TRUE(QDir().mkpath(dir + "/alt"));
+    ASSERT_TRUE(QFile::copy(kFixtures + "/long.db", dir + "/long.db"));
+    ASSERT_TRUE(QFile::copy(kFixtures + "/long.db", dir + "/alt/long.db"));
+    struct Case {
+        QString source;
+        QString target;
+        QString written;
+    };
+    const Case cases[] = {
+        // Absolute paths of existing files in the dialog's folder, first, while
+        // the dialogs are new.
+        {dir + "/long.db", dir + "/eski.csv", dir + "/eski.csv"},
+        {"long.db", "eski.csv", dir + "/eski.csv"},
+        {"./long.db", dir + "/yeni1.csv", dir + "/yeni1.csv"},
+        {"alt/long.db", "alt/eski.csv", dir + "/alt/eski.csv"},
+        {dir + "/alt/long.db", dir + "/alt/eski.csv", dir + "/alt/eski.csv"},
+        {up + "/long.db", up + "/eski.csv", dir + "/eski.csv"},
+        {kFixtures + "/long.db", "yeni2.csv", dir + "/yeni2.csv"},
+        {"long.db", "./eski.csv", dir + "/eski.csv"},
+        {"long.db", "alt/yeni3.csv", dir + "/alt/yeni3.csv"},
+        {"long.db", dir + "/alt/yeni4.csv", dir + "/alt/yeni4.csv"},
+        {"long.db", dir + "/klasor/yeni5.csv", dir + "/klasor/yeni5.csv"}, // a folder still to be made
+        {"long.db", "yeni6", dir + "/yeni6.Csv"},
+    };
+    int runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.source + " -> " + c.target).toStdString());
+        shown.clear();
+        for (const QString& old : {dir + "/eski.csv", dir + "/alt/eski.csv"}) {
+            QFile file(old);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("eski");
+        }
+        Form_Dorvek->OpenDialog->setDirectory(dir);
+        Form_Dorvek->SaveDialog->setDirectory(dir);
+        bool openEnabled = false, saveEnabled = false;
+        test::WhenShown(TimerScope(), Form_Dorvek->OpenDialog, test::TypeKeysAndReturn(c.source, &openEnabled));
+        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, test::TypeKeysAndReturn(c.target, &saveEnabled));
+        QTest::mouseClick(Form_Dorvek->b_Start, Qt::LeftButton);
+        DropTimers();
+        EXPECT_TRUE(openEnabled);
+        EXPECT_TRUE(saveEnabled);
+        EXPECT_EQ(beeps, ++runs);
+        EXPECT_TRUE(shown.empty()) << shown.front().Text.toStdString();
+        EXPECT_EQ(ReadAll(c.written), longCsv);
+    }
+
+    // A table that is not there is taken too, in either spelling: the run then
+    // says that it does not open.
+    for (const QString& source : {QString("yok.db"), dir + "/yok.db"}) {
+        SCOPED_TRACE(source.toStdString());
+        shown.clear();
+        Form_Dorvek->OpenDialog->setDirectory(dir);
+        Form_Dorvek->SaveDialog->setDirectory(dir);
+        test::WhenShown(TimerScope(), Form_Dorvek->OpenDialog, test::TypeKeysAndReturn(source));
+        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, test::TypeKeysAndReturn("yok.csv"));
+        QTest::mouseClick(Form_Dorvek->b_Start, Qt::LeftButton);
+        DropTimers();
+        EXPECT_EQ(beeps, ++runs);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].Text.startsWith(QString::fromUtf8("Paradox dosyası açılamadı: ") + dir + "/yok.db\n"))
+            << shown[0].Text.toStdString();
+        EXPECT_FALSE(QFile::exists(dir + "/yok.csv"));
+    }
 }
 
 TEST_F(ExportCommandTest, ATargetThatCannotBeCreatedShowsWhatFailed) {

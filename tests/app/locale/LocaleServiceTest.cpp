@@ -70,6 +70,41 @@ TEST(LocaleService, AmericanAndGermanItems) {
     EXPECT_EQ(ReadFormatSettings(de).LongTimeFormat, "hh:mm:ss");
 }
 
+// A separator the code page cannot hold would be written as "?" in every value
+// that uses it: it counts as missing, so the default applies.
+TEST(LocaleService, ASeparatorTheCodePageLacksIsMissing) {
+    struct Case {
+        const char* numeric;
+        const char* time;
+        int codePage;
+        LocaleItem item;
+        const char* said; // the item's answer; "<none>" when missing
+    };
+    const Case cases[] = {
+        // The Arabic decimal separator U+066B is not in 1256.
+        {"ar_SA.UTF-8", "C", 1256, LOCALE_SDECIMAL, "<none>"},
+        {"ar_EG", "C", 1256, LOCALE_SDECIMAL, "<none>"},
+        {"fa_IR.UTF-8", "C", 1256, LOCALE_SDECIMAL, "<none>"},
+        // Arabic locales whose separator is a plain comma or point keep it.
+        {"ar_MA", "C", 1256, LOCALE_SDECIMAL, ","},
+        {"ar_AE", "C", 1256, LOCALE_SDECIMAL, "."},
+        // Persian dates are yyyy/M/d: the slash is in every code page.
+        {"C", "fa_IR", 1256, LOCALE_SDATE, "/"},
+        // Japanese clock items under a Western code page: "H時mm分ss秒".
+        {"C", "ja_JP", 1252, LOCALE_STIME, "<none>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.numeric) + " " + c.time);
+        EXPECT_EQ(Item(TQtLocaleInfo(c.numeric, c.time, c.codePage), c.item), c.said);
+    }
+
+    TFormatSettings s = ReadFormatSettings(TQtLocaleInfo("ar_SA.UTF-8", "C", 1256));
+    EXPECT_EQ(s.DecimalSeparator, ".");
+    EXPECT_EQ(FloatToText(3.5, s), "3.5");
+    EXPECT_EQ(FloatToText(1.0 / 3, s), "0.333333333333333");
+    EXPECT_EQ(ReadFormatSettings(TQtLocaleInfo("C", "ja_JP", 1252)).TimeSeparator, ":");
+}
+
 TEST(LocaleService, CAndPosixAndUnknownGiveNoItems) {
     for (const char* name : {"", "C", "POSIX", "C.UTF-8", "C.utf8"}) {
         TQtLocaleInfo c(name, name, 1252);
