@@ -6,7 +6,8 @@
 // they are, its .MB is decrypted with its key; the table source refuses it
 // (no password). Failures must come as the engine's exceptions, never as a
 // crash, a hang or a read out of bounds; a value read must have the length its
-// record says.
+// record says; the salvaging table source fails on nothing and reports each
+// value it could not read.
 #include "BlobInput.h"
 
 #include "engine/BlobFile.h"
@@ -25,19 +26,23 @@
 namespace {
 
 // Every large-object field of every record through TTable, as the csv layout
-// asks for them: IsNull, then AsBytes.
-void WalkTable(const dorvek::fuzz::TBlobInput& input) {
+// asks for them: IsNull, then AsBytes. A salvaging table must not fail at all
+// once open: a value it cannot read is blank.
+void WalkTable(const dorvek::fuzz::TBlobInput& input, dorvek::TDamage damage) {
     using namespace dorvek;
     TTable table;
     table.Options.TargetCharset = "UTF-8";
     table.Options.Passwords = std::vector<std::string>{};
     table.Options.PasswordPrompt = TPasswordPrompt{};
+    table.Options.Damage = damage;
     try {
         table.Open(std::make_unique<TMemorySource>(input.table), "fuzz.db",
                    input.hasMb ? std::make_unique<TMemorySource>(input.mb) : nullptr);
     } catch (const Exception&) {
         return;
     }
+    const bool salvage = damage == TDamage::Salvage;
+    std::size_t lost = 0;
     try {
         for (table.First(); !table.Eof(); table.Next()) {
             for (int i = 0; i < table.FieldCount(); ++i) {
@@ -57,11 +62,21 @@ void WalkTable(const dorvek::fuzz::TBlobInput& input) {
                     }
                     // Asked again in the same record: the same value, not read anew.
                     if (f->AsBytes().data() != bytes.data()) __builtin_trap();
+                    if (salvage && null && f->Length() != 0) ++lost;
                 } catch (const EDatabaseError&) {
+                    if (salvage) __builtin_trap();
                 }
             }
         }
     } catch (const Exception&) {
+        if (salvage) __builtin_trap();
+    }
+    // Each value lost is reported, once.
+    if (salvage) {
+        std::size_t reported = 0;
+        for (const TSalvageLoss& loss : table.SalvageReport().Losses)
+            reported += loss.Kind == TLossKind::ValueUnreadable;
+        if (reported != lost) __builtin_trap();
     }
 }
 
@@ -98,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const Exception&) {
     }
-    WalkTable(input);
+    WalkTable(input, TDamage::Fail);
+    WalkTable(input, TDamage::Salvage);
     return 0;
 }
