@@ -19,10 +19,22 @@ void TTable::Open() {
     if (!path.empty() && path.back() != '/') path += '/';
     path += TableName;
     if (TableName.empty()) throw EDatabaseError("No table name given");
-    Open(std::make_unique<TFileSource>(path), path);
+    OpenWith(std::make_unique<TFileSource>(path), path,
+             [&path](std::uint32_t key) { return std::make_unique<TLazyBlobFile>(path, key); });
 }
 
-void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) {
+void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name,
+                  std::unique_ptr<TByteSource> blobFile) {
+    // The opener runs at most once: the lazy file keeps what it opened, or that it found none.
+    auto bytes = std::make_shared<std::unique_ptr<TByteSource>>(std::move(blobFile));
+    OpenWith(std::move(source), name, [&name, bytes](std::uint32_t key) {
+        return std::make_unique<TLazyBlobFile>([bytes] { return std::move(*bytes); }, ExpectedBlobFileName(name),
+                                               key);
+    });
+}
+
+void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& name,
+                      const TBlobFileMaker& blobFile) {
     if (Active()) return;
     countWarning_.clear();
     closedCounts_ = {};
@@ -53,6 +65,10 @@ void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) 
     // Names are compared by the letters of the code page they are in; ASCII's alone when it is not ours.
     folding_ = TCaseFolding::For(ansiCodePage_);
     reader_ = std::move(reader);
+    // An encrypted table's .MB is encrypted under the same key word.
+    blobFile_ = blobFile(reader_->KeyWord());
+    context_.Reader = reader_.get();
+    context_.Blobs = blobFile_.get();
     try {
         MakeFields();
         First();
@@ -79,6 +95,7 @@ void TTable::Close() {
     if (reader_) salvage_ = reader_->SalvageReport();
     fields_.clear();
     reader_.reset();
+    blobFile_.reset();
     context_ = TFieldContext{};
     converter_.reset();
     folding_.reset();

@@ -30,11 +30,14 @@ struct Outcome {
     EDamagedTable where{"", 0, 0, ""};
 };
 
+// The damaged tables are copies of CUSTOMER.DB or have no large objects: their
+// memos are those of CUSTOMER.MB, which stays whole.
 Outcome Walk(const std::string& bytes, int* records = nullptr) {
+    static const std::string mb = ReadFile(FixturePath("CUSTOMER.MB"));
     TTable t;
     Outcome outcome;
     try {
-        OpenBytes(t, bytes, "damaged.db");
+        t.Open(std::make_unique<TMemorySource>(bytes), "damaged.db", std::make_unique<TMemorySource>(mb));
         int n = 0;
         for (t.First(); !t.Eof(); t.Next()) {
             ++n;
