@@ -7,6 +7,8 @@
 #include "crypto/PasswordCheck.h"
 
 #include <climits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace dorvek {
 
@@ -57,13 +59,25 @@ void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) 
 }
 
 void TTable::MakeFields() {
+    // A name already made gets "_" and the smallest number whose name is still
+    // free. Names are kept folded as FindField compares them ("_" and digits
+    // fold to themselves), and each name remembers the last number it took:
+    // names are never given back, so every number up to it stays taken.
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, int> lastSuffix;
     for (const TParadoxField& column : reader_->Fields()) {
         // The reader has checked every code; a text column of length 0 holds nothing to show.
         const TFieldTypeInfo& type = *FindFieldType(column.code);
         if (column.width == 0) continue;
-        const std::string base = converter_->Convert(column.name);
-        std::string name = base;
-        for (int n = 1; FindField(name); ++n) name = base + "_" + std::to_string(n);
+        std::string name = converter_->Convert(column.name);
+        std::string folded = folding_->Folded(name);
+        if (!taken.insert(folded).second) {
+            int& n = lastSuffix[folded];
+            std::string candidate;
+            do candidate = folded + "_" + std::to_string(++n);
+            while (!taken.insert(std::move(candidate)).second);
+            name += "_" + std::to_string(n);
+        }
         fields_.push_back(type.Make(context_, column, std::move(name), type.DataType));
     }
 }
