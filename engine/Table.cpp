@@ -6,6 +6,7 @@
 #include "crypto/Crypto.h"
 #include "crypto/PasswordCheck.h"
 
+#include <algorithm>
 #include <climits>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,6 +50,10 @@ void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) 
     // Names are compared by the letters of the code page they are in; ASCII's alone when it is not ours.
     folding_ = TCaseFolding::For(ansiCodePage_);
     reader_ = std::move(reader);
+    // A header count beyond any int is damage: the blocks tell how many records there are.
+    countedRecords_ = -1;
+    if (reader_->HeaderRecordCount() > static_cast<std::uint32_t>(INT_MAX))
+        countedRecords_ = static_cast<int>(std::min<std::uint64_t>(reader_->CountChainRecords(), INT_MAX));
     try {
         MakeFields();
         First();
@@ -140,8 +145,8 @@ void TTable::CheckCount() {
 
 int TTable::RecordCount() const {
     if (!reader_) return -1;
-    std::uint32_t n = reader_->HeaderRecordCount();
-    return n > static_cast<std::uint32_t>(INT_MAX) ? -1 : static_cast<int>(n);
+    if (countedRecords_ >= 0) return countedRecords_;
+    return static_cast<int>(reader_->HeaderRecordCount());
 }
 
 [[noreturn]] [[gnu::cold]] static void FailFieldIndex(int index, int count) {
