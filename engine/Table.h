@@ -49,6 +49,8 @@ public:
     void First() override;
     void Next() override;
     bool Eof() const override { return eof_; }
+    // The header's count; when that is beyond any int (a damaged header), the
+    // records the blocks hold. -1 when closed.
     int RecordCount() const override;
     int RecNo() const override { return recNo_; }
 
@@ -95,6 +97,7 @@ private:
     int recNo_ = 0;
     int disabled_ = 0;
     int ansiCodePage_ = 0;
+    int countedRecords_ = -1; // see RecordCount
     std::string countWarning_;
     TConversionCounts closedCounts_; // the last open's, once closed
     TSalvageReport salvage_; // after Close

@@ -68,40 +68,36 @@ void AppendFloatText(std::string& out, double value, const TFormatSettings& sett
     }
     while (k > 1 && digits[k - 1] == '0') --k;
 
-    // At most a sign, 15 digits, 15 zeros, "0" and the separator, or "E-324".
-    char text[48];
-    char* t = text;
-    auto separator = [&] {
-        for (char c : settings.DecimalSeparator)
-            if (t < text + sizeof text) *t++ = c;
-    };
-    if (value < 0) *t++ = '-';
+    // Straight into out: the separator is a setting of any length.
+    const std::string& separator = settings.DecimalSeparator;
+    auto append = [&out](const char* from, int n) { out.append(from, static_cast<std::size_t>(n)); };
+    if (value < 0) out += '-';
     if (E >= -3 && E <= 15) {
         if (E > 0) {
             if (k <= E) {
-                t = std::copy(digits, digits + k, t);
-                t = std::fill_n(t, E - k, '0');
+                append(digits, k);
+                out.append(static_cast<std::size_t>(E - k), '0');
             } else {
-                t = std::copy(digits, digits + E, t);
-                separator();
-                t = std::copy(digits + E, digits + k, t);
+                append(digits, E);
+                out += separator;
+                append(digits + E, k - E);
             }
         } else {
-            *t++ = '0';
-            separator();
-            t = std::fill_n(t, -E, '0');
-            t = std::copy(digits, digits + k, t);
+            out += '0';
+            out += separator;
+            out.append(static_cast<std::size_t>(-E), '0');
+            append(digits, k);
         }
     } else {
-        *t++ = digits[0];
+        out += digits[0];
         if (k > 1) {
-            separator();
-            t = std::copy(digits + 1, digits + k, t);
+            out += separator;
+            append(digits + 1, k - 1);
         }
-        *t++ = 'E';
-        t = std::to_chars(t, text + sizeof text, E - 1).ptr;
+        out += 'E';
+        char power[8];
+        out.append(power, std::to_chars(power, power + sizeof power, E - 1).ptr);
     }
-    out.append(text, static_cast<size_t>(t - text));
 }
 
 std::string FloatToText(double value, const TFormatSettings& settings) {
