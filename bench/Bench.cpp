@@ -1,18 +1,29 @@
-// The export benchmark: writes a large Paradox table with the test writer,
-// times dorvek-cli on it against the floor (the same bytes and writes without
-// reading or formatting), and reports records and megabytes per second and
-// the peak resident memory. Then the same for a table ten times larger, for
-// the memory figure.
+// The export benchmark. Writes a large Paradox table with the test writer and,
+// for every layout and locale, times dorvek-cli on it against the floor (the
+// same output bytes written one line per write and nothing else), in pairs
+// that alternate (cli, floor, cli, floor ...) so that a change of the
+// machine's load touches both sides alike. The medians count. Then the engine
+// alone on the same table, then the same for a table ten times larger.
+//
+// Every figure carries the machine's load (the one-minute average), because on
+// a busy machine a wall time says little by itself; user and system seconds
+// and the ratio of the processor seconds help there.
 
 #include "tests/support/ParadoxWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +34,12 @@ using namespace dorvek::test;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr double kGoalRatio = 1.25;
+constexpr double kGoalPeakMb = 16;
+constexpr double kGoalEngineSeconds = 0.5; // for 1,000,000 records
+
+// ---- the table ----
 
 struct Lcg {
     std::uint64_t state = 0x2545F4914F6CDD1Dull;
@@ -40,7 +57,7 @@ struct Lcg {
     }
 };
 
-void MakeTable(const std::string& path, long records) {
+void WriteTable(const std::string& path, long records) {
     // 32 KB blocks: a table has at most 65535 of them.
     ParadoxWriter w(path, Level::V7, 32);
     w.AddField('+', "ID");
@@ -72,121 +89,387 @@ void MakeTable(const std::string& path, long records) {
     w.Finish();
 }
 
+// In a child process: the peak memory the kernel reports for a program
+// started later includes this process's own peak, which must stay small.
+void MakeTable(const std::string& path, long records) {
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        std::fprintf(stderr, "dorvek-bench: fork: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+    if (pid == 0) {
+        try {
+            WriteTable(path, records);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "dorvek-bench: %s yazılamadı: %s\n", path.c_str(), e.what());
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+}
+
+// ---- the machine ----
+
+std::string LoadAverages() {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+double LoadNow() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    return one;
+}
+
+long OwnPeakKb() {
+    rusage self{};
+    ::getrusage(RUSAGE_SELF, &self);
+    return self.ru_maxrss;
+}
+
+// ---- one program run ----
+
 struct Measured {
     int status = -1;
-    double seconds = 0;
+    double wall = 0, user = 0, sys = 0;
     long peakKb = 0;
-    std::string out;
+    double load = 0; // the one-minute load when it started
+    std::string out; // standard output and error
 };
 
-// Runs a program in the C locale and measures its wall time and peak memory.
-Measured RunProgram(std::vector<std::string> args) {
-    std::string outName = fs::temp_directory_path() / ("dorvek-bench-" + std::to_string(::getpid()));
-    std::vector<char*> argv;
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
+
+std::string ReadSmallFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs a program with exactly the environment given; its output goes to a
+// file (so that dorvek-cli draws no progress bar) and is returned.
+Measured RunProgram(std::vector<std::string> args, std::vector<std::string> env) {
+    const std::string outName = fs::temp_directory_path() / ("dorvek-bench-" + std::to_string(::getpid()));
+    std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    char lc[] = "LC_ALL=C";
-    char* envp[] = {lc, nullptr};
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
 
     Measured m;
+    m.load = LoadNow();
     auto start = std::chrono::steady_clock::now();
     pid_t pid;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp) != 0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
         std::fprintf(stderr, "dorvek-bench: %s başlatılamadı\n", argv[0]);
         std::exit(1);
     }
     int status = 0;
     rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+    m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.user = Seconds(usage.ru_utime);
+    m.sys = Seconds(usage.ru_stime);
     m.peakKb = usage.ru_maxrss;
-    if (FILE* f = std::fopen(outName.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, f)) m.out += buf;
-        std::fclose(f);
-    }
+    m.out = ReadSmallFile(outName);
     fs::remove(outName);
-    if (m.status != 0) {
-        std::fprintf(stderr, "dorvek-bench: %s çıkış durumu %d\n", argv[0], m.status);
-        std::exit(1);
-    }
     return m;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+[[noreturn]] void Failed(const std::vector<std::string>& args, const Measured& m) {
+    std::string command;
+    for (const auto& a : args) command += (command.empty() ? "" : " ") + a;
+    std::fprintf(stderr, "dorvek-bench: %s: çıkış durumu %d\n%s", command.c_str(), m.status, m.out.c_str());
+    std::exit(1);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+template <typename F>
+double MedianOf(const std::vector<Measured>& runs, F f) {
+    std::vector<double> v;
+    for (const Measured& m : runs) v.push_back(f(m));
+    return Median(v);
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb) return false;
+    std::vector<char> ba(1 << 20), bb(1 << 20);
+    for (;;) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount()) return false;
+        if (std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(fa.gcount())) != 0) return false;
+        if (fa.gcount() == 0) return true;
+    }
+}
+
+// The first record line (the second line of the file), for a look at the texts.
+std::string FirstRecordLine(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// ---- what is measured ----
+
+// One way to run dorvek-cli, and the floor that belongs to it.
+struct TMode {
+    std::string key;   // for --only
+    std::string title;
+    std::vector<std::string> env;
+    std::vector<std::string> cliOptions;   // before the table and the target
+    std::vector<std::string> floorOptions; // before the source and the target
+    bool optional;     // skipped, with a note, while dorvek-cli refuses its options
+};
+
+std::vector<TMode> Modes() {
+    return {
+        {"c", "dolgulu düzen, C yereli (LC_ALL=C)", {"LC_ALL=C"}, {}, {}, false},
+        {"tr", "dolgulu düzen, Türkçe yerel (LANG=LC_ALL=tr_TR.UTF-8)",
+         {"LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8"}, {}, {}, false},
+        // ---- csv mode ----
+        // The standard CSV bytes. Its floor replays the csv output itself, a
+        // record (which may hold a quoted line break) per write. Until
+        // dorvek-cli knows the option it answers with a usage error (exit 2)
+        // and the mode is skipped.
+        {"csv", "csv (--format csv), C yereli (LC_ALL=C)", {"LC_ALL=C"}, {"--format", "csv"}, {"--csv"}, true},
+    };
+}
+
+struct TResult {
+    std::string what;
+    bool skipped = false;
+    bool engine = false;
+    double engineSeconds = 0; // per 1,000,000 records
+    double ratio = 0, cpuRatio = 0, peakMb = 0, loadLow = 0, loadHigh = 0;
+};
+
+struct TPrograms {
+    std::string cli, floor, engineRead;
+};
+
+// Padded to width characters (not bytes: the titles hold Turkish letters).
+std::string Padded(std::string text, std::size_t width) {
+    std::size_t characters = 0;
+    for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+    if (characters < width) text.append(width - characters, ' ');
+    return text;
+}
+
+const char* Verdict(bool met) { return met ? "karşılandı" : "KARŞILANMADI"; }
+
+void PrintRunsTable(const std::vector<Measured>& cli, const std::vector<Measured>& floor) {
+    std::printf("  çift   dorvek-cli: gerçek  kull.  sist.  bellek | taban: gerçek  kull.  sist. | oran   yük\n");
+    for (std::size_t i = 0; i < cli.size(); ++i)
+        std::printf("  %3zu    %17.3f %6.2f %6.2f %5.1fMB | %13.3f %6.2f %6.2f | %4.2f  %5.2f\n", i + 1,
+                    cli[i].wall, cli[i].user, cli[i].sys, cli[i].peakKb / 1024.0, floor[i].wall, floor[i].user,
+                    floor[i].sys, cli[i].wall / floor[i].wall, cli[i].load);
+}
+
+TResult MeasureMode(const TMode& mode, const TPrograms& p, const std::string& table, long records,
+                    const std::string& dir, int runs, bool keep) {
+    TResult result;
+    result.what = mode.title + ", " + std::to_string(records) + " kayıt";
+    std::printf("\n== %s ==\n", result.what.c_str());
+    const std::string output = dir + "/" + mode.key + "-" + std::to_string(records) + ".out";
+    const std::string floorOutput = dir + "/" + mode.key + "-" + std::to_string(records) + ".floor";
+    std::vector<std::string> cliArgs = {p.cli};
+    cliArgs.insert(cliArgs.end(), mode.cliOptions.begin(), mode.cliOptions.end());
+    cliArgs.insert(cliArgs.end(), {table, output});
+    std::vector<std::string> floorArgs = {p.floor};
+    floorArgs.insert(floorArgs.end(), mode.floorOptions.begin(), mode.floorOptions.end());
+    floorArgs.insert(floorArgs.end(), {output, floorOutput});
+
+    std::vector<Measured> cli, floor;
+    for (int run = 0; run < runs; ++run) {
+        // Each run creates its file anew, as a user's first run would; the
+        // old one goes outside the timing.
+        fs::remove(output);
+        Measured c = RunProgram(cliArgs, mode.env);
+        if (c.status == 2 && mode.optional) {
+            std::printf("  atlandı: dorvek-cli bu seçenekleri henüz tanımıyor:\n  %s", c.out.c_str());
+            result.skipped = true;
+            return result;
+        }
+        if (c.status != 0) Failed(cliArgs, c);
+        cli.push_back(c);
+        fs::remove(floorOutput);
+        Measured f = RunProgram(floorArgs, mode.env);
+        if (f.status != 0) Failed(floorArgs, f);
+        floor.push_back(f);
+    }
+    PrintRunsTable(cli, floor);
+
+    const double mb = static_cast<double>(fs::file_size(output)) / 1e6;
+    const bool same = SameBytes(output, floorOutput);
+    auto wall = [](const Measured& m) { return m.wall; };
+    auto user = [](const Measured& m) { return m.user; };
+    auto sys = [](const Measured& m) { return m.sys; };
+    auto cpu = [](const Measured& m) { return m.user + m.sys; };
+    auto peak = [](const Measured& m) { return m.peakKb / 1024.0; };
+    const double cliWall = MedianOf(cli, wall), floorWall = MedianOf(floor, wall);
+    std::vector<double> floorWrites;
+    for (const Measured& f : floor) floorWrites.push_back(std::atof(f.out.c_str()));
+    result.ratio = cliWall / floorWall;
+    result.cpuRatio = MedianOf(cli, cpu) / MedianOf(floor, cpu);
+    for (const Measured& m : cli) result.peakMb = std::max(result.peakMb, m.peakKb / 1024.0);
+    result.loadLow = std::min(cli.front().load, floor.front().load);
+    result.loadHigh = result.loadLow;
+    for (const auto* side : {&cli, &floor})
+        for (const Measured& m : *side) {
+            result.loadLow = std::min(result.loadLow, m.load);
+            result.loadHigh = std::max(result.loadHigh, m.load);
+        }
+
+    std::printf("  ortanca dorvek-cli: %.3f s (kullanıcı %.3f, sistem %.3f), %.0f kayıt/s, %.1f MB/s, "
+                "en yüksek bellek %.1f MB (ortanca %.1f)\n",
+                cliWall, MedianOf(cli, user), MedianOf(cli, sys), records / cliWall, mb / cliWall, result.peakMb,
+                MedianOf(cli, peak));
+    std::printf("  ortanca taban:      %.3f s (kullanıcı %.3f, sistem %.3f), %.1f MB/s; yalnız yazma %.3f s\n",
+                floorWall, MedianOf(floor, user), MedianOf(floor, sys), mb / floorWall, Median(floorWrites));
+    std::printf("  çıktı %.1f MB; taban %s\n", mb,
+                same ? "aynı baytları yazdı" : "BAŞKA BAYTLAR YAZDI (ölçüm geçersiz)");
+    std::printf("  ilk kayıt: %s\n", FirstRecordLine(output).substr(0, 150).c_str());
+    std::printf("  ORAN %.2f (hedef en çok %.2f: %s), işlemci süresi oranı %.2f, bellek %s; yük %.2f-%.2f\n",
+                result.ratio, kGoalRatio, Verdict(result.ratio <= kGoalRatio), result.cpuRatio,
+                Verdict(result.peakMb <= kGoalPeakMb), result.loadLow, result.loadHigh);
+    if (!same) std::exit(1);
+    if (!keep) {
+        fs::remove(output);
+        fs::remove(floorOutput);
+    }
+    return result;
+}
+
+TResult MeasureEngine(const TPrograms& p, const std::string& table, long records, int runs) {
+    TResult result;
+    result.what = "motor tek başına, " + std::to_string(records) + " kayıt";
+    std::printf("\n== %s (TTable: biçimlendirme ve yazma yok) ==\n", result.what.c_str());
+    double walkSeconds = 0, valuesSeconds = 0;
+    for (const char* how : {"--walk", "--values"}) {
+        std::vector<std::string> args = {p.engineRead, how, table};
+        std::vector<Measured> all;
+        std::vector<double> inside; // Open to Close, without the program's start
+        for (int run = 0; run < runs; ++run) {
+            Measured m = RunProgram(args, {"LC_ALL=C"});
+            if (m.status != 0) Failed(args, m);
+            unsigned long long walked = 0, sum = 0;
+            double seconds = 0;
+            if (std::sscanf(m.out.c_str(), "%llu %llu %lf", &walked, &sum, &seconds) != 3 ||
+                walked != static_cast<unsigned long long>(records))
+                Failed(args, m);
+            all.push_back(m);
+            inside.push_back(seconds);
+        }
+        const double wall = Median(inside);
+        (std::strcmp(how, "--walk") == 0 ? walkSeconds : valuesSeconds) = wall;
+        std::printf("  %-9s ortanca %.3f s (program %.3f s: kullanıcı %.3f, sistem %.3f), %.0f kayıt/s, "
+                    "bellek %.1f MB; yük %.2f\n",
+                    how + 2, wall, MedianOf(all, [](const Measured& m) { return m.wall; }),
+                    MedianOf(all, [](const Measured& m) { return m.user; }),
+                    MedianOf(all, [](const Measured& m) { return m.sys; }), records / wall,
+                    all.back().peakKb / 1024.0, all.front().load);
+    }
+    // Reading a record means reading its values too; the walk alone is the reader's share.
+    const double perMillion = valuesSeconds * 1e6 / static_cast<double>(records);
+    result.engine = true;
+    result.engineSeconds = perMillion;
+    result.loadLow = result.loadHigh = LoadNow();
+    std::printf("  1.000.000 kayıt için %.3f s, değerleriyle %.3f s (hedef yarım saniyenin çok altı: %s)\n",
+                walkSeconds * 1e6 / static_cast<double>(records), perMillion, Verdict(perMillion < kGoalEngineSeconds));
+    return result;
+}
+
+void Usage() {
+    std::fprintf(stderr,
+                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,engine]\n"
+                 "                       [--dir KLASÖR] [--no-large] [--keep]\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     long records = 1000000;
-    int runs = 3;
+    int runs = 3, largeRuns = 0;
     bool large = true, keep = false;
+    std::set<std::string> only;
     std::string dir = DORVEK_BENCH_DIR;
-    std::string cli = DORVEK_CLI, floor = DORVEK_FLOOR;
+    TPrograms programs{DORVEK_CLI, DORVEK_FLOOR, DORVEK_ENGINE_READ};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--records" && i + 1 < argc) records = std::atol(argv[++i]);
         else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--large-runs" && i + 1 < argc) largeRuns = std::max(1, std::atoi(argv[++i]));
         else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
-        else if (a == "--no-large") large = false;
+        else if (a == "--only" && i + 1 < argc) {
+            std::stringstream list(argv[++i]);
+            for (std::string key; std::getline(list, key, ',');) only.insert(key);
+        } else if (a == "--no-large") large = false;
         else if (a == "--keep") keep = true;
         else {
-            std::fprintf(stderr,
-                         "Kullanım: dorvek-bench [--records N] [--runs N] [--dir KLASÖR] [--no-large] [--keep]\n");
+            Usage();
             return 2;
         }
     }
     if (records < 1) records = 1;
+    if (largeRuns == 0) largeRuns = runs;
+    auto wanted = [&](const std::string& key) { return only.empty() || only.count(key) > 0; };
     fs::create_directories(dir);
-    const std::string table = dir + "/bench.db", output = dir + "/bench.csv", floorOut = dir + "/floor.csv";
 
-    auto t = std::chrono::steady_clock::now();
-    MakeTable(table, records);
-    std::printf("Tablo: %ld kayıt, %.1f MB, %.1f s'de yazıldı\n", records, fs::file_size(table) / 1e6, Seconds(t));
+    std::printf("dorvek-bench: %ld işlemci; yük başta %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
+                LoadAverages().c_str());
+    if (runs < 3) std::printf("(--runs %d: ortanca için en az 3 çift gerekir)\n", runs);
+    std::vector<TResult> results;
+    auto measureTable = [&](long count, int pairs) {
+        const std::string table = dir + "/bench-" + std::to_string(count) + ".db";
+        auto t = std::chrono::steady_clock::now();
+        MakeTable(table, count);
+        std::printf("\nTablo: %ld kayıt, %.1f MB, %.1f s'de yazıldı (%s)\n", count, fs::file_size(table) / 1e6,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), table.c_str());
+        if (wanted("engine") && count == records) results.push_back(MeasureEngine(programs, table, count, pairs));
+        for (const TMode& mode : Modes())
+            if (wanted(mode.key)) results.push_back(MeasureMode(mode, programs, table, count, dir, pairs, keep));
+        if (!keep) fs::remove(table);
+    };
+    measureTable(records, runs);
+    if (large) measureTable(records * 10, largeRuns);
 
-    Measured best, bestFloor;
-    for (int run = 0; run < runs; ++run) {
-        Measured m = RunProgram({cli, table, output});
-        if (run == 0 || m.seconds < best.seconds) best = m;
-        Measured f = RunProgram({floor, output, floorOut});
-        f.seconds = std::atof(f.out.c_str());
-        if (run == 0 || f.seconds < bestFloor.seconds) bestFloor = f;
+    std::printf("\n== Özet (oran: dorvek-cli / taban, gerçek süre ortancaları; hedef en çok %.2f) ==\n", kGoalRatio);
+    for (const TResult& r : results) {
+        if (r.skipped)
+            std::printf("  %s atlandı\n", Padded(r.what, 68).c_str());
+        else if (r.engine)
+            std::printf("  %s %.3f s / 1M kayıt  yük %.2f\n", Padded(r.what, 68).c_str(), r.engineSeconds,
+                        r.loadLow);
+        else
+            std::printf("  %s oran %.2f  işlemci %.2f  bellek %4.1f MB  yük %.2f-%.2f\n",
+                        Padded(r.what, 68).c_str(), r.ratio, r.cpuRatio, r.peakMb, r.loadLow, r.loadHigh);
     }
-    const double mb = fs::file_size(output) / 1e6;
-    if (fs::file_size(floorOut) != fs::file_size(output)) {
-        std::fprintf(stderr, "dorvek-bench: taban dosyası çıktıyla aynı boyda değil\n");
-        return 1;
-    }
-    std::printf("dorvek-cli: %.3f s, %.0f kayıt/s, %.1f MB/s (%.1f MB çıktı), en yüksek bellek %.1f MB\n",
-                best.seconds, records / best.seconds, mb / best.seconds, mb, best.peakKb / 1024.0);
-    std::printf("taban:      %.3f s, %.1f MB/s\n", bestFloor.seconds, mb / bestFloor.seconds);
-    std::printf("oran:       %.2f (hedef en çok 1.5)\n", best.seconds / bestFloor.seconds);
-    if (!keep) fs::remove(floorOut);
-
-    if (large) {
-        const std::string bigTable = dir + "/large.db", bigOutput = dir + "/large.csv";
-        t = std::chrono::steady_clock::now();
-        MakeTable(bigTable, records * 10);
-        std::printf("Büyük tablo: %ld kayıt, %.1f MB, %.1f s'de yazıldı\n", records * 10,
-                    fs::file_size(bigTable) / 1e6, Seconds(t));
-        Measured m = RunProgram({cli, bigTable, bigOutput});
-        std::printf("dorvek-cli: %.3f s, %.0f kayıt/s, en yüksek bellek %.1f MB\n", m.seconds,
-                    records * 10 / m.seconds, m.peakKb / 1024.0);
-        if (!keep) {
-            fs::remove(bigTable);
-            fs::remove(bigOutput);
-        }
-    }
-    if (!keep) {
-        fs::remove(table);
-        fs::remove(output);
-    }
+    std::printf("yük sonda %s; dorvek-bench'in kendi belleği %.1f MB (bir alt programın bellek değeri bunun "
+                "altına inemez)\n",
+                LoadAverages().c_str(), OwnPeakKb() / 1024.0);
     return 0;
 }

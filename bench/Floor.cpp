@@ -1,53 +1,120 @@
-// The benchmark's floor: writes the lines of an existing output file again
-// with the export's pattern of writes (the same 128-byte writer, a flush after
-// every record line) and nothing else: no table, no formatting. Prints the
-// seconds the writing took.
+// The benchmark's floor: writes the bytes of an existing output file again,
+// one line at a time with the export's pattern of writes (the same 128-byte
+// writer; the first line without a flush, as the run writes its header; a
+// flush after every other line) and nothing else: no table, no formatting.
+//
+// A line is everything up to and with its "\n", so it replays any line end.
+// With --csv a "\n" inside double quotes belongs to the record (a text with a
+// line break), so that every record is still one write.
+//
+// The source is read in large pieces, never whole, so the floor's memory
+// stays flat also for the largest outputs. Prints the seconds the writing
+// took; the benchmark times the whole program from outside as it times
+// dorvek-cli.
 
 #include "export/TextWriter.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
+namespace {
+
+constexpr std::size_t kPiece = 1 << 20;
+
+class TLineReplay {
+public:
+    TLineReplay(dorvek::TTextWriter& out, bool quoted) : out_(out), quoted_(quoted) {}
+
+    // Hands every whole line of the piece to the writer; keeps the rest.
+    void Feed(const char* data, std::size_t size) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = data[i];
+            if (quoted_ && c == '"') inQuotes_ = !inQuotes_;
+            if (c != '\n' || inQuotes_) continue;
+            if (carry_.empty()) {
+                Line(std::string_view(data + start, i + 1 - start));
+            } else {
+                carry_.append(data + start, i + 1 - start);
+                Line(carry_);
+                carry_.clear();
+            }
+            start = i + 1;
+        }
+        carry_.append(data + start, size - start);
+    }
+    // A last line without a line end.
+    void Finish() {
+        if (!carry_.empty()) Line(carry_);
+        carry_.clear();
+    }
+
+private:
+    void Line(std::string_view line) {
+        out_.Write(line);
+        if (!first_) out_.Flush();
+        first_ = false;
+    }
+
+    dorvek::TTextWriter& out_;
+    bool quoted_;
+    bool inQuotes_ = false;
+    bool first_ = true;
+    std::string carry_;
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "Kullanım: bench_floor KAYNAK.csv HEDEF.csv\n");
+    bool quoted = false;
+    int at = 1;
+    if (at < argc && std::strcmp(argv[at], "--csv") == 0) {
+        quoted = true;
+        ++at;
+    }
+    if (argc - at != 2) {
+        std::fprintf(stderr, "Kullanım: bench_floor [--csv] KAYNAK HEDEF\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "bench_floor: %s okunamadı\n", argv[1]);
+    const char* source = argv[at];
+    const char* target = argv[at + 1];
+    const int in = ::open(source, O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        std::fprintf(stderr, "bench_floor: %s okunamadı: %s\n", source, std::strerror(errno));
         return 1;
     }
-    const std::string content((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::string_view> lines;
-    for (std::size_t at = 0; at < content.size();) {
-        std::size_t end = content.find("\r\n", at);
-        if (end == std::string::npos) end = content.size();
-        lines.emplace_back(content.data() + at, end - at);
-        at = end + 2;
-    }
-    if (lines.empty()) lines.emplace_back();
+    std::vector<char> piece(kPiece);
 
     auto start = std::chrono::steady_clock::now();
     try {
         dorvek::TTextWriter out;
-        out.Rewrite(argv[2]);
-        out.WriteLn(lines[0]);
-        for (std::size_t i = 1; i < lines.size(); ++i) {
-            out.WriteLn(lines[i]);
-            out.Flush();
+        out.Rewrite(target);
+        TLineReplay replay(out, quoted);
+        for (;;) {
+            ssize_t n = ::read(in, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                std::fprintf(stderr, "bench_floor: %s okunamadı: %s\n", source, std::strerror(errno));
+                return 1;
+            }
+            if (n == 0) break;
+            replay.Feed(piece.data(), static_cast<std::size_t>(n));
         }
+        replay.Finish();
         out.Close();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_floor: %s: %s\n", argv[2], e.what());
+        std::fprintf(stderr, "bench_floor: %s: %s\n", target, e.what());
         return 1;
     }
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ::close(in);
     std::printf("%.6f\n", took.count());
     return 0;
 }
