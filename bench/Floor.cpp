@@ -14,6 +14,7 @@
 
 #include "export/TextWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -34,20 +35,24 @@ public:
 
     // Hands every whole line of the piece to the writer; keeps the rest.
     void Feed(const char* data, std::size_t size) {
-        std::size_t start = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            const char c = data[i];
-            if (quoted_ && c == '"') inQuotes_ = !inQuotes_;
-            if (c != '\n' || inQuotes_) continue;
+        std::size_t start = 0, scan = 0;
+        while (scan < size) {
+            const void* found = std::memchr(data + scan, '\n', size - scan);
+            if (!found) break;
+            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - data) + 1;
+            if (quoted_ && std::count(data + scan, data + end, '"') % 2) inQuotes_ = !inQuotes_;
+            scan = end;
+            if (inQuotes_) continue;
             if (carry_.empty()) {
-                Line(std::string_view(data + start, i + 1 - start));
+                Line(std::string_view(data + start, end - start));
             } else {
-                carry_.append(data + start, i + 1 - start);
+                carry_.append(data + start, end - start);
                 Line(carry_);
                 carry_.clear();
             }
-            start = i + 1;
+            start = end;
         }
+        if (quoted_ && std::count(data + scan, data + size, '"') % 2) inQuotes_ = !inQuotes_;
         carry_.append(data + start, size - start);
     }
     // A last line without a line end.
