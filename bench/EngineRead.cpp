@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 using namespace dorvek;
 
@@ -62,11 +63,13 @@ int main(int argc, char** argv) {
         table.DatabaseName = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
         table.TableName = slash == std::string::npos ? path : path.substr(slash + 1);
         table.Open();
-        const int count = table.FieldCount();
+        // The fields once, as the export finds its columns once.
+        std::vector<const TField*> fields;
+        for (int i = 0; i < table.FieldCount(); ++i) fields.push_back(table.Fields(i));
         for (table.First(); !table.Eof(); table.Next()) {
             ++records;
             if (values)
-                for (int i = 0; i < count; ++i) sum += ValueSum(*table.Fields(i));
+                for (const TField* field : fields) sum += ValueSum(*field);
         }
         table.Close();
     } catch (const std::exception& e) {
