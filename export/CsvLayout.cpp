@@ -90,40 +90,39 @@ void TCsvLayout::QuoteFrom(std::string& line, std::size_t start) const {
     q[--to] = '"';
 }
 
-// A line with nothing in it would be skipped by many readers: "" keeps the record.
-void TCsvLayout::EndLine(std::string& line, std::size_t start) const {
+// One cell per field, joined by the delimiter. A line with nothing in it
+// would be skipped by many readers: "" keeps the record.
+template <typename TCell>
+void TCsvLayout::AppendLine(std::string& line, TCell appendCell) const {
+    const std::size_t start = line.size();
+    bool first = true;
+    for (const TField* field : fields_) {
+        if (!first) line += options_.Delimiter;
+        first = false;
+        appendCell(*field);
+    }
     if (line.size() == start) line += "\"\"";
     line += options_.Eol;
 }
 
 bool TCsvLayout::AppendHeaderLine(std::string& line) {
     if (!options_.Header) return false;
-    const std::size_t start = line.size();
-    bool first = true;
-    for (const TField* field : fields_) {
-        if (!first) line += options_.Delimiter;
-        first = false;
+    AppendLine(line, [&](const TField& field) {
         const std::size_t cell = line.size();
-        line += field->FieldName();
+        line += field.FieldName();
         QuoteFrom(line, cell);
-    }
-    EndLine(line, start);
+    });
     return true;
 }
 
 void TCsvLayout::AppendRecordLine(std::string& line) {
-    const std::size_t start = line.size();
-    bool first = true;
-    for (const TField* field : fields_) {
-        if (!first) line += options_.Delimiter;
-        first = false;
+    AppendLine(line, [&](const TField& field) {
         const std::size_t cell = line.size();
-        if (AppendCsvValue(line, *field, options_.Binary))
+        if (AppendCsvValue(line, field, options_.Binary))
             QuoteFrom(line, cell);
         else
             line += options_.NullText;
-    }
-    EndLine(line, start);
+    });
 }
 
 TConversionCounts TCsvLayout::Replacements() const {

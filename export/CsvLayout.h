@@ -71,7 +71,8 @@ private:
     // Encloses line[start...] in double quotes when it must be, doubling the
     // quotes inside it.
     void QuoteFrom(std::string& line, std::size_t start) const;
-    void EndLine(std::string& line, std::size_t start) const;
+    template <typename TCell>
+    void AppendLine(std::string& line, TCell appendCell) const;
 
     TCsvOptions options_;
     bool special_[256] = {}; // bytes that make a cell quoted
