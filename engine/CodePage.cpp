@@ -530,6 +530,12 @@ bool TCaseFolding::Equal(std::string_view a, std::string_view b) const {
     return true;
 }
 
+std::string TCaseFolding::Folded(std::string_view text) const {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(fold_[static_cast<unsigned char>(c)]);
+    return out;
+}
+
 std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodePage) {
     return TCodePageConverter(fromCodePage, toCodePage).Convert(text);
 }

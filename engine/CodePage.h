@@ -49,6 +49,8 @@ public:
     static std::shared_ptr<const TCaseFolding> For(int codePage);
     unsigned char Fold(unsigned char c) const { return fold_[c]; }
     bool Equal(std::string_view a, std::string_view b) const;
+    // Every byte folded: names Equal calls equal have the same folded text.
+    std::string Folded(std::string_view text) const;
 
 private:
     unsigned char fold_[256];

@@ -53,6 +53,13 @@ using TDateTime = double;
 //   ftBCD               AsBytes: the decimal text ("-1.23"), AsFloat: its nearest double,
 //                       AsExactDecimal: every stored digit ("-1.2300")
 //   ftDate, ftTime, ftDateTime also AsDayAndMs, exactly
+//   ftMemo, ftFmtMemo   AsBytes: the text as for ftString, from the record or
+//                       the table's .MB file (an empty text is blank)
+//   ftBlob              AsBytes: the stored bytes
+//   ftGraphic, ftParadoxOle  AsBytes: the picture or OLE stream (without the
+//                       8-byte header it is stored with)
+//   Values kept in a .MB file are read when asked for; one that cannot be
+//   read raises EDatabaseError from AsBytes.
 // A null field answers 0, false or empty text; a null ftBytes field still
 // answers its Size bytes, all zero.
 class TField {

@@ -369,6 +369,39 @@ void TParadoxReader::CheckRecordPresent(int index) const {
                                " is cut off by the end of the file");
 }
 
+std::uint64_t TParadoxReader::CountChainRecords() const {
+    std::vector<bool> seen(blocksPresent_ + 1, false);
+    std::uint64_t records = 0;
+    unsigned char head[crypto::kUnitSize];
+    for (std::uint32_t number = static_cast<std::uint32_t>(firstBlock_); number != 0;) {
+        if (number > blocksPresent_ || seen[number]) break;
+        seen[number] = true;
+        const std::uint64_t offset = static_cast<std::uint64_t>(headerSize_) + std::uint64_t(number - 1) * blockSize_;
+        std::size_t present = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, fileSize_ - offset));
+        if (transform_) {
+            // The cipher works on whole units; the first holds the block's header.
+            present -= present % crypto::kUnitSize;
+            if (present < kBlockHeader) break;
+            if (source_->ReadAt(offset, head, sizeof head) != sizeof head) break;
+            transform_(number, head, sizeof head);
+        } else if (present < kBlockHeader || source_->ReadAt(offset, head, kBlockHeader) != kBlockHeader) {
+            break;
+        }
+        const int lastOffset = static_cast<std::int16_t>(Le16(&head[4]));
+        if (lastOffset >= 0) {
+            if (lastOffset % recordSize_ != 0 ||
+                kBlockHeader + lastOffset + recordSize_ > static_cast<std::size_t>(blockSize_))
+                break;
+            const std::size_t count = static_cast<std::size_t>(lastOffset / recordSize_) + 1;
+            const std::size_t whole = (present - kBlockHeader) / static_cast<std::size_t>(recordSize_);
+            records += std::min(count, whole);
+            if (whole < count) break;
+        }
+        number = Le16(&head[0]);
+    }
+    return records;
+}
+
 bool TParadoxReader::First() {
     visited_.assign(blocksPresent_ + 1, false);
     physical_ = false;

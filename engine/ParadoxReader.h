@@ -24,7 +24,8 @@ struct TParadoxField {
 };
 
 // Turns a block as stored into the block as written (decryption). Gets the
-// block's number (from 1) and all of its bytes.
+// block's number (from 1) and its bytes: all of them, or (to read its header
+// alone) its first 256.
 using TBlockTransform = std::function<void(std::uint32_t blockNumber, unsigned char* bytes, std::size_t size)>;
 
 class TParadoxReader {
@@ -81,6 +82,10 @@ public:
     // values it could not read.
     const TSalvageReport& SalvageReport() const { return salvage_; }
     TSalvageReport& SalvageReport() { return salvage_; }
+    // The records the chain's blocks hold, from their 6-byte headers alone
+    // (each block read once): the count to go by when the header's cannot be
+    // right. It ends where the walk would find damage, with the records before it.
+    std::uint64_t CountChainRecords() const;
 
 private:
     [[noreturn]] void Fail(const std::string& what) const;

@@ -6,7 +6,10 @@
 #include "crypto/Crypto.h"
 #include "crypto/PasswordCheck.h"
 
+#include <algorithm>
 #include <climits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace dorvek {
 
@@ -19,10 +22,22 @@ void TTable::Open() {
     if (!path.empty() && path.back() != '/') path += '/';
     path += TableName;
     if (TableName.empty()) throw EDatabaseError("No table name given");
-    Open(std::make_unique<TFileSource>(path), path);
+    OpenWith(std::make_unique<TFileSource>(path), path,
+             [&path](std::uint32_t key) { return std::make_unique<TLazyBlobFile>(path, key); });
 }
 
-void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) {
+void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name,
+                  std::unique_ptr<TByteSource> blobFile) {
+    // The opener runs at most once: the lazy file keeps what it opened, or that it found none.
+    auto bytes = std::make_shared<std::unique_ptr<TByteSource>>(std::move(blobFile));
+    OpenWith(std::move(source), name, [&name, bytes](std::uint32_t key) {
+        return std::make_unique<TLazyBlobFile>([bytes] { return std::move(*bytes); }, ExpectedBlobFileName(name),
+                                               key);
+    });
+}
+
+void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& name,
+                      const TBlobFileMaker& blobFile) {
     if (Active()) return;
     countWarning_.clear();
     closedCounts_ = {};
@@ -53,6 +68,14 @@ void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) 
     // Names are compared by the letters of the code page they are in; ASCII's alone when it is not ours.
     folding_ = TCaseFolding::For(ansiCodePage_);
     reader_ = std::move(reader);
+    // An encrypted table's .MB is encrypted under the same key word.
+    blobFile_ = blobFile(reader_->KeyWord());
+    context_.Reader = reader_.get();
+    context_.Blobs = blobFile_.get();
+    // A header count beyond any int is damage: the blocks tell how many records there are.
+    countedRecords_ = -1;
+    if (reader_->HeaderRecordCount() > static_cast<std::uint32_t>(INT_MAX))
+        countedRecords_ = static_cast<int>(std::min<std::uint64_t>(reader_->CountChainRecords(), INT_MAX));
     try {
         MakeFields();
         First();
@@ -63,13 +86,25 @@ void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name) 
 }
 
 void TTable::MakeFields() {
+    // A name already made gets "_" and the smallest number whose name is still
+    // free. Names are kept folded as FindField compares them ("_" and digits
+    // fold to themselves), and each name remembers the last number it took:
+    // names are never given back, so every number up to it stays taken.
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, int> lastSuffix;
     for (const TParadoxField& column : reader_->Fields()) {
         // The reader has checked every code; a text column of length 0 holds nothing to show.
         const TFieldTypeInfo& type = *FindFieldType(column.code);
         if (column.width == 0) continue;
-        const std::string base = converter_->Convert(column.name);
-        std::string name = base;
-        for (int n = 1; FindField(name); ++n) name = base + "_" + std::to_string(n);
+        std::string name = converter_->Convert(column.name);
+        std::string folded = folding_->Folded(name);
+        if (!taken.insert(folded).second) {
+            int& n = lastSuffix[folded];
+            std::string candidate;
+            do candidate = folded + "_" + std::to_string(++n);
+            while (!taken.insert(std::move(candidate)).second);
+            name += "_" + std::to_string(n);
+        }
         fields_.push_back(type.Make(context_, column, std::move(name), type.DataType));
     }
 }
@@ -79,6 +114,7 @@ void TTable::Close() {
     if (reader_) salvage_ = reader_->SalvageReport();
     fields_.clear();
     reader_.reset();
+    blobFile_.reset();
     context_ = TFieldContext{};
     converter_.reset();
     folding_.reset();
@@ -134,8 +170,8 @@ void TTable::CheckCount() {
 
 int TTable::RecordCount() const {
     if (!reader_) return -1;
-    std::uint32_t n = reader_->HeaderRecordCount();
-    return n > static_cast<std::uint32_t>(INT_MAX) ? -1 : static_cast<int>(n);
+    if (countedRecords_ >= 0) return countedRecords_;
+    return static_cast<int>(reader_->HeaderRecordCount());
 }
 
 [[noreturn]] [[gnu::cold]] static void FailFieldIndex(int index, int count) {

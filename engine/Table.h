@@ -2,6 +2,7 @@
 // The table source over the Paradox reader: one table file, its fields and a
 // current record.
 
+#include "BlobFile.h"
 #include "ByteSource.h"
 #include "CodePage.h"
 #include "DataSet.h"
@@ -10,6 +11,7 @@
 #include "SalvageReport.h"
 #include "TableFields.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,10 +30,14 @@ public:
     // locale and the engine's session at each Open.
     TOpenOptions Options;
 
+    // Opens the file; values kept in a .MB file are read from the one found
+    // beside it (FindBlobFile) when they are first asked for.
     void Open() override;
     // Opens bytes from elsewhere (memory in tests and the fuzzer); name stands
-    // for the file in messages.
-    void Open(std::unique_ptr<TByteSource> source, const std::string& name);
+    // for the file in messages. blobFile: the bytes of its .MB file; without
+    // them values kept there fail as kept in a missing file.
+    void Open(std::unique_ptr<TByteSource> source, const std::string& name,
+              std::unique_ptr<TByteSource> blobFile = nullptr);
     void Close() override;
     bool Active() const override { return reader_ != nullptr; }
 
@@ -43,6 +49,8 @@ public:
     void First() override;
     void Next() override;
     bool Eof() const override { return eof_; }
+    // The header's count; when that is beyond any int (a damaged header), the
+    // records the blocks hold. -1 when closed.
     int RecordCount() const override;
     int RecNo() const override { return recNo_; }
 
@@ -73,18 +81,23 @@ public:
     const TSalvageReport& SalvageReport() const { return reader_ ? reader_->SalvageReport() : salvage_; }
 
 private:
+    // The table's .MB file, not yet opened, for the table's key word.
+    using TBlobFileMaker = std::function<std::unique_ptr<TLazyBlobFile>(std::uint32_t key)>;
+    void OpenWith(std::unique_ptr<TByteSource> source, const std::string& name, const TBlobFileMaker& blobFile);
     void MakeFields();
     void CheckCount();
 
     std::unique_ptr<TParadoxReader> reader_;
     std::vector<std::unique_ptr<TField>> fields_;
     std::unique_ptr<TCodePageConverter> converter_;
+    std::unique_ptr<TLazyBlobFile> blobFile_;
     std::shared_ptr<const TCaseFolding> folding_;
     TFieldContext context_; // the fields' view of the current record
     bool eof_ = true;
     int recNo_ = 0;
     int disabled_ = 0;
     int ansiCodePage_ = 0;
+    int countedRecords_ = -1; // see RecordCount
     std::string countWarning_;
     TConversionCounts closedCounts_; // the last open's, once closed
     TSalvageReport salvage_; // after Close

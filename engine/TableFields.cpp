@@ -1,8 +1,10 @@
 #include "TableFields.h"
 
+#include "BlobFile.h"
 #include "Exceptions.h"
 #include "ParadoxFormat.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -287,7 +289,54 @@ const unsigned char* TBlobField::Pointer() const {
     return p ? p + width_ - kPointerSize : nullptr;
 }
 
-bool TBlobField::IsNull() const { return Length() == 0; }
+bool TBlobField::IsNull() const {
+    if (Length() == 0) return true;
+    // Only a table opened for salvage reads the value here: one it cannot read is blank.
+    if (!context_.ValueLost) return false;
+    Value();
+    return lost_;
+}
+
+std::string_view TBlobField::AsBytes() const { return Value(); }
+
+std::string_view TBlobField::Value() const {
+    const unsigned char* p = Bytes();
+    if (!p) return {};
+    const std::uint64_t record = context_.Reader ? context_.Reader->RecordNumber() : 0;
+    if (p != valueOf_ || record != valueRecord_) {
+        value_ = Read(p);
+        valueOf_ = p;
+        valueRecord_ = record;
+    }
+    return value_;
+}
+
+std::string_view TBlobField::Read(const unsigned char* field) const {
+    value_ = {};
+    valueOf_ = nullptr; // a read that fails leaves nothing kept
+    lost_ = false;
+    try {
+        if (!context_.Blobs) throw EDatabaseError("no BLOB file is given for the table");
+        if (!context_.Blobs->ReadValue(field, static_cast<std::size_t>(width_), code_, stored_)) return {};
+    } catch (const EDatabaseError& e) {
+        if (PassOver(e)) {
+            lost_ = true;
+            return {};
+        }
+        const TParadoxReader* reader = context_.Reader;
+        throw EDatabaseError("Table '" + (reader ? reader->FileName() : std::string()) + "', field '" +
+                             FieldName() + "', record " + std::to_string(reader ? reader->RecordNumber() : 0) +
+                             ": " + e.what());
+    }
+    if (code_ != kMemo && code_ != kFmtMemo) return stored_;
+    std::string_view text(stored_);
+    text = text.substr(0, text.find('\0'));
+    // ASCII text needs no conversion and no copy, as with alpha fields.
+    if (Converter().KeepsAscii() && std::all_of(text.begin(), text.end(), [](char c) { return !(c & 0x80); }))
+        return text;
+    Converter().Convert(text, text_);
+    return text_;
+}
 
 std::string_view TBlobField::Stored() const {
     const unsigned char* p = Bytes();

@@ -15,10 +15,15 @@
 namespace dorvek {
 
 class EDatabaseError;
+class TLazyBlobFile;
 class TTableField;
 
 // What the fields of one open table share; the table keeps it current.
 struct TFieldContext {
+    // The table's reader (its file name and the current record's number, for
+    // messages) and its .MB file, which large-object fields share.
+    const TParadoxReader* Reader = nullptr;
+    TLazyBlobFile* Blobs = nullptr;
     // The current record's bytes; nullptr when there is none.
     const unsigned char* Record = nullptr;
     // From the table's code page into the target.
@@ -172,14 +177,24 @@ public:
 // Memo, BLOB, formatted memo, OLE and graphic fields. The record holds a
 // leader (the start of the value, or all of it) and a pointer of 10 bytes:
 // where the rest is in the .MB file, the value's length and a modification
-// number. A length of 0 is blank. Until the table reads its .MB file the
-// value itself is not delivered: AsBytes is empty.
+// number. A length of 0 is blank.
+//
+// The value is read when it is first asked for in a record, through the
+// table's .MB file, and kept until the record changes: a run that never asks
+// never opens the .MB. AsBytes gives memo and formatted-memo text up to its
+// first zero byte, converted like alpha text (empty for a text that starts
+// with one, which the caller takes as blank); BLOB values as stored; OLE and
+// graphic values without their 8-byte header. IsNull says what the pointer
+// says and reads nothing. A value that cannot be read raises EDatabaseError
+// from AsBytes naming the table, field and record; in a table opened for
+// salvage it reads as blank (IsNull too) and is reported as a loss.
 class TBlobField : public TTableField {
 public:
     static constexpr int kPointerSize = 10;
 
     using TTableField::TTableField;
     bool IsNull() const override;
+    std::string_view AsBytes() const override;
 
     // The current record's bytes of the field, leader and pointer (Width()
     // bytes); empty when there is no record.
@@ -195,6 +210,15 @@ public:
 
 private:
     const unsigned char* Pointer() const;
+    // The current record's value, read on the first call for a record.
+    std::string_view Value() const;
+    std::string_view Read(const unsigned char* field) const;
+
+    mutable std::string stored_;               // as read from the record or the .MB
+    mutable std::string_view value_;           // into stored_ or text_
+    mutable const unsigned char* valueOf_ = nullptr; // the record bytes and number value_ is for
+    mutable std::uint64_t valueRecord_ = 0;
+    mutable bool lost_ = false; // salvage passed the failure to read value_ by
 };
 
 } // namespace dorvek

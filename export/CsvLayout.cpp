@@ -120,18 +120,26 @@ void TCsvLayout::EndLine(std::string& line, std::size_t start) const {
     line += options_.Eol;
 }
 
-bool TCsvLayout::AppendHeaderLine(std::string& line) {
-    if (!options_.Header) return false;
+// One cell per field, joined by the delimiter.
+template <typename TCell>
+void TCsvLayout::AppendLine(std::string& line, TCell appendCell) const {
     const std::size_t start = line.size();
     bool first = true;
     for (const Column& c : columns_) {
         if (!first) line += options_.Delimiter;
         first = false;
-        const std::size_t cell = line.size();
-        line += c.field->FieldName();
-        QuoteFrom(line, cell);
+        appendCell(*c.field);
     }
     EndLine(line, start);
+}
+
+bool TCsvLayout::AppendHeaderLine(std::string& line) {
+    if (!options_.Header) return false;
+    AppendLine(line, [&](const TField& field) {
+        const std::size_t cell = line.size();
+        line += field.FieldName();
+        QuoteFrom(line, cell);
+    });
     return true;
 }
 

@@ -74,6 +74,8 @@ private:
     void QuoteFrom(std::string& line, std::size_t start) const;
     bool HoldsSpecial(const char* p, std::size_t n) const;
     void EndLine(std::string& line, std::size_t start) const;
+    template <typename TCell>
+    void AppendLine(std::string& line, TCell appendCell) const;
 
     TCsvOptions options_;
     bool special_[256] = {}; // bytes that make a cell quoted

@@ -260,13 +260,13 @@ char* WriteFloatText(char* out, double value, const TFormatSettings& settings) {
     char* pointAt;
     if (point.size() == 1) return PlaceDigits(out, value < 0, digits, k, E, point[0], pointAt);
     // Another separator (the locale's always has one byte): the same text
-    // with it in place of the point, at most kMaxFloatText bytes.
+    // with it, whole, in place of the point.
     char placed[kMaxFloatText];
-    std::string text(placed, PlaceDigits(placed, value < 0, digits, k, E, '.', pointAt));
-    if (pointAt) text.replace(static_cast<std::size_t>(pointAt - placed), 1, point);
-    const std::size_t n = std::min(text.size(), kMaxFloatText);
-    std::memcpy(out, text.data(), n);
-    return out + n;
+    char* const end = PlaceDigits(placed, value < 0, digits, k, E, '.', pointAt);
+    if (!pointAt) return std::copy(placed, end, out);
+    out = std::copy(placed, pointAt, out);
+    out = std::copy(point.begin(), point.end(), out);
+    return std::copy(pointAt + 1, end, out);
 }
 
 char* WriteShortestFloat(char* out, double value) {
@@ -321,8 +321,10 @@ char* WriteShortestFloat(char* out, double value) {
 }
 
 void AppendFloatText(std::string& out, double value, const TFormatSettings& settings) {
-    char text[kMaxFloatText];
-    out.append(text, static_cast<size_t>(WriteFloatText(text, value, settings) - text));
+    const std::size_t at = out.size();
+    out.resize(at + FloatTextRoom(settings));
+    char* const start = out.data() + at;
+    out.resize(at + static_cast<std::size_t>(WriteFloatText(start, value, settings) - start));
 }
 
 std::string FloatToText(double value, const TFormatSettings& settings) {

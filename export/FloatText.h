@@ -8,12 +8,16 @@
 
 namespace dorvek {
 
-// The longest text: the room WriteFloatText needs.
+// The room WriteFloatText needs: the longest text with a separator of one
+// byte, and whatever a longer separator adds.
 inline constexpr std::size_t kMaxFloatText = 48;
+inline std::size_t FloatTextRoom(const TFormatSettings& settings) {
+    return kMaxFloatText + settings.DecimalSeparator.size();
+}
 
 // 15 significant digits: fixed notation for exponents -3 to 15, else
-// scientific ("1.5E20"); "0", "INF", "NAN" unsigned. WriteFloatText puts the
-// text at out and returns its end.
+// scientific ("1.5E20"); "0", "INF", "NAN" unsigned; the separator written
+// whole. WriteFloatText puts the text at out and returns its end.
 char* WriteFloatText(char* out, double value, const TFormatSettings& settings);
 void AppendFloatText(std::string& out, double value, const TFormatSettings& settings);
 

@@ -65,7 +65,7 @@ void TPaddedLayout::Begin(const TDataSet& table) {
         const size_t blank =
             field->DataType() == ftBytes ? std::max(width, static_cast<size_t>(std::max(0, field->Size()))) : width;
         columns_.push_back({field, TValueFormatter::WriterFor(field->DataType()), width, blank});
-        room += std::max(TValueFormatter::Room(*field), blank) + 8 + 1;
+        room += std::max(values_.Room(*field), blank) + 8 + 1;
     }
     buffer_.resize(room);
 }

@@ -29,14 +29,15 @@ TValueFormatter::TValueFormatter(const TFormatSettings& settings)
     : settings_(settings),
       shortDate_(settings.ShortDateFormat, settings),
       longTime_(settings.LongTimeFormat, settings),
-      dateTime_("c", settings) {}
+      dateTime_("c", settings),
+      bounded_(std::max(kMaxBoundedValueText, FloatTextRoom(settings))) {}
 
 template <TFieldType Type>
 char* TValueFormatter::WriteValue(const TValueFormatter& values, char* out, const TField& field) {
     if constexpr (Type == ftString) {
         std::string_view text;
         if (!field.GetBytes(text)) return out; // it ends before a zero byte
-        text = text.substr(0, Room(field));
+        text = text.substr(0, static_cast<std::size_t>(std::max(0, field.Size())));
         std::memcpy(out, text.data(), text.size());
         return out + text.size();
     } else if constexpr (Type == ftSmallint || Type == ftWord || Type == ftInteger || Type == ftAutoInc) {
@@ -59,7 +60,7 @@ char* TValueFormatter::WriteValue(const TValueFormatter& values, char* out, cons
         // Always Size bytes.
         std::string_view bytes;
         if (!field.GetBytes(bytes)) return out;
-        const std::size_t size = Room(field);
+        const auto size = static_cast<std::size_t>(std::max(0, field.Size()));
         bytes = bytes.substr(0, size);
         std::memcpy(out, bytes.data(), bytes.size());
         std::memset(out + bytes.size(), 0, size - bytes.size());
@@ -87,10 +88,10 @@ TValueFormatter::TWriter TValueFormatter::WriterFor(TFieldType type) {
     }
 }
 
-std::size_t TValueFormatter::Room(const TField& field) {
+std::size_t TValueFormatter::Room(const TField& field) const {
     const TFieldType type = field.DataType();
     if (type == ftString || type == ftBytes) return static_cast<std::size_t>(std::max(0, field.Size()));
-    return kMaxBoundedValueText;
+    return bounded_;
 }
 
 void TValueFormatter::Append(std::string& out, const TField& field) const {

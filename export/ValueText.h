@@ -39,8 +39,9 @@ public:
     using TWriter = char* (*)(const TValueFormatter& values, char* out, const TField& field);
     static TWriter WriterFor(TFieldType type);
     // A string's text is at most Size bytes, a bytes field's exactly Size;
-    // every other text fits in kMaxBoundedValueText.
-    static std::size_t Room(const TField& field);
+    // every other text fits in kMaxBoundedValueText, or the room of a float
+    // text with a long decimal separator.
+    std::size_t Room(const TField& field) const;
 
     const TFormatSettings& Settings() const { return settings_; }
 
@@ -50,6 +51,7 @@ private:
 
     const TFormatSettings& settings_;
     TDatePattern shortDate_, longTime_, dateTime_;
+    std::size_t bounded_; // the room of every text but a string's or a bytes field's
 };
 
 } // namespace dorvek

@@ -5,6 +5,7 @@
 // and the stored values.
 
 #include "CliProcess.h"
+#include "tests/support/MbWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
 #include <gtest/gtest.h>
@@ -410,13 +411,10 @@ TEST_F(CliCsv, RefusedOptions) {
     }
 }
 
-// Large-object values are not delivered by the table source yet: a memo or
-// BLOB cell is still empty. Enable these once they are.
-//
-// The values here live wholly in the record's leader, so no .MB file is read:
-// a memo with a line break, and the BLOB bytes 42 4D 00 FF ("Qk0A/w==" in
-// base64).
-TEST_F(CliCsv, DISABLED_LargeObjectsFromTheLeader) {
+// Large-object values that live wholly in the record's leader need no .MB
+// file: a memo with a line break, and the BLOB bytes 42 4D 00 FF ("Qk0A/w=="
+// in base64).
+TEST_F(CliCsv, LargeObjectsFromTheLeader) {
     const std::string table = Path("leader.db");
     {
         ParadoxWriter w(table, Level::V7);
@@ -432,4 +430,67 @@ TEST_F(CliCsv, DISABLED_LargeObjectsFromTheLeader) {
     // Omitted is not blank: no null text for it.
     EXPECT_EQ(Csv(table, {"--binary", "omit", "--null", "NULL"}),
               "Id,Memo,Blob\r\n1,\"Erste Zeile\r\nZweite\",\r\n2,NULL,NULL\r\n");
+}
+
+// memo.db: Id 1 with five lines of "01234567890" ten times and LF, in slot 63
+// of memo.mb's block at 0x1000 (555 bytes from 0x1150); Id 2 with "01234567890"
+// LF in its leader.
+TEST_F(CliCsv, MemoFromTheMbFile) {
+    std::string lines;
+    for (int i = 0; i < 5; ++i) {
+        for (int k = 0; k < 10; ++k) lines += "01234567890";
+        lines += "\n";
+    }
+    EXPECT_EQ(Csv(Fixture("memo.db")), "Id,MEMO\r\n1,\"" + lines + "\"\r\n2,\"01234567890\n\"\r\n");
+}
+
+// A BLOB in a block of its own and a picture in a slot of the .MB file, in hex
+// and base64: "abcd" (YWJj ZA==), 00 FF 10 after the picture's 8-byte header
+// (000000 001111 111100 010000: AP8Q).
+TEST_F(CliCsv, BinaryValuesFromTheMbFile) {
+    const std::string table = Path("lobs.db");
+    {
+        MbWriter mb;
+        ParadoxWriter w(table, Level::V7);
+        w.AddField('B', 10, "Data");
+        w.AddField('G', 10, "Picture");
+        w.AddRecord({mb.Store('B', 10, "abcd", BlobPlace::Single),
+                     mb.Store('G', 10, std::string("\0\xFF\x10", 3), BlobPlace::Slot)});
+        w.Finish();
+        mb.Write(Path("lobs.MB"));
+    }
+    EXPECT_EQ(Csv(table), "Data,Picture\r\n61626364,00ff10\r\n");
+    EXPECT_EQ(Csv(table, {"--binary", "base64"}), "Data,Picture\r\nYWJjZA==,AP8Q\r\n");
+}
+
+// CUSTOMER.DB without its .MB: record 1's comment is in its record, those of
+// records 2 to 5 are in the .MB (their pointers, at 380 bytes into each record
+// of block 1: 0x103F 518 bytes, 0x103E 318, 0x20FF 56864, 0x103C 426). The run
+// fails on the first, naming it; salvage writes them blank and lists them.
+TEST_F(CliCsv, AMissingMbFileFailsTheRunOrIsSalvaged) {
+    const std::string table = Path("CUSTOMER.DB"), mb = Path("CUSTOMER.MB"), target = Path("c.csv");
+    fs::copy_file(Fixture("CUSTOMER.DB"), table);
+    const Result failed = Run({"--format", "csv", table, target});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + target + "\n  Table '" + table +
+                              "', field 'Comments', record 2: BLOB file '" + mb +
+                              "' is missing; the value of 518 bytes is kept there (location 0x0000103F)\n"
+                              "  Hiçbir şey yazılmadı: dosya oluşturulmadı.\n");
+    EXPECT_FALSE(fs::exists(target));
+
+    const Result salvaged = Run({"--format", "csv", "--salvage", table, target});
+    EXPECT_EQ(salvaged.status, 3);
+    std::string expected = "dorvek-cli: Hasarlı tablo kurtarıldı: " + table + " -> " + target + "\n";
+    const std::pair<const char*, const char*> lost[] = {
+        {"518", "0x0000103F"}, {"318", "0x0000103E"}, {"56864", "0x000020FF"}, {"426", "0x0000103C"}};
+    int record = 2;
+    for (const auto& [bytes, location] : lost)
+        expected += "  kayıt " + std::to_string(record++) + ", alan Comments: değer okunamadı, boş yazıldı (BLOB file '" +
+                    mb + "' is missing; the value of " + bytes + " bytes is kept there (location " + location + "))\n";
+    expected += "  20 kayıt yazıldı, başlık 20 kayıt sayıyor, 0 blok atlandı.\n";
+    EXPECT_EQ(salvaged.err, expected);
+    // With the .MB beside it every comment is there.
+    fs::copy_file(Fixture("CUSTOMER.MB"), mb);
+    const std::string whole = Csv(table);
+    EXPECT_NE(whole.find("\r\nEnd.\r\n\""), std::string::npos); // the end of record 4's comment
 }

@@ -238,6 +238,18 @@ TEST_F(Cli, WarnsWhenTheHeaderCountsOtherRecords) {
                          "': the header counts 5 records, but its blocks hold 3\n");
     EXPECT_EQ(ReadFile(Out("counted.csv")),
               Dots("Id········,LONG······\r\n1·········,1·········\r\n2·········,2·········\r\n3·········,··········\r\n"));
+    // A count of 2^31 or more is no number of records at all: the blocks' count stands in for it.
+    for (const char* count : {"\x00\x00\x00\x80", "\xFF\xFF\xFF\xFF"}) {
+        bytes.replace(0x06, 4, count, 4);
+        std::ofstream(Out("counted.db"), std::ios::binary) << bytes;
+        r = Run({Out("counted.db"), Out("counted.csv")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string header = count[0] ? "4294967295" : "2147483648";
+        EXPECT_EQ(r.err, "dorvek-cli: Uyarı: Table '" + Out("counted.db") + "': the header counts " + header +
+                             " records, but its blocks hold 3\n");
+        EXPECT_EQ(ReadFile(Out("counted.csv")), Dots("Id········,LONG······\r\n1·········,1·········\r\n"
+                                                     "2·········,2·········\r\n3·········,··········\r\n"));
+    }
 }
 
 TEST_F(Cli, UsageAndHelp) {

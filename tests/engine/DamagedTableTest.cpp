@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace dorvek {
 namespace {
@@ -30,11 +32,14 @@ struct Outcome {
     EDamagedTable where{"", 0, 0, ""};
 };
 
+// The damaged tables are copies of CUSTOMER.DB or have no large objects: their
+// memos are those of CUSTOMER.MB, which stays whole.
 Outcome Walk(const std::string& bytes, int* records = nullptr) {
+    static const std::string mb = ReadFile(FixturePath("CUSTOMER.MB"));
     TTable t;
     Outcome outcome;
     try {
-        OpenBytes(t, bytes, "damaged.db");
+        t.Open(std::make_unique<TMemorySource>(bytes), "damaged.db", std::make_unique<TMemorySource>(mb));
         int n = 0;
         for (t.First(); !t.Eof(); t.Next()) {
             ++n;
@@ -58,7 +63,7 @@ const std::string& Customer() {
     return bytes;
 }
 
-// A written 7.x table: 1 KB blocks from 0x800, 5 blocks of 4 records of 42 bytes.
+// A written 7.x table: 1 KB blocks from 0x800, 5 blocks of 4 records of 49 bytes.
 const std::string& Written() {
     static const std::string bytes = WrittenTable(Level::V7, 1, 1252, [](ParadoxWriter& w) {
         w.AddField('A', 30, "Name");
@@ -229,6 +234,89 @@ TEST(DamagedTable, ARecordCountThatDisagreesWithTheBlocksIsSaid) {
     Put16(none, CustomerBlock(1), 0);
     Put16(none, CustomerBlock(1) + 4, 0xFFFF & -394);
     EXPECT_EQ(CountWarningAfterWalk(none), "Table 'counted.db': the header counts 20 records, but its blocks hold 0");
+}
+
+void Put32(std::string& b, std::size_t at, std::uint32_t v) {
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+
+// A header count of 2^31 or more cannot be right: the table's count is then
+// the records its blocks hold, up to where the walk finds damage, so that it
+// agrees with the records the walk delivers.
+TEST(DamagedTable, AHeaderCountBeyondAnyIntGivesWayToTheBlocks) {
+    const std::string protectedTable = WrittenTable(Level::V7, 1, 1252, [](ParadoxWriter& w) {
+        w.AddField('A', 30, "Name");
+        w.AddField('#', 2, "Amount");
+        w.AddField('S', "Small");
+        w.SetRecordsPerBlock(4);
+        w.SetPassword("secret");
+        for (int i = 0; i < 20; ++i) w.AddRecord({"n", "1.5", i});
+    });
+    struct Case {
+        const char* what;
+        std::uint32_t headerCount;
+        std::function<void(std::string&)> change;
+        int records; // the count and the records walked
+        bool damaged;
+        bool encrypted = false;
+    };
+    auto none = [](std::string&) {};
+    const Case cases[] = {
+        {"2^31", 0x80000000u, none, 20, false},
+        {"2^32 - 1", 0xFFFFFFFFu, none, 20, false},
+        {"a loop from block 3 back to block 2", 0x80000000u, [](std::string& b) { Put16(b, WrittenBlock(3), 2); },
+         12, true},
+        {"block 2 names block 9 of 5", 0x80000000u, [](std::string& b) { Put16(b, WrittenBlock(2), 9); }, 8, true},
+        {"block 4 with an offset between records", 0x80000000u,
+         [](std::string& b) { Put16(b, WrittenBlock(4) + 4, 43); }, 12, true},
+        {"block 2 without records", 0x80000000u,
+         [](std::string& b) { Put16(b, WrittenBlock(2) + 4, 0xFFFF & -49); }, 16, false},
+        // Block 5 keeps its header and two of its four records (6 + 2 * 49 bytes, and 10 more).
+        {"the file ends in the third record of block 5", 0x80000000u,
+         [](std::string& b) { b.resize(WrittenBlock(5) + 6 + 2 * 49 + 10); }, 18, true},
+        {"the file ends in the header of block 5", 0xFFFFFFFFu,
+         [](std::string& b) { b.resize(WrittenBlock(5) + 3); }, 16, true},
+        {"encrypted", 0x80000000u, none, 20, false, true},
+        // 300 bytes are one whole cipher unit of 256, which holds all four records of 49 bytes.
+        {"encrypted, block 5 cut to 300 bytes", 0x80000000u,
+         [](std::string& b) { b.resize(WrittenBlock(5) + 300); }, 20, false, true},
+        // 200 bytes are no whole cipher unit: block 5 cannot be read.
+        {"encrypted, block 5 cut to 200 bytes", 0x80000000u,
+         [](std::string& b) { b.resize(WrittenBlock(5) + 200); }, 16, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = c.encrypted ? protectedTable : Written();
+        Put32(bytes, 0x06, c.headerCount);
+        c.change(bytes);
+        TTable t;
+        t.Options.Passwords = std::vector<std::string>{"secret"};
+        OpenBytes(t, bytes, "counted.db");
+        EXPECT_EQ(t.RecordCount(), c.records);
+        int walked = 0;
+        bool damaged = false;
+        try {
+            for (t.First(); !t.Eof(); t.Next()) ++walked;
+        } catch (const EDamagedTable&) {
+            damaged = true;
+        }
+        EXPECT_EQ(walked, c.records);
+        EXPECT_EQ(damaged, c.damaged);
+        if (!c.damaged) {
+            EXPECT_EQ(t.CountWarning(), "Table 'counted.db': the header counts " + std::to_string(c.headerCount) +
+                                            " records, but its blocks hold " + std::to_string(c.records));
+        }
+    }
+    // 2^31 - 1 is a count an int holds: the header's stays.
+    std::string highest = Written();
+    Put32(highest, 0x06, 0x7FFFFFFFu);
+    TTable t;
+    OpenBytes(t, highest, "counted.db");
+    EXPECT_EQ(t.RecordCount(), 2147483647);
+    for (t.First(); !t.Eof(); t.Next()) {
+    }
+    EXPECT_EQ(t.CountWarning(), "Table 'counted.db': the header counts 2147483647 records, but its blocks hold 20");
 }
 
 } // namespace

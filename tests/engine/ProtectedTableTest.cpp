@@ -221,8 +221,17 @@ std::vector<std::string> AllValues(TTable& t) {
 TEST(ProtectedTable, RealTablesOfEveryLevelReadTheSameOnceProtected) {
     for (const char* name : {"STATES.DB", "date35.db", "AREACODE.DB", "CONTACTS.DB", "CUSTOMER.DB", "tblsttes.DB"}) {
         const std::string plain = ReadFixture(name);
+        // CUSTOMER.DB's memos are in CUSTOMER.MB, which the protected copy has encrypted under its key.
+        const bool memos = std::string(name) == "CUSTOMER.DB";
+        const std::string plainMb = memos ? ReadFixture("CUSTOMER.MB") : "";
+        std::string lockedMb = plainMb;
+        crypto::EncryptMbUnits(std::span(reinterpret_cast<std::uint8_t*>(lockedMb.data()), lockedMb.size()),
+                               kRparadox);
+        auto mb = [&](const std::string& bytes) -> std::unique_ptr<TByteSource> {
+            return memos ? std::make_unique<TMemorySource>(bytes) : nullptr;
+        };
         TTable open;
-        open.Open(std::make_unique<TMemorySource>(plain), name);
+        open.Open(std::make_unique<TMemorySource>(plain), name, mb(plainMb));
         const std::vector<std::string> expected = AllValues(open);
         EXPECT_FALSE(expected.empty()) << name;
 
@@ -231,7 +240,7 @@ TEST(ProtectedTable, RealTablesOfEveryLevelReadTheSameOnceProtected) {
         EXPECT_THROW(closed.Open(std::make_unique<TMemorySource>(locked), name), EDatabaseError) << name;
         Session s({"rparadox"});
         TTable t;
-        ASSERT_NO_THROW(t.Open(std::make_unique<TMemorySource>(locked), name)) << name;
+        ASSERT_NO_THROW(t.Open(std::make_unique<TMemorySource>(locked), name, mb(lockedMb))) << name;
         EXPECT_EQ(AllValues(t), expected) << name;
     }
 }

@@ -96,11 +96,14 @@ struct Salvaged {
     TSalvageReport report;
 };
 
-Salvaged Walk(const std::string& bytes, TDamage damage = TDamage::Salvage, const std::string& password = "") {
+// mb: the bytes of the table's .MB file, if it has one.
+Salvaged Walk(const std::string& bytes, TDamage damage = TDamage::Salvage, const std::string& password = "",
+              const std::string& mb = "") {
     TTable t;
     t.Options.Damage = damage;
     if (!password.empty()) t.Options.Passwords = std::vector<std::string>{password};
-    OpenBytes(t, bytes, "salvaged.db");
+    t.Open(std::make_unique<TMemorySource>(bytes), "salvaged.db",
+           mb.empty() ? nullptr : std::make_unique<TMemorySource>(mb));
     Salvaged s;
     for (t.First(); !t.Eof(); t.Next()) {
         s.numbers.push_back(t.Fields(0)->AsInteger());
@@ -330,10 +333,12 @@ TEST(Salvage, DamagedCopiesOfRealTables) {
     for (const FixtureCase& c : cases) {
         SCOPED_TRACE(std::string(c.table) + " " + (c.losses.empty() ? "" : c.losses.front()));
         Blocks b{ReadFixture(c.table)};
-        const Fixture sound{Walk(b.bytes, TDamage::Fail).lines};
+        // CUSTOMER.DB's memos are in CUSTOMER.MB, which stays whole.
+        const std::string mb = std::string(c.table) == "CUSTOMER.DB" ? ReadFixture("CUSTOMER.MB") : "";
+        const Fixture sound{Walk(b.bytes, TDamage::Fail, "", mb).lines};
         ASSERT_EQ(sound.lines.size(), Le16(b.bytes, 0x06));
         c.damage(b);
-        const Salvaged s = Walk(b.bytes);
+        const Salvaged s = Walk(b.bytes, TDamage::Salvage, "", mb);
         EXPECT_EQ(s.lines, sound.Slices(c.survivors));
         EXPECT_EQ(Describe(s.report), c.losses);
         EXPECT_EQ(s.report.HeaderRecordCount, sound.lines.size());

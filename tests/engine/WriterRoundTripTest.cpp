@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace dorvek {
 namespace {
@@ -301,6 +303,88 @@ TEST_F(FieldNames, RepeatedNamesGetTheSmallestFreeNumber) {
     EXPECT_EQ(table.FindField("missing"), nullptr);
     EXPECT_THROW(table.FieldByName("missing"), EDatabaseError);
     EXPECT_THROW(table.Fields(5), EDatabaseError);
+}
+
+// A name already made gets "_" and the smallest number from 1 up whose name
+// is still free among the names made so far, letter case ignored; a name made
+// that way is taken for every later field, whatever its own name.
+TEST(FieldNameSuffixes, SmallestNumberFreeAmongTheNamesMadeSoFar) {
+    UseCLocale();
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::string expected;
+        const char* charset = ""; // target; "" for the locale's 1252
+        int emptyColumn = -1;     // a text column of length 0: no field, no name
+    };
+    std::vector<std::string> twelve(12, "A");
+    twelve.push_back("A_1");
+    twelve.push_back("A_11");
+    const Case cases[] = {
+        {"three of one name", {"A", "A", "A"}, "A A_1 A_2"},
+        {"letter case ignored", {"A", "a", "A"}, "A a_1 A_2"},
+        {"a literal A_1 first", {"A_1", "A", "A"}, "A_1 A A_2"},
+        {"a literal A_1 after A_1 was made", {"A", "A", "A_1"}, "A A_1 A_1_1"},
+        {"a gap below a literal A_2", {"A", "A_2", "A", "A", "A"}, "A A_2 A_1 A_3 A_4"},
+        {"a_1 and A_1 are one name", {"A", "A", "a_1", "A_1"}, "A A_1 a_1_1 A_1_2"},
+        {"two bases side by side", {"A_1", "A_1", "A", "A", "A_1"}, "A_1 A_1_1 A A_2 A_1_2"},
+        {"a made name met again", {"A", "A", "A_1", "A_1_1"}, "A A_1 A_1_1 A_1_1_1"},
+        {"numbers past 9", twelve, "A A_1 A_2 A_3 A_4 A_5 A_6 A_7 A_8 A_9 A_10 A_11 A_1_1 A_11_1"},
+        {"a trailing underscore", {"A_", "A", "A", "A_"}, "A_ A A_1 A__1"},
+        {"E with acute in 1252", {"\xC9", "\xE9", "\xC9_1"}, "\xC9 \xE9_1 \xC9_1_1"},
+        {"E with acute into UTF-8: ASCII letters alone fold",
+         {"\xC9", "\xE9", "e", "E"},
+         "\xC3\x89 \xC3\xA9 e E_1",
+         "UTF-8"},
+        {"a column of length 0 takes no name", {"A", "A", "A"}, "A A_1", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTable t;
+        t.Options.TargetCharset = c.charset;
+        OpenBytes(t, WrittenTable(Level::V7, 2, 1252, [&](ParadoxWriter& w) {
+                      for (std::size_t i = 0; i < c.names.size(); ++i)
+                          w.AddField('A', static_cast<int>(i) == c.emptyColumn ? 0 : 2, c.names[i]);
+                  }));
+        std::string names;
+        for (int i = 0; i < t.FieldCount(); ++i) names += (i ? " " : "") + t.Fields(i)->FieldName();
+        EXPECT_EQ(names, c.expected);
+    }
+}
+
+// The most one-byte fields a header can describe (a 3.0 header of 65,451
+// bytes), all of one name: every field gets its own number.
+TEST(FieldNameSuffixes, EightThousandFieldsOfOneName) {
+    UseCLocale();
+    constexpr int kFields = 8160;
+    std::vector<Value> first, second;
+    for (int i = 0; i < kFields; ++i) {
+        first.emplace_back(std::string(1, static_cast<char>('a' + i % 26)));
+        second.emplace_back(std::string(1, static_cast<char>('0' + i % 10)));
+    }
+    const std::string bytes = WrittenTable(Level::V3, 16, 1252, [&](ParadoxWriter& w) {
+        for (int i = 0; i < kFields; ++i) w.AddField('A', 1, "A");
+        w.AddRecord(first);
+        w.AddRecord(second);
+    });
+    ASSERT_EQ(bytes.size(), 65451u + 16384u);
+    TTable t;
+    OpenBytes(t, bytes);
+    ASSERT_EQ(t.FieldCount(), kFields);
+    EXPECT_EQ(t.Fields(0)->FieldName(), "A");
+    EXPECT_EQ(t.Fields(1)->FieldName(), "A_1");
+    EXPECT_EQ(t.Fields(4711)->FieldName(), "A_4711");
+    EXPECT_EQ(t.Fields(kFields - 1)->FieldName(), "A_8159");
+    EXPECT_EQ(t.FindField("a_8159"), t.Fields(kFields - 1));
+    EXPECT_EQ(t.FindField("A_8160"), nullptr);
+    EXPECT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(t.Fields(0)->AsBytes(), "a");
+    EXPECT_EQ(t.Fields(kFields - 1)->AsBytes(), std::string(1, 'a' + (kFields - 1) % 26));
+    t.Next();
+    EXPECT_EQ(t.Fields(4711)->AsBytes(), "1");
+    t.Next();
+    EXPECT_TRUE(t.Eof());
+    EXPECT_EQ(t.CountWarning(), "");
 }
 
 TEST_F(FieldNames, NamesAreConvertedAndComparedInTheAnsiCodePage) {

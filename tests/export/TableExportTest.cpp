@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
 using namespace dorvek;
 using namespace dorvek::test;
 
@@ -115,4 +120,37 @@ TEST(TableExport, TwoNamesEqualButForCaseKeepTheirOwnColumns) {
     ASSERT_TRUE(Export(dir, "case.db", dir / "case.csv", TFormatSettings(), bar));
     EXPECT_EQ(ReadFile(dir / "case.csv"), Dots("Name····,NAME_1··,name_2····\r\n"
                                                "one·····,two·····,3·········\r\n"));
+}
+
+// A header count of 2^31 or more is damage: the run goes by the records the
+// blocks hold, writes them all, and the table says what did not add up.
+TEST(TableExport, AHeaderCountBeyondAnyIntWritesEveryRecord) {
+    for (std::uint32_t count : {0x80000000u, 0xFFFFFFFFu}) {
+        TempDir dir;
+        {
+            ParadoxWriter w(dir / "counted.db", Level::V7);
+            w.AddField('A', 4, "NAME");
+            w.SetRecordsPerBlock(2);
+            for (const char* name : {"r1", "r2", "r3", "r4", "r5"}) w.AddRecord({name});
+            w.Finish();
+        }
+        {
+            std::fstream f(dir / "counted.db", std::ios::in | std::ios::out | std::ios::binary);
+            const char bytes[4] = {static_cast<char>(count), static_cast<char>(count >> 8),
+                                   static_cast<char>(count >> 16), static_cast<char>(count >> 24)};
+            f.seekp(0x06);
+            f.write(bytes, 4);
+        }
+        TTable t;
+        t.DatabaseName = dir.path().string() + "/";
+        t.TableName = "counted.db";
+        TNoCursor screen;
+        QuietGauge bar;
+        ASSERT_TRUE(ExportTable(t, dir / "counted.csv", bar, screen, TFormatSettings())) << count;
+        EXPECT_EQ(ReadFile(dir / "counted.csv"), Dots("NAME\r\nr1··\r\nr2··\r\nr3··\r\nr4··\r\nr5··\r\n"));
+        EXPECT_EQ(bar.MaxValue(), 5);
+        EXPECT_EQ(bar.positions, (std::vector<int>{2, 3, 4, 5, 0}));
+        EXPECT_EQ(t.CountWarning(), "Table '" + (dir / "counted.db") + "': the header counts " +
+                                        std::to_string(count) + " records, but its blocks hold 5");
+    }
 }

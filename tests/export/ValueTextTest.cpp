@@ -97,16 +97,20 @@ TEST(FloatToText, UsesTheDecimalSeparator) {
     EXPECT_EQ(FloatToText(3.5, s), "3,5");
     EXPECT_EQ(FloatToText(1.5e20, s), "1,5E20");
     EXPECT_EQ(FloatToText(0.0001, s), "0,0001");
-    // Hand-made settings may hold a longer one, or none; the text is cut at 48 bytes.
+    // A separator of any length is written whole, also beside the longest texts.
+    const std::string sep(40, '#');
+    s.DecimalSeparator = sep;
+    EXPECT_EQ(FloatToText(-0.000123456789012345, s), "-0" + sep + "000123456789012345");
+    EXPECT_EQ(FloatToText(-1.5e-300, s), "-1" + sep + "5E-300");
+    EXPECT_EQ(FloatToText(-123456789012345.0, s), "-123456789012345");
+    EXPECT_EQ(FloatToText(-123456789.125, s), "-123456789" + sep + "125");
     s.DecimalSeparator = "<>";
     EXPECT_EQ(FloatToText(-1234567.25, s), "-1234567<>25");
     EXPECT_EQ(FloatToText(0.0001, s), "0<>0001");
     EXPECT_EQ(FloatToText(1.5e20, s), "1<>5E20");
     EXPECT_EQ(FloatToText(12, s), "12");
     s.DecimalSeparator = "";
-    EXPECT_EQ(FloatToText(3.25, s), "325");
-    s.DecimalSeparator = std::string(40, '_');
-    EXPECT_EQ(FloatToText(-123456789.125, s), "-123456789" + std::string(38, '_'));
+    EXPECT_EQ(FloatToText(3.5, s), "35");
 }
 
 namespace {

@@ -1,9 +1,13 @@
 // libFuzzer target: a table and its .MB file together, every large-object
-// value of every record read. Input: u32 (little-endian) length of the table,
-// the table's bytes, then the .MB's bytes (see BlobInput.h). A protected
-// table's blocks are taken as they are, its .MB is decrypted with its key.
-// Failures must come as the engine's exceptions, never as a crash, a hang or
-// a read out of bounds; a value read must have the length its record says.
+// value of every record read, by the .MB reader over the walk of the blocks
+// and again through the table source's fields (text into UTF-8). Input: u32
+// (little-endian) length of the table, the table's bytes, then the .MB's bytes
+// (see BlobInput.h). For the reader a protected table's blocks are taken as
+// they are, its .MB is decrypted with its key; the table source refuses it
+// (no password). Failures must come as the engine's exceptions, never as a
+// crash, a hang or a read out of bounds; a value read must have the length its
+// record says; the salvaging table source fails on nothing and reports each
+// value it could not read.
 #include "BlobInput.h"
 
 #include "engine/BlobFile.h"
@@ -11,11 +15,72 @@
 #include "engine/Exceptions.h"
 #include "engine/ParadoxFormat.h"
 #include "engine/ParadoxReader.h"
+#include "engine/Table.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+namespace {
+
+// Every large-object field of every record through TTable, as the csv layout
+// asks for them: IsNull, then AsBytes. A salvaging table must not fail at all
+// once open: a value it cannot read is blank.
+void WalkTable(const dorvek::fuzz::TBlobInput& input, dorvek::TDamage damage) {
+    using namespace dorvek;
+    TTable table;
+    table.Options.TargetCharset = "UTF-8";
+    table.Options.Passwords = std::vector<std::string>{};
+    table.Options.PasswordPrompt = TPasswordPrompt{};
+    table.Options.Damage = damage;
+    try {
+        table.Open(std::make_unique<TMemorySource>(input.table), "fuzz.db",
+                   input.hasMb ? std::make_unique<TMemorySource>(input.mb) : nullptr);
+    } catch (const Exception&) {
+        return;
+    }
+    const bool salvage = damage == TDamage::Salvage;
+    std::size_t lost = 0;
+    try {
+        for (table.First(); !table.Eof(); table.Next()) {
+            for (int i = 0; i < table.FieldCount(); ++i) {
+                const auto* f = dynamic_cast<const TBlobField*>(table.Fields(i));
+                if (!f) continue;
+                const bool null = f->IsNull();
+                try {
+                    const std::string_view bytes = f->AsBytes();
+                    if (null && !bytes.empty()) __builtin_trap();
+                    using namespace paradox;
+                    if (f->Code() == kMemo || f->Code() == kFmtMemo) {
+                        // Text ends before its first zero byte, and UTF-8 makes none.
+                        if (bytes.find('\0') != std::string_view::npos) __builtin_trap();
+                    } else if (!null) {
+                        const std::size_t expected = f->Length() - (HasTypedHeader(f->Code()) ? kTypedBlobHeader : 0);
+                        if (bytes.size() != expected) __builtin_trap();
+                    }
+                    // Asked again in the same record: the same value, not read anew.
+                    if (f->AsBytes().data() != bytes.data()) __builtin_trap();
+                    if (salvage && null && f->Length() != 0) ++lost;
+                } catch (const EDatabaseError&) {
+                    if (salvage) __builtin_trap();
+                }
+            }
+        }
+    } catch (const Exception&) {
+        if (salvage) __builtin_trap();
+    }
+    // Each value lost is reported, once.
+    if (salvage) {
+        std::size_t reported = 0;
+        for (const TSalvageLoss& loss : table.SalvageReport().Losses)
+            reported += loss.Kind == TLossKind::ValueUnreadable;
+        if (reported != lost) __builtin_trap();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace dorvek;
@@ -48,5 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const Exception&) {
     }
+    WalkTable(input, TDamage::Fail);
+    WalkTable(input, TDamage::Salvage);
     return 0;
 }

@@ -157,6 +157,7 @@ void ParadoxWriter::SetRecordsPerBlock(int count) { perBlock_ = count; }
 
 std::vector<unsigned char> ParadoxWriter::Header() const {
     const std::size_t n = fields_.size();
+    const bool extended = version_ >= 5;
     std::vector<unsigned char> h(static_cast<std::size_t>(headerSize_), 0);
     PutLe16(&h[0x00], static_cast<unsigned>(recordSize_));
     PutLe16(&h[0x02], static_cast<unsigned>(headerSize_));
@@ -168,20 +169,23 @@ std::vector<unsigned char> ParadoxWriter::Header() const {
     PutLe16(&h[0x0E], blocks_ ? 1 : 0);
     PutLe16(&h[0x10], blocks_);
     PutLe16(&h[0x21], static_cast<unsigned>(n));
-    PutLe32(&h[0x25], 0xFF00FF00u);
+    PutLe32(&h[0x25], extended ? 0xFF00FF00u : keyWord_);
     h[0x29] = sortOrder_;
     h[0x39] = static_cast<unsigned char>(version_);
     PutLe16(&h[0x3A], blocks_);
     PutLe16(&h[0x3E], 0x0F1F);
-    PutLe16(&h[0x56], 0x0020);
-    PutLe16(&h[0x58], 0x0100u + static_cast<unsigned>(version_));
-    PutLe16(&h[0x5A], 0x0100u + static_cast<unsigned>(version_));
-    PutLe32(&h[0x5C], keyWord_);
-    PutLe16(&h[0x64], static_cast<unsigned>(n + 1));
-    PutLe16(&h[0x6A], static_cast<unsigned>(codePage_));
-    h[0x6C] = 1;
-    h[0x6D] = 1;
-    std::size_t pos = 0x78;
+    std::size_t pos = 0x58;
+    if (extended) {
+        PutLe16(&h[0x56], 0x0020);
+        PutLe16(&h[0x58], 0x0100u + static_cast<unsigned>(version_));
+        PutLe16(&h[0x5A], 0x0100u + static_cast<unsigned>(version_));
+        PutLe32(&h[0x5C], keyWord_);
+        PutLe16(&h[0x64], static_cast<unsigned>(n + 1));
+        PutLe16(&h[0x6A], static_cast<unsigned>(codePage_));
+        h[0x6C] = 1;
+        h[0x6D] = 1;
+        pos = 0x78;
+    }
     for (const Field& f : fields_) {
         h[pos++] = TypeCode(f.type);
         h[pos++] = static_cast<unsigned char>(f.size);
@@ -194,6 +198,7 @@ std::vector<unsigned char> ParadoxWriter::Header() const {
         std::memcpy(&h[pos], f.name.data(), f.name.size());
         pos += f.name.size() + 1;
     }
+    if (!extended) return h; // 3.0: the header ends with the names
     for (std::size_t i = 0; i < n; ++i, pos += 2) PutLe16(&h[pos], static_cast<unsigned>(i + 1));
     std::memcpy(&h[pos], sortOrderName_.data(), sortOrderName_.size());
     pos += sortOrderName_.size() + 1;
@@ -201,13 +206,16 @@ std::vector<unsigned char> ParadoxWriter::Header() const {
     return h;
 }
 
-// Fixes the header's size (whole 2 KB units, as Paradox writes it) and creates the file.
+// Fixes the header's size and creates the file: whole 2 KB units, as Paradox
+// 4 and later write it; the exact length of the names for 3.0.
 void ParadoxWriter::Create() {
+    const bool extended = version_ >= 5;
     std::size_t names = 0;
     for (const Field& f : fields_) names += f.name.size() + 1;
-    std::size_t need = 0x78 + 6 * fields_.size() + 4 + (version_ == 12 ? 261 : 79) + names + 2 * fields_.size() +
-                       sortOrderName_.size() + 1;
-    headerSize_ = static_cast<int>((need + 0x7FF) / 0x800 * 0x800);
+    std::size_t need = (extended ? 0x78 : 0x58) + 6 * fields_.size() + 4 + (version_ == 12 ? 261 : 79) + names;
+    if (extended) need = (need + 2 * fields_.size() + sortOrderName_.size() + 1 + 0x7FF) / 0x800 * 0x800;
+    if (need > 0xFFFF) throw std::length_error("the header of " + path_ + " needs more than 65535 bytes");
+    headerSize_ = static_cast<int>(need);
     file_ = std::fopen(path_.c_str(), "wb");
     if (!file_) throw std::runtime_error("cannot create " + path_);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Writes Paradox tables for tests and benchmarks: any field types and record
-// counts, in the 4.x (level 9) and 7.x (level 12) layouts, block by block so
+// counts, in the 3.0 (level 3), 4.x (level 9) and 7.x (level 12) layouts, block by block so
 // that tables of millions of records stream to disk. Its value encoding is its
 // own, written from the file format, so that reading what it writes tests the
 // engine against the format and not against itself.
@@ -13,7 +13,9 @@
 
 namespace dorvek::test {
 
-enum class Level { V4 = 9, V5 = 11, V7 = 12 };
+// V3: no header extension, the key at 0x25, a header of the exact length of
+// its names (which lets it hold the most fields), no code page word.
+enum class Level { V3 = 3, V4 = 9, V5 = 11, V7 = 12 };
 
 // One value of a record. Which constructor to use follows the field's type:
 //   A, Y          text or bytes (as stored, in the table's code page)

@@ -96,4 +96,15 @@ inline TDialogAnswer TypeKeysAndReturn(const QString& name, bool* acceptEnabled 
 
 inline void Cancel(QFileDialog* d) { static_cast<QDialog*>(d)->reject(); }
 
+// Types name and accepts; an empty name cancels.
+inline TDialogAnswer TypeOrCancel(const QString& name) { return name.isEmpty() ? TDialogAnswer(Cancel) : Type(name); }
+
+// Notes in *shown that the dialog came, then answers it.
+inline TDialogAnswer Noting(bool* shown, TDialogAnswer answer) {
+    return [shown, answer = std::move(answer)](QFileDialog* d) {
+        *shown = true;
+        answer(d);
+    };
+}
+
 } // namespace dorvek::test

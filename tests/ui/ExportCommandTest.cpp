@@ -35,14 +35,8 @@ protected:
     // must not come up.
     void Run(const QString& source, const QString& target) {
         saveShown = false;
-        test::WhenShown(TimerScope(), Form_Dorvek->OpenDialog, source.isEmpty() ? Cancel : Type(source));
-        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, [this, target](QFileDialog* d) {
-            saveShown = true;
-            if (target.isEmpty())
-                Cancel(d);
-            else
-                Type(target)(d);
-        });
+        test::WhenShown(TimerScope(), Form_Dorvek->OpenDialog, test::TypeOrCancel(source));
+        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, test::Noting(&saveShown, test::TypeOrCancel(target)));
         QTest::mouseClick(Form_Dorvek->b_Start, Qt::LeftButton);
     }
 

@@ -48,17 +48,21 @@ protected:
     // The open dialog must not come: if it does, it is noted and cancelled.
     // target: the save dialog's answer; empty cancels it.
     void Answer(const QString& target) {
-        test::WhenShown(TimerScope(), Form_Dorvek->OpenDialog, [this](QFileDialog* d) {
-            openShown = true;
-            Cancel(d);
-        });
-        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, [this, target](QFileDialog* d) {
-            saveShown = true;
-            if (target.isEmpty())
-                Cancel(d);
-            else
-                Type(target)(d);
-        });
+        test::WhenShown(TimerScope(), Form_Dorvek->OpenDialog, test::Noting(&openShown, Cancel));
+        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, test::Noting(&saveShown, test::TypeOrCancel(target)));
+    }
+    // After a while with no dialog answered: neither dialog came.
+    void ExpectNoDialogAfterAWhile() {
+        QTest::qWait(kQuietWaitMs);
+        DropTimers();
+        EXPECT_FALSE(openShown);
+        EXPECT_FALSE(saveShown);
+    }
+    // No beep, no message, and Start still ready.
+    void ExpectNothingHappened() {
+        EXPECT_EQ(beeps, 0);
+        EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
     }
     bool WaitForBeep() { return QTest::qWaitFor([this] { return beeps > 0; }, kRunWaitMs); }
 
@@ -123,14 +127,9 @@ TEST_F(OpenTableTest, AnythingButADbTableAtStartIsIgnoredWithoutAMessage) {
         SCOPED_TRACE(name);
         Answer(QString());
         Form_Dorvek->ExportChosenTableLater(dir + "/" + name);
-        QTest::qWait(kQuietWaitMs);
-        DropTimers();
-        EXPECT_FALSE(openShown);
-        EXPECT_FALSE(saveShown);
+        ExpectNoDialogAfterAWhile();
     }
-    EXPECT_EQ(beeps, 0);
-    EXPECT_TRUE(shown.empty());
-    EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
+    ExpectNothingHappened();
 }
 
 TEST_F(OpenTableTest, CancellingTheTargetDialogAtStartDoesNothing) {
@@ -230,14 +229,9 @@ TEST_F(OpenTableTest, EverythingElseDroppedIsRefusedWithoutAChange) {
         QDropEvent drop(QPointF(200, 150), c.actions, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(Form_Dorvek, &drop);
         EXPECT_FALSE(drop.isAccepted());
-        QTest::qWait(kQuietWaitMs);
-        DropTimers();
-        EXPECT_FALSE(openShown);
-        EXPECT_FALSE(saveShown);
+        ExpectNoDialogAfterAWhile();
     }
-    EXPECT_EQ(beeps, 0);
-    EXPECT_TRUE(shown.empty());
-    EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
+    ExpectNothingHappened();
 }
 
 TEST_F(OpenTableTest, ATableDroppedWhileStartIsDisabledIsRefused) {
@@ -257,26 +251,15 @@ TEST_F(OpenTableTest, ATableDroppedWhileStartIsDisabledIsRefused) {
 
 // Start-up itself: the program's start with the window's creation, as the
 // program's main does it with a table on its command line.
-class StartWithTableTest : public ::testing::Test {
+class StartWithTableTest : public test::TCaughtTest {
 protected:
-    void SetUp() override {
-        savedBox_ = Application()->ErrorBoxSeam;
-        Application()->ErrorBoxSeam = [this](const TErrorBoxContent& c) { shown.push_back(c); };
-        savedBeep_ = TForm_Dorvek::Beep;
-        TForm_Dorvek::Beep = [this] {
-            ++beeps;
-            // The run is over: close the window so that the program ends.
-            QTimer::singleShot(0, Form_Dorvek, &QWidget::close);
-        };
-        dir = QString::fromLatin1(DORVEK_TEST_TMP) + "/start/" +
-              QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir);
-    }
+    StartWithTableTest() : TCaughtTest(QStringLiteral("start")) {}
+
+    // The run is over: close the window so that the program ends.
+    void Beeped() override { QTimer::singleShot(0, Form_Dorvek, &QWidget::close); }
+
     void TearDown() override {
-        delete scope_;
-        Application()->ErrorBoxSeam = savedBox_;
-        TForm_Dorvek::Beep = savedBeep_;
+        TCaughtTest::TearDown();
         TForm_Dorvek::EngineEntries = &OurEngine();
     }
 
@@ -298,28 +281,14 @@ protected:
                 Form_Dorvek = nullptr;
             });
     }
-
-    QObject* Scope() { return scope_ ? scope_ : (scope_ = new QObject); }
-
-    QString dir;
-    std::vector<TErrorBoxContent> shown;
-    int beeps = 0;
-
-private:
-    QObject* scope_ = nullptr;
-    std::function<void(const TErrorBoxContent&)> savedBox_;
-    std::function<void()> savedBeep_;
 };
 
 TEST_F(StartWithTableTest, TheWindowComesUpFirstThenTheTargetDialogForTheTable) {
     const QString target = dir + "/long.csv";
     bool openShown = false, saveShown = false, windowUpAtSave = false;
     const int code = Start(kFixtures + "/long.db", kRunWaitMs, [&] {
-        test::WhenShown(Scope(), Form_Dorvek->OpenDialog, [&](QFileDialog* d) {
-            openShown = true;
-            Cancel(d);
-        });
-        test::WhenShown(Scope(), Form_Dorvek->SaveDialog, [&](QFileDialog* d) {
+        test::WhenShown(TimerScope(), Form_Dorvek->OpenDialog, test::Noting(&openShown, Cancel));
+        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, [&](QFileDialog* d) {
             saveShown = true;
             windowUpAtSave = Form_Dorvek->isVisible();
             Type(target)(d);
@@ -341,7 +310,7 @@ TEST_F(StartWithTableTest, AfterAFailedEngineCheckTheTableIsLeftAlone) {
     bool saveShown = false, startEnabled = true;
     const int code = Start(kFixtures + "/long.db", kQuietWaitMs * 5, [&] {
         startEnabled = Form_Dorvek->b_Start->isEnabled();
-        test::WhenShown(Scope(), Form_Dorvek->SaveDialog, [&](QFileDialog* d) {
+        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, [&](QFileDialog* d) {
             saveShown = true;
             Cancel(d);
         });

@@ -23,10 +23,15 @@ inline std::string ReadAll(const QString& path) {
     return f.readAll().toStdString();
 }
 
-class TWindowTest : public ::testing::Test {
+// The error box and the beep caught instead of shown and sounded, a fresh
+// folder for the test's files, and an owner for the timers that wait for dialogs.
+class TCaughtTest : public ::testing::Test {
 protected:
     // sub: the folder under the suite's temporary folder.
-    explicit TWindowTest(QString sub) : sub_(std::move(sub)) {}
+    explicit TCaughtTest(QString sub) : sub_(std::move(sub)) {}
+
+    // What a beep does besides being counted.
+    virtual void Beeped() {}
 
     void SetUp() override {
         savedBox_ = Application()->ErrorBoxSeam;
@@ -34,12 +39,8 @@ protected:
         savedBeep_ = TForm_Dorvek::Beep;
         TForm_Dorvek::Beep = [this] {
             ++beeps;
-            buttonEnabledAtBeep = Form_Dorvek->b_Start->isEnabled();
+            Beeped();
         };
-        Application()->CreateForm(Form_Dorvek);
-        Form_Dorvek->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form_Dorvek));
-        ASSERT_TRUE(Form_Dorvek->b_Start->isEnabled());
         dir = QString::fromLatin1(DORVEK_TEST_TMP) + "/" + sub_ + "/" +
               QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir(dir).removeRecursively();
@@ -47,8 +48,6 @@ protected:
     }
     void TearDown() override {
         DropTimers();
-        delete Form_Dorvek;
-        Form_Dorvek = nullptr;
         Application()->ErrorBoxSeam = savedBox_;
         TForm_Dorvek::Beep = savedBeep_;
     }
@@ -66,13 +65,36 @@ protected:
     QString dir;
     std::vector<TErrorBoxContent> shown;
     int beeps = 0;
-    bool buttonEnabledAtBeep = false;
 
 private:
     QString sub_;
     QObject* scope_ = nullptr;
     std::function<void(const TErrorBoxContent&)> savedBox_;
     std::function<void()> savedBeep_;
+};
+
+// The main window shown for a test.
+class TWindowTest : public TCaughtTest {
+protected:
+    using TCaughtTest::TCaughtTest;
+
+    void Beeped() override { buttonEnabledAtBeep = Form_Dorvek->b_Start->isEnabled(); }
+
+    void SetUp() override {
+        TCaughtTest::SetUp();
+        Application()->CreateForm(Form_Dorvek);
+        Form_Dorvek->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form_Dorvek));
+        ASSERT_TRUE(Form_Dorvek->b_Start->isEnabled());
+    }
+    void TearDown() override {
+        DropTimers();
+        delete Form_Dorvek;
+        Form_Dorvek = nullptr;
+        TCaughtTest::TearDown();
+    }
+
+    bool buttonEnabledAtBeep = false;
 };
 
 } // namespace dorvek::test
