@@ -76,23 +76,28 @@ void TCsvLayout::AppendPreamble(std::string& out) {
 }
 
 // Eight bytes at a time: a byte equal to a special one leaves the top bit of
-// its place in the word set, and no other byte does.
+// its place in the word set, and no other byte does. The last eight bytes
+// make the last word, also where it overlaps the one before.
 bool TCsvLayout::HoldsSpecial(const char* p, std::size_t n) const {
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (special_[static_cast<unsigned char>(p[i])]) return true;
+        return false;
+    }
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    auto holds = [this](const char* at) {
         std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
+        std::memcpy(&word, at, 8);
         std::uint64_t found = 0;
         for (const std::uint64_t special : specialWords_) {
             const std::uint64_t x = word ^ special;
             found |= ~(((x & kLow7) + kLow7) | x | kLow7);
         }
-        if (found) return true;
-    }
-    for (; i < n; ++i)
-        if (special_[static_cast<unsigned char>(p[i])]) return true;
-    return false;
+        return found != 0;
+    };
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+        if (holds(p + i)) return true;
+    return holds(p + n - 8);
 }
 
 void TCsvLayout::QuoteFrom(std::string& line, std::size_t start) const {

@@ -78,13 +78,15 @@ TEST(CsvLayout, QuotesForASpecialByteAnywhere) {
     const std::string letters = "abcdefghijklmnopqrstu";
     for (std::size_t length = 1; length <= letters.size(); ++length)
         EXPECT_EQ(LineOf(letters.substr(0, length), ';'), letters.substr(0, length) + "\r\n");
-    for (char special : {',', '"', '\r', '\n'}) {
-        for (std::size_t at = 0; at < letters.size(); ++at) {
-            std::string text = letters;
-            text[at] = special;
-            std::string quoted = text;
-            if (special == '"') quoted.insert(at, 1, '"');
-            EXPECT_EQ(LineOf(text), "\"" + quoted + "\"\r\n") << int(special) << " at " << at;
+    for (std::size_t length : {1, 7, 8, 9, 15, 16, 17, 21}) {
+        for (char special : {',', '"', '\r', '\n'}) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text = letters.substr(0, length);
+                text[at] = special;
+                std::string quoted = text;
+                if (special == '"') quoted.insert(at, 1, '"');
+                EXPECT_EQ(LineOf(text), "\"" + quoted + "\"\r\n") << int(special) << " at " << at << " of " << length;
+            }
         }
     }
 }
