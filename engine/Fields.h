@@ -98,6 +98,32 @@ public:
     // exactly to the millisecond.
     virtual bool AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const;
 
+    // The value of the type's accessor and whether there is one, in one call
+    // (IsNull and the accessor would each read the record): false for a null
+    // value, which leaves value as it was. GetBytes of an ftString field ends
+    // before its first zero byte, whatever AsBytes holds.
+    virtual bool GetInteger(std::int32_t& value) const {
+        if (IsNull()) return false;
+        value = AsInteger();
+        return true;
+    }
+    virtual bool GetFloat(double& value) const {
+        if (IsNull()) return false;
+        value = AsFloat();
+        return true;
+    }
+    virtual bool GetDateTime(TDateTime& value) const {
+        if (IsNull()) return false;
+        value = AsDateTime();
+        return true;
+    }
+    virtual bool GetBytes(std::string_view& value) const {
+        if (IsNull()) return false;
+        value = AsBytes();
+        if (dataType_ == ftString) value = value.substr(0, value.find('\0'));
+        return true;
+    }
+
 private:
     std::string fieldName_;
     TFieldType dataType_;

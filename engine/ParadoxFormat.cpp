@@ -8,7 +8,9 @@ bool SplitTimestamp(double ms, std::int32_t& day, double& msOfDay) {
     // Rounding the whole count to milliseconds first gives the same day and
     // remainder as splitting first and rounding the remainder.
     if (!(ms >= kMsPerDay && ms < (kLastDay + 1.0) * kMsPerDay)) return false;
-    long long whole = std::llround(ms);
+    // Halves go up, as llround takes them for positive counts; below 2^52
+    // the sum is exact, so the cut is the rounding.
+    long long whole = static_cast<long long>(ms + 0.5);
     long long d = whole / kMsPerDay;
     if (d > kLastDay) return false;
     day = static_cast<std::int32_t>(d);

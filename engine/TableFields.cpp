@@ -5,7 +5,9 @@
 #include "ParadoxFormat.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 namespace dorvek {
 
@@ -31,15 +33,55 @@ bool TAlphaField::IsNull() const {
     return !p || p[0] == 0;
 }
 
+namespace {
+
+// The length of the text up to its first zero byte (at most n), and whether
+// it is all ASCII; eight bytes at a time.
+std::size_t TextLength(const unsigned char* p, std::size_t n, bool& ascii) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+    constexpr bool kLittle = std::endian::native == std::endian::little;
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        // The top bit of every zero byte, and of no other.
+        const std::uint64_t zeros = ~(((word & kLow7) + kLow7) | word | kLow7);
+        if (zeros) {
+            const unsigned before = static_cast<unsigned>(kLittle ? __builtin_ctzll(zeros) : __builtin_clzll(zeros)) / 8;
+            const std::uint64_t kept = before == 0 ? 0 : kLittle ? ~0ull >> (64 - 8 * before) : ~0ull << (64 - 8 * before);
+            ascii = !((high | (word & kept)) & kHigh);
+            return i + before;
+        }
+        high |= word;
+    }
+    for (; i < n && p[i]; ++i) high |= p[i];
+    ascii = !(high & kHigh);
+    return i;
+}
+
+} // namespace
+
 std::string_view TAlphaField::AsBytes() const {
     const unsigned char* p = Bytes();
-    if (!p) return {};
-    std::size_t length = 0;
-    unsigned high = 0;
-    while (length < static_cast<std::size_t>(width_) && p[length]) high |= p[length++];
+    return p ? Text(p) : std::string_view();
+}
+
+bool TAlphaField::GetBytes(std::string_view& value) const {
+    const unsigned char* p = Bytes();
+    if (!p || p[0] == 0) return false;
+    value = Text(p);
+    // A converted text is the one that could hold a zero byte (a wide target character set).
+    if (value.data() != reinterpret_cast<const char*>(p)) value = value.substr(0, value.find('\0'));
+    return true;
+}
+
+std::string_view TAlphaField::Text(const unsigned char* p) const {
+    bool ascii;
+    const std::size_t length = TextLength(p, static_cast<std::size_t>(width_), ascii);
     std::string_view stored(reinterpret_cast<const char*>(p), length);
     // ASCII text needs no conversion and no copy: the view lasts until the next move.
-    if (!(high & 0x80) && keepsAscii_) return stored;
+    if (ascii && keepsAscii_) return stored;
     Converter().Convert(stored, text_);
     return text_;
 }
@@ -72,6 +114,17 @@ std::int32_t TIntegerField<Stored>::AsInteger() const {
         return DecodeLong(p);
 }
 
+template <int Stored>
+bool TIntegerField<Stored>::GetInteger(std::int32_t& value) const {
+    const unsigned char* p = Bytes();
+    if (!p || BlankInteger<Stored>(p)) return false;
+    if constexpr (Stored == 2)
+        value = DecodeShort(p);
+    else
+        value = DecodeLong(p);
+    return true;
+}
+
 template class TIntegerField<2>;
 template class TIntegerField<4>;
 
@@ -85,9 +138,23 @@ double TNumberField::AsFloat() const {
     return !p || Zero8(p) ? 0 : DecodeNumber(p);
 }
 
+bool TNumberField::GetFloat(double& value) const {
+    const unsigned char* p = Bytes();
+    if (!p || Zero8(p)) return false;
+    value = DecodeNumber(p);
+    return true;
+}
+
 TDateTime TDateField::AsDateTime() const {
     std::int32_t day = Day();
     return day ? ToDateTime(day, 0) : 0;
+}
+
+bool TDateField::GetDateTime(TDateTime& value) const {
+    const std::int32_t day = Day();
+    if (!day) return false;
+    value = ToDateTime(day, 0);
+    return true;
 }
 
 bool TDateField::AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const {
@@ -108,6 +175,13 @@ std::int32_t TDateField::Day() const {
 TDateTime TTimeField::AsDateTime() const {
     std::int32_t ms = Ms();
     return ms < 0 ? 0 : ms / static_cast<double>(kMsPerDay);
+}
+
+bool TTimeField::GetDateTime(TDateTime& value) const {
+    const std::int32_t ms = Ms();
+    if (ms < 0) return false;
+    value = ms / static_cast<double>(kMsPerDay);
+    return true;
 }
 
 bool TTimeField::AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const {
@@ -135,6 +209,14 @@ TDateTime TTimestampField::AsDateTime() const {
     std::int32_t day = 0;
     double ms = 0;
     return Split(day, ms) ? ToDateTime(day, ms) : 0;
+}
+
+bool TTimestampField::GetDateTime(TDateTime& value) const {
+    std::int32_t day = 0;
+    double ms = 0;
+    if (!Split(day, ms)) return false;
+    value = ToDateTime(day, ms);
+    return true;
 }
 
 bool TTimestampField::AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const {
@@ -193,6 +275,13 @@ std::string_view TBytesField::AsBytes() const {
     const unsigned char* p = Bytes();
     if (!p) return {};
     return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(width_));
+}
+
+bool TBytesField::GetBytes(std::string_view& value) const {
+    const unsigned char* p = Bytes();
+    if (!p || AllZero(p, static_cast<std::size_t>(width_))) return false;
+    value = std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(width_));
+    return true;
 }
 
 const unsigned char* TBlobField::Pointer() const {

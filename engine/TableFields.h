@@ -77,8 +77,11 @@ public:
     // Paradox has no empty text apart from blank.
     bool IsNull() const override;
     std::string_view AsBytes() const override;
+    bool GetBytes(std::string_view& value) const override;
 
 private:
+    std::string_view Text(const unsigned char* p) const;
+
     bool keepsAscii_;
 };
 
@@ -90,6 +93,7 @@ public:
     bool IsNull() const override;
     std::int32_t AsInteger() const override;
     double AsFloat() const override { return AsInteger(); }
+    bool GetInteger(std::int32_t& value) const override;
 };
 using TShortField = TIntegerField<2>;
 using TLongField = TIntegerField<4>;
@@ -100,6 +104,7 @@ public:
     using TTableField::TTableField;
     bool IsNull() const override;
     double AsFloat() const override;
+    bool GetFloat(double& value) const override;
 };
 
 // Dates outside 0001-01-01 ... 9999-12-31 read as blank.
@@ -108,6 +113,7 @@ public:
     using TTableField::TTableField;
     bool IsNull() const override { return Day() == 0; }
     TDateTime AsDateTime() const override;
+    bool GetDateTime(TDateTime& value) const override;
     bool AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const override;
 
 private:
@@ -120,6 +126,7 @@ public:
     using TTableField::TTableField;
     bool IsNull() const override { return Ms() < 0; }
     TDateTime AsDateTime() const override;
+    bool GetDateTime(TDateTime& value) const override;
     bool AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const override;
 
 private:
@@ -131,6 +138,7 @@ public:
     using TTableField::TTableField;
     bool IsNull() const override;
     TDateTime AsDateTime() const override;
+    bool GetDateTime(TDateTime& value) const override;
     bool AsDayAndMs(std::int32_t& day, std::int32_t& msOfDay) const override;
 
 private:
@@ -163,6 +171,7 @@ public:
     using TTableField::TTableField;
     bool IsNull() const override;
     std::string_view AsBytes() const override;
+    bool GetBytes(std::string_view& value) const override;
 };
 
 // Memo, BLOB, formatted memo, OLE and graphic fields. The record holds a

@@ -8,6 +8,7 @@
 #include "engine/CodePage.h"
 #include "engine/DataSet.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,13 +72,21 @@ private:
     // Encloses line[start...] in double quotes when it must be, doubling the
     // quotes inside it.
     void QuoteFrom(std::string& line, std::size_t start) const;
+    bool HoldsSpecial(const char* p, std::size_t n) const;
+    void EndLine(std::string& line, std::size_t start) const;
     template <typename TCell>
     void AppendLine(std::string& line, TCell appendCell) const;
 
     TCsvOptions options_;
     bool special_[256] = {}; // bytes that make a cell quoted
+    std::uint64_t specialWords_[4] = {}; // each of them eight times
     const TDataSet* table_ = nullptr;
-    std::vector<const TField*> fields_;
+    struct Column {
+        const TField* field;
+        bool mayNeedQuotes; // its texts may hold a byte that makes a cell quoted
+        bool gathered;      // short texts that never need quotes (WriteShortCsvValue)
+    };
+    std::vector<Column> columns_;
 };
 
 } // namespace dorvek

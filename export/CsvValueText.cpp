@@ -1,7 +1,13 @@
 #include "CsvValueText.h"
 
+#include "Calendar.h"
+#include "DigitPairs.h"
+#include "ValueText.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace dorvek {
 
@@ -10,67 +16,62 @@ namespace {
 constexpr std::int32_t kLastDay = 3652059; // 9999-12-31
 constexpr std::int32_t kMsPerDay = 86400000;
 
-void AppendDigits(std::string& out, unsigned value, int digits) {
-    char text[10];
-    for (int i = digits - 1; i >= 0; --i) {
-        text[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    out.append(text, static_cast<std::size_t>(digits));
-}
-
 // Text up to its first zero byte.
 std::string_view UpToZero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 } // namespace
 
 void AppendCsvInteger(std::string& out, std::int64_t value) {
-    char text[24];
-    char* end = std::to_chars(text, text + sizeof text, value).ptr;
-    out.append(text, end);
+    char text[kMaxIntegerText];
+    out.append(text, WriteInteger(text, value));
+}
+
+char* WriteCsvFloat(char* out, double value) {
+    if (std::isnan(value)) return std::copy_n("nan", 3, out);
+    return WriteShortestFloat(out, value);
 }
 
 void AppendCsvFloat(std::string& out, double value) {
-    if (std::isnan(value)) {
-        out += "nan";
-        return;
-    }
-    char text[40];
-    char* end = std::to_chars(text, text + sizeof text, value).ptr;
-    out.append(text, end);
+    char text[kMaxShortestFloatText];
+    out.append(text, WriteCsvFloat(text, value));
+}
+
+char* WriteCsvDate(char* out, std::int32_t day) {
+    if (day < 1 || day > kLastDay) return out;
+    // 1 March of year 0 is 306 days before day 1.
+    const TCivilDate date = CivilDate(static_cast<std::uint32_t>(day) + 305);
+    FourDigits(static_cast<std::uint32_t>(date.year), out);
+    out[4] = '-';
+    std::memcpy(out + 5, kDigitPairs + 2 * date.month, 2);
+    out[7] = '-';
+    std::memcpy(out + 8, kDigitPairs + 2 * date.day, 2);
+    return out + 10;
 }
 
 void AppendCsvDate(std::string& out, std::int32_t day) {
-    if (day < 1 || day > kLastDay) return;
-    // Counted in 400-year eras from 1 March of year 0, which is 306 days before day 1.
-    const unsigned z = static_cast<unsigned>(day) + 305;
-    const unsigned era = z / 146097;
-    const unsigned doe = z - era * 146097;
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const unsigned y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    AppendDigits(out, y, 4);
-    out += '-';
-    AppendDigits(out, m, 2);
-    out += '-';
-    AppendDigits(out, d, 2);
+    char text[10];
+    out.append(text, WriteCsvDate(text, day));
+}
+
+char* WriteCsvTime(char* out, std::int32_t msOfDay) {
+    if (msOfDay < 0 || msOfDay >= kMsPerDay) return out;
+    const unsigned ms = static_cast<unsigned>(msOfDay);
+    const unsigned seconds = ms / 1000, fraction = ms % 1000;
+    std::memcpy(out, kDigitPairs + 2 * (seconds / 3600), 2);
+    out[2] = ':';
+    std::memcpy(out + 3, kDigitPairs + 2 * (seconds / 60 % 60), 2);
+    out[5] = ':';
+    std::memcpy(out + 6, kDigitPairs + 2 * (seconds % 60), 2);
+    if (fraction == 0) return out + 8;
+    out[8] = '.';
+    out[9] = static_cast<char>('0' + fraction / 100);
+    std::memcpy(out + 10, kDigitPairs + 2 * (fraction % 100), 2);
+    return out + 12;
 }
 
 void AppendCsvTime(std::string& out, std::int32_t msOfDay) {
-    if (msOfDay < 0 || msOfDay >= kMsPerDay) return;
-    const unsigned ms = static_cast<unsigned>(msOfDay);
-    AppendDigits(out, ms / 3600000, 2);
-    out += ':';
-    AppendDigits(out, ms / 60000 % 60, 2);
-    out += ':';
-    AppendDigits(out, ms / 1000 % 60, 2);
-    if (ms % 1000) {
-        out += '.';
-        AppendDigits(out, ms % 1000, 3);
-    }
+    char text[12];
+    out.append(text, WriteCsvTime(text, msOfDay));
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {
@@ -106,26 +107,76 @@ void AppendBase64(std::string& out, std::string_view bytes) {
     }
 }
 
+bool IsShortCsvType(TFieldType type) {
+    switch (type) {
+    case ftSmallint: case ftWord: case ftInteger: case ftAutoInc: case ftBoolean: case ftFloat: case ftCurrency:
+    case ftDate: case ftTime: case ftDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Each case asks for the value and whether there is one in one call where
+// the field has one.
+char* WriteShortCsvValue(char* out, const TField& field) {
+    switch (field.DataType()) {
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+    case ftAutoInc: {
+        std::int32_t value;
+        if (!field.GetInteger(value)) return nullptr;
+        if (field.DataType() == ftSmallint) return WriteInteger(out, static_cast<std::int16_t>(value));
+        if (field.DataType() == ftWord) return WriteInteger(out, static_cast<std::uint16_t>(value));
+        return WriteInteger(out, value);
+    }
+    case ftBoolean:
+        if (field.IsNull()) return nullptr;
+        return field.AsBoolean() ? std::copy_n("true", 4, out) : std::copy_n("false", 5, out);
+    case ftFloat:
+    case ftCurrency: {
+        double value;
+        if (!field.GetFloat(value)) return nullptr;
+        return WriteCsvFloat(out, value);
+    }
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+        std::int32_t day = 0, ms = 0;
+        if (!field.AsDayAndMs(day, ms)) return nullptr; // false for a null value too
+        if (field.DataType() != ftTime) out = WriteCsvDate(out, day);
+        if (field.DataType() == ftDateTime) *out++ = ' ';
+        if (field.DataType() != ftDate) out = WriteCsvTime(out, ms);
+        return out;
+    }
+    default:
+        return nullptr;
+    }
+}
+
 bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
-    if (field.IsNull()) return false;
+    if (IsShortCsvType(field.DataType())) {
+        char text[kMaxShortCsvText];
+        char* end = WriteShortCsvValue(text, field);
+        if (!end) return false;
+        out.append(text, end);
+        return true;
+    }
     switch (field.DataType()) {
     case ftString:
     case ftMemo:
     case ftFmtMemo: {
+        std::string_view text;
+        if (!field.GetBytes(text)) return false;
         // Paradox has no empty text apart from blank.
-        std::string_view text = UpToZero(field.AsBytes());
+        text = UpToZero(text);
         if (text.empty()) return false;
         out.append(text);
         return true;
     }
-    case ftSmallint: AppendCsvInteger(out, static_cast<std::int16_t>(field.AsInteger())); return true;
-    case ftWord: AppendCsvInteger(out, static_cast<std::uint16_t>(field.AsInteger())); return true;
-    case ftInteger:
-    case ftAutoInc: AppendCsvInteger(out, field.AsInteger()); return true;
-    case ftBoolean: out += field.AsBoolean() ? "true" : "false"; return true;
-    case ftFloat:
-    case ftCurrency: AppendCsvFloat(out, field.AsFloat()); return true;
     case ftBCD: {
+        if (field.IsNull()) return false;
         std::string_view exact = field.AsExactDecimal();
         // A table source without the exact digits still has its decimal text.
         if (exact.empty()) exact = field.AsBytes();
@@ -133,33 +184,48 @@ bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
         out.append(exact);
         return true;
     }
-    case ftDate:
-    case ftTime:
-    case ftDateTime: {
-        std::int32_t day = 0, ms = 0;
-        if (!field.AsDayAndMs(day, ms)) return false;
-        if (field.DataType() != ftTime) AppendCsvDate(out, day);
-        if (field.DataType() == ftDateTime) out += ' ';
-        if (field.DataType() != ftDate) AppendCsvTime(out, ms);
+    case ftBytes:
+    case ftVarBytes: {
+        std::string_view bytes;
+        if (!field.GetBytes(bytes)) return false;
+        AppendHex(out, bytes);
         return true;
     }
-    case ftBytes:
-    case ftVarBytes: AppendHex(out, field.AsBytes()); return true;
     case ftBlob:
     case ftGraphic:
     case ftParadoxOle:
     case ftDBaseOle:
     case ftTypedBinary:
+        if (field.IsNull()) return false;
         switch (binary) {
         case TBinaryText::Hex: AppendHex(out, field.AsBytes()); break;
         case TBinaryText::Base64: AppendBase64(out, field.AsBytes()); break;
         case TBinaryText::Omit: break;
         }
         return true;
-    case ftUnknown:
-    case ftCursor: return false;
+    default:
+        return false;
     }
-    return false;
+}
+
+const char* CsvTextBytes(TFieldType type, TBinaryText binary) {
+    switch (type) {
+    case ftSmallint: case ftWord: case ftInteger: case ftAutoInc: case ftDate: return "-0123456789";
+    case ftBoolean: return "aeflrstu";
+    case ftFloat: case ftCurrency: return "+-.0123456789aefin"; // "1e+16", "-inf", "nan"
+    case ftTime: return ".0123456789:";
+    case ftDateTime: return " -.0123456789:"; // the space only inside
+    case ftBytes: case ftVarBytes: return "0123456789abcdef";
+    case ftBlob: case ftGraphic: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary:
+        switch (binary) {
+        case TBinaryText::Hex: return "0123456789abcdef";
+        case TBinaryText::Base64: return "+/0123456789=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        case TBinaryText::Omit: return "";
+        }
+        return nullptr;
+    case ftUnknown: case ftCursor: return "";
+    default: return nullptr; // texts, and the decimal text of a BCD value from any table source
+    }
 }
 
 } // namespace dorvek

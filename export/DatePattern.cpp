@@ -1,5 +1,8 @@
 #include "DatePattern.h"
 
+#include "Calendar.h"
+#include "DigitPairs.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -25,43 +28,50 @@ namespace {
 constexpr double kFirstDay = -693593;  // 1 January 1
 constexpr double kLastDay = 2958465;   // 31 December 9999
 constexpr std::size_t kMaxDateTimeText = 256;
+static_assert(kMaxDateText >= kMaxDateTimeText + 8);
+
+// The numbers of the calendar and the clock a pattern shows.
+enum Number : std::uint8_t { nDay, nMonth, nYear2, nYear, nHour, nHour12, nMinute, nSecond, nCount };
 
 struct TDecoded {
-    int year, month, day, dayOfWeek; // dayOfWeek 0 = Sunday
-    int hour, minute, second;
+    long days; // since day 0
+    int number[nCount];
 };
 
-bool Decode(TDateTime value, TDecoded& d, bool withDate) {
-    if (!std::isfinite(value)) return false;
-    double whole = std::trunc(value);
-    if (whole < kFirstDay || whole > kLastDay) return false;
-    long days = static_cast<long>(whole);
+// Day 0 is Saturday 30 December 1899; 0 = Sunday.
+int DayOfWeek(long days) { return static_cast<int>(((days + 6) % 7 + 7) % 7); }
 
-    // The fraction counts forward from midnight also before day 0.
-    long ms = static_cast<long>(std::fabs(value - whole) * 86400000.0 + 0.5);
-    if (ms >= 86400000) ms = 86399999;
-    d.hour = static_cast<int>(ms / 3600000);
-    d.minute = static_cast<int>(ms / 60000 % 60);
-    d.second = static_cast<int>(ms / 1000 % 60);
-    if (!withDate) {
-        d.year = d.month = d.day = 1;
-        d.dayOfWeek = 0;
-        return true;
+// A pattern without a time need not work out the clock, nor one without a
+// date the calendar: they read 00:00:00 and 1 January 1.
+inline __attribute__((always_inline)) bool Decode(TDateTime value, TDecoded& d, bool withDate, bool withTime) {
+    // The whole part from 1 January 1 to 31 December 9999 (not a number fails
+    // too); the cast cuts toward zero.
+    if (!(value > kFirstDay - 1 && value < kLastDay + 1)) return false;
+    const long days = static_cast<long>(value);
+    d.days = days;
+    int* const n = d.number;
+
+    std::uint32_t hour = 0, minute = 0, second = 0;
+    if (withTime) {
+        // The fraction counts forward from midnight also before day 0.
+        std::uint32_t ms = static_cast<std::uint32_t>(std::fabs(value - static_cast<double>(days)) * 86400000.0 + 0.5);
+        if (ms >= 86400000) ms = 86399999;
+        const std::uint32_t seconds = ms / 1000;
+        hour = seconds / 3600;
+        minute = seconds / 60 % 60;
+        second = seconds % 60;
     }
+    n[nHour] = static_cast<int>(hour);
+    n[nHour12] = static_cast<int>(hour > 12 ? hour - 12 : (hour == 0 ? 12 : hour));
+    n[nMinute] = static_cast<int>(minute);
+    n[nSecond] = static_cast<int>(second);
 
-    // Day 0 is Saturday 30 December 1899.
-    d.dayOfWeek = static_cast<int>(((days + 6) % 7 + 7) % 7);
-
-    // Civil date from a day count (days since 1 March of year 0, in 400-year eras).
-    long z = days - 25569 + 719468; // 25569: days from day 0 to 1 January 1970
-    long era = (z >= 0 ? z : z - 146096) / 146097;
-    long doe = z - era * 146097;
-    long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    long mp = (5 * doy + 2) / 153;
-    d.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    d.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    d.year = static_cast<int>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
+    // Day 0 is 693899 days after 1 March of year 0.
+    const TCivilDate date = withDate ? CivilDate(static_cast<std::uint32_t>(days + 693899)) : TCivilDate{1, 1, 1};
+    n[nDay] = date.day;
+    n[nMonth] = date.month;
+    n[nYear] = date.year;
+    n[nYear2] = date.year % 100; // the year is 1 to 9999
     return true;
 }
 
@@ -175,6 +185,8 @@ public:
                     Text(" ");
                     Read(s_.LongTimeFormat, level + 1);
                     ops_[condition].skip = static_cast<std::uint32_t>(ops_.size() - condition - 1);
+                    // What follows c is shown at midnight too.
+                    joinsFrom_ = ops_.size();
                 }
                 break;
             default:
@@ -216,15 +228,16 @@ private:
     }
 
     void Add(Op::Kind kind, std::uint8_t digits = 1) { ops_.push_back({kind, digits, 0, {}}); }
-    // Joins runs of plain text into one op.
+    // Joins runs of plain text into one op, never across the end of a condition.
     void Text(std::string_view text) {
         if (text.empty()) return;
-        if (!ops_.empty() && ops_.back().kind == Op::Text) ops_.back().text += text;
+        if (ops_.size() > joinsFrom_ && ops_.back().kind == Op::Text) ops_.back().text += text;
         else ops_.push_back({Op::Text, 1, 0, std::string(text)});
     }
 
     const TFormatSettings& s_;
     std::vector<Op>& ops_;
+    std::size_t joinsFrom_ = 0; // the first op a text may join
 };
 
 // Collects a text of at most 256 bytes. Without Capped the caller knows that
@@ -263,7 +276,10 @@ public:
         for (int pad = minDigits - static_cast<int>(end - digits); pad > 0; --pad) Put("0", 1);
         Put(digits, static_cast<size_t>(end - digits));
     }
-    void CopyTo(std::string& out) const { out.append(buf_, len_); }
+    char* CopyTo(char* out) const {
+        std::memcpy(out, buf_, len_);
+        return out + len_;
+    }
 
 private:
     char buf_[kMaxDateTimeText];
@@ -278,8 +294,10 @@ size_t Longest(const Names& names) {
 }
 
 template <bool Capped>
-void RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded& dt, std::string& out) {
-    const bool pm = dt.hour >= 12;
+char* RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded& dt, char* out) {
+    const int* const n = dt.number;
+    const int year = n[nYear], hour = n[nHour];
+    const bool pm = hour >= 12;
     TDateText<Capped> text;
     for (size_t i = 0; i < ops.size(); ++i) {
         const Op& op = ops[i];
@@ -288,27 +306,272 @@ void RunOps(const std::vector<Op>& ops, const TFormatSettings& s, const TDecoded
         case Op::WholeText: text.PutWhole(op.text); break;
         case Op::DateSeparator: text.Put(s.DateSeparator); break;
         case Op::TimeSeparator: text.Put(s.TimeSeparator); break;
-        case Op::Day: text.PutNumber(dt.day, op.digits); break;
-        case Op::ShortDayName: text.Put(s.ShortDayNames[dt.dayOfWeek]); break;
-        case Op::LongDayName: text.Put(s.LongDayNames[dt.dayOfWeek]); break;
-        case Op::Month: text.PutNumber(dt.month, op.digits); break;
-        case Op::ShortMonthName: text.Put(s.ShortMonthNames[dt.month - 1]); break;
-        case Op::LongMonthName: text.Put(s.LongMonthNames[dt.month - 1]); break;
-        case Op::Year2: text.PutNumber(std::abs(dt.year) % 100, 2); break;
-        case Op::Year4: text.PutNumber(dt.year, 4); break;
-        case Op::Hour: text.PutNumber(dt.hour, op.digits); break;
-        case Op::Hour12: text.PutNumber(dt.hour % 12 == 0 ? 12 : dt.hour % 12, op.digits); break;
-        case Op::Minute: text.PutNumber(dt.minute, op.digits); break;
-        case Op::Second: text.PutNumber(dt.second, op.digits); break;
+        case Op::Day: text.PutNumber(n[nDay], op.digits); break;
+        case Op::ShortDayName: text.Put(s.ShortDayNames[DayOfWeek(dt.days)]); break;
+        case Op::LongDayName: text.Put(s.LongDayNames[DayOfWeek(dt.days)]); break;
+        case Op::Month: text.PutNumber(n[nMonth], op.digits); break;
+        case Op::ShortMonthName: text.Put(s.ShortMonthNames[n[nMonth] - 1]); break;
+        case Op::LongMonthName: text.Put(s.LongMonthNames[n[nMonth] - 1]); break;
+        case Op::Year2: text.PutNumber(std::abs(year) % 100, 2); break;
+        case Op::Year4: text.PutNumber(year, 4); break;
+        case Op::Hour: text.PutNumber(hour, op.digits); break;
+        case Op::Hour12: text.PutNumber(hour % 12 == 0 ? 12 : hour % 12, op.digits); break;
+        case Op::Minute: text.PutNumber(n[nMinute], op.digits); break;
+        case Op::Second: text.PutNumber(n[nSecond], op.digits); break;
         case Op::AmPmString: text.Put(pm ? s.TimePMString : s.TimeAMString); break;
         case Op::AmPmLetters: text.Put(op.text.data() + (pm ? 2 : 0), 2); break;
         case Op::APLetter: text.Put(op.text.data() + (pm ? 1 : 0), 1); break;
         case Op::IfTime:
-            if (dt.hour == 0 && dt.minute == 0 && dt.second == 0) i += op.skip;
+            if (hour == 0 && n[nMinute] == 0 && n[nSecond] == 0) i += op.skip;
             break;
         }
     }
-    text.CopyTo(out);
+    return text.CopyTo(out);
+}
+
+
+// ---- the short way: patterns of numbers and short texts ----
+//
+// Nearly every locale's date and time patterns hold only numbers, separators,
+// short texts and an AM/PM marker. Such a pattern becomes a list of steps
+// with their texts in place, run with a handful of cases; the general
+// interpreter above stays the reference for every pattern.
+
+using Step = TDatePattern::Step;
+
+class TStepBuilder {
+public:
+    explicit TStepBuilder(std::vector<Step>& steps) : steps_(steps) {}
+
+    // Texts are cut into pieces of at most 8 bytes; a piece joins the step
+    // before when it has room and no condition begins or ends between them.
+    void Text(std::string_view text, bool mayJoin) {
+        while (!text.empty()) {
+            if (mayJoin && !steps_.empty() && steps_.back().kind == Step::Text && steps_.back().length < 8) {
+                Step& last = steps_.back();
+                const std::size_t n = std::min<std::size_t>(8 - last.length, text.size());
+                std::memcpy(last.text + last.length, text.data(), n);
+                last.length = static_cast<std::uint8_t>(last.length + n);
+                text.remove_prefix(n);
+                continue;
+            }
+            Step step{};
+            step.kind = Step::Text;
+            const std::size_t n = std::min<std::size_t>(8, text.size());
+            std::memcpy(step.text, text.data(), n);
+            step.length = static_cast<std::uint8_t>(n);
+            steps_.push_back(step);
+            text.remove_prefix(n);
+            mayJoin = true;
+        }
+    }
+    void Number(Number which, std::uint8_t digits) {
+        Step step{};
+        step.kind = digits == 1 ? Step::Number1 : Step::Number2;
+        step.number = which;
+        steps_.push_back(step);
+    }
+    void Add(Step::Kind kind) {
+        Step step{};
+        step.kind = kind;
+        steps_.push_back(step);
+    }
+    bool AmPm(std::string_view am, std::string_view pm) {
+        if (am.size() > 8 || pm.size() > 8) return false;
+        Step step{};
+        step.kind = Step::AmPm;
+        std::memcpy(step.text, am.data(), am.size());
+        step.length = static_cast<std::uint8_t>(am.size());
+        std::memcpy(step.pm, pm.data(), pm.size());
+        step.pmLength = static_cast<std::uint8_t>(pm.size());
+        steps_.push_back(step);
+        return true;
+    }
+
+private:
+    std::vector<Step>& steps_;
+};
+
+// A number step: which number, and how many digits at least.
+bool NumberStep(const Step& step, std::uint8_t& number, std::uint8_t& digits) {
+    switch (step.kind) {
+    case Step::Number1: number = step.number; digits = 1; return true;
+    case Step::Number2: number = step.number; digits = 2; return true;
+    case Step::Year4: number = nYear; digits = 4; return true;
+    default: return false;
+    }
+}
+
+// Joins runs of two or three numbers with one-byte texts between them into
+// one step, never across the start or the end of a condition.
+void JoinNumbers(std::vector<Step>& steps) {
+    const std::size_t n = steps.size();
+    std::vector<bool> boundary(n + 1, false); // a condition begins or ends before step i
+    for (std::size_t i = 0; i < n; ++i)
+        if (steps[i].kind == Step::IfTime) {
+            boundary[i + 1] = true;
+            boundary[i + 1 + steps[i].skip] = true;
+        }
+    std::vector<Step> joined;
+    std::vector<std::size_t> newIndex(n + 1);
+    for (std::size_t i = 0; i < n;) {
+        Step group{};
+        group.kind = Step::Numbers;
+        std::size_t at = i;
+        while (group.count < 3 && at < n && !(at > i && boundary[at]) &&
+               NumberStep(steps[at], group.numbers[group.count], group.digits[group.count])) {
+            ++group.count;
+            ++at;
+            // A one-byte text and a number after it continue the run.
+            std::uint8_t number, digits;
+            if (group.count < 3 && at + 1 < n && !boundary[at] && !boundary[at + 1] &&
+                steps[at].kind == Step::Text && steps[at].length == 1 && NumberStep(steps[at + 1], number, digits)) {
+                group.text[group.count - 1] = steps[at].text[0];
+                ++at;
+            } else {
+                break;
+            }
+        }
+        if (group.count >= 2) {
+            for (std::size_t k = i; k < at; ++k) newIndex[k] = joined.size();
+            joined.push_back(group);
+            i = at;
+        } else {
+            newIndex[i] = joined.size();
+            joined.push_back(steps[i]);
+            ++i;
+        }
+    }
+    newIndex[n] = joined.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (steps[i].kind == Step::IfTime) {
+            const std::size_t self = newIndex[i];
+            joined[self].skip = static_cast<std::uint16_t>(newIndex[i + 1 + steps[i].skip] - self - 1);
+        }
+    steps = std::move(joined);
+}
+
+// The steps of a pattern whose ops allow them; false (and no steps) otherwise.
+bool BuildSteps(const std::vector<Op>& ops, const TFormatSettings& s, std::vector<Step>& steps) {
+    std::vector<bool> boundary(ops.size() + 1, false); // a condition begins or ends before op i
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        if (ops[i].kind == Op::IfTime) {
+            boundary[i + 1] = true;
+            boundary[std::min(ops.size(), i + 1 + ops[i].skip)] = true;
+        }
+    std::vector<std::size_t> firstStep(ops.size() + 1);
+    TStepBuilder b(steps);
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        const Op& op = ops[i];
+        firstStep[i] = steps.size();
+        const bool join = !boundary[i];
+        switch (op.kind) {
+        case Op::Text: case Op::WholeText: b.Text(op.text, join); break;
+        case Op::DateSeparator: b.Text(s.DateSeparator, join); break;
+        case Op::TimeSeparator: b.Text(s.TimeSeparator, join); break;
+        case Op::Day: b.Number(nDay, op.digits); break;
+        case Op::Month: b.Number(nMonth, op.digits); break;
+        case Op::Year2: b.Number(nYear2, 2); break;
+        case Op::Year4: b.Add(Step::Year4); break;
+        case Op::Hour: b.Number(nHour, op.digits); break;
+        case Op::Hour12: b.Number(nHour12, op.digits); break;
+        case Op::Minute: b.Number(nMinute, op.digits); break;
+        case Op::Second: b.Number(nSecond, op.digits); break;
+        case Op::AmPmString:
+            if (!b.AmPm(s.TimeAMString, s.TimePMString)) return steps.clear(), false;
+            break;
+        case Op::AmPmLetters: b.AmPm(std::string_view(op.text).substr(0, 2), std::string_view(op.text).substr(2, 2)); break;
+        case Op::APLetter: b.AmPm(std::string_view(op.text).substr(0, 1), std::string_view(op.text).substr(1, 1)); break;
+        case Op::IfTime: b.Add(Step::IfTime); break;
+        default: // day and month names
+            steps.clear();
+            return false;
+        }
+    }
+    firstStep[ops.size()] = steps.size();
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        if (ops[i].kind == Op::IfTime) {
+            Step& step = steps[firstStep[i]];
+            const std::size_t end = firstStep[std::min(ops.size(), i + 1 + ops[i].skip)];
+            if (end - firstStep[i] - 1 > 0xFFFF) return steps.clear(), false;
+            step.skip = static_cast<std::uint16_t>(end - firstStep[i] - 1);
+        }
+    JoinNumbers(steps);
+    return true;
+}
+
+// A number below 100 with at least 1 or 2 digits, or a year of 4.
+inline char* PutNumber(char* t, int value, int digits) {
+    if (digits == 4) {
+        std::memcpy(t, kDigitPairs + 2 * (value / 100), 2);
+        std::memcpy(t + 2, kDigitPairs + 2 * (value % 100), 2);
+        return t + 4;
+    }
+    if (digits == 1 && value < 10) {
+        *t = static_cast<char>('0' + value);
+        return t + 1;
+    }
+    std::memcpy(t, kDigitPairs + 2 * value, 2);
+    return t + 2;
+}
+
+// Runs the steps of a pattern that cannot give more than 256 bytes; texts go
+// in 8 bytes at a time, so out has room for 8 more.
+char* RunSteps(const std::vector<Step>& steps, const TDecoded& dt, char* out) {
+    const int* const numbers = dt.number;
+    const bool pm = numbers[nHour] >= 12;
+    char* t = out;
+    const Step* step = steps.data();
+    const Step* const end = step + steps.size();
+    for (; step < end; ++step) {
+        switch (step->kind) {
+        case Step::Text:
+            std::memcpy(t, step->text, 8);
+            t += step->length;
+            break;
+        case Step::Number1: {
+            const int v = numbers[step->number];
+            if (v < 10) {
+                *t++ = static_cast<char>('0' + v);
+                break;
+            }
+            std::memcpy(t, kDigitPairs + 2 * v, 2);
+            t += 2;
+            break;
+        }
+        case Step::Number2:
+            std::memcpy(t, kDigitPairs + 2 * numbers[step->number], 2);
+            t += 2;
+            break;
+        case Step::Year4: // 1 to 9999
+            std::memcpy(t, kDigitPairs + 2 * (numbers[nYear] / 100), 2);
+            std::memcpy(t + 2, kDigitPairs + 2 * numbers[nYear2], 2);
+            t += 4;
+            break;
+        case Step::AmPm:
+            if (pm) {
+                std::memcpy(t, step->pm, 8);
+                t += step->pmLength;
+            } else {
+                std::memcpy(t, step->text, 8);
+                t += step->length;
+            }
+            break;
+        case Step::IfTime:
+            if (numbers[nHour] == 0 && numbers[nMinute] == 0 && numbers[nSecond] == 0) step += step->skip;
+            break;
+        case Step::Numbers:
+            t = PutNumber(t, numbers[step->numbers[0]], step->digits[0]);
+            *t++ = step->text[0];
+            t = PutNumber(t, numbers[step->numbers[1]], step->digits[1]);
+            if (step->count == 3) {
+                *t++ = step->text[1];
+                t = PutNumber(t, numbers[step->numbers[2]], step->digits[2]);
+            }
+            break;
+        }
+    }
+    return t;
 }
 
 } // namespace
@@ -341,13 +604,39 @@ TDatePattern::TDatePattern(std::string_view pattern, const TFormatSettings& sett
         }
     }
     fits_ = longest <= kMaxDateTimeText;
+    for (const Op& op : ops_)
+        switch (op.kind) {
+        case Op::Hour: case Op::Hour12: case Op::Minute: case Op::Second: case Op::AmPmString:
+        case Op::AmPmLetters: case Op::APLetter: case Op::IfTime:
+            needsTime_ = true;
+            break;
+        default:
+            break;
+        }
+    shortWay_ = fits_ && BuildSteps(ops_, settings, steps_);
+}
+
+char* TDatePattern::Write(char* out, TDateTime value) const {
+    if (!shortWay_) return WriteGeneral(out, value);
+    TDecoded dt;
+    if (!Decode(value, dt, needsDate_, needsTime_)) return out;
+    return RunSteps(steps_, dt, out);
+}
+
+char* TDatePattern::WriteGeneral(char* out, TDateTime value) const {
+    TDecoded dt;
+    if (!Decode(value, dt, needsDate_, true)) return out;
+    return fits_ ? RunOps<false>(ops_, settings_, dt, out) : RunOps<true>(ops_, settings_, dt, out);
 }
 
 void TDatePattern::Append(std::string& out, TDateTime value) const {
-    TDecoded dt;
-    if (!Decode(value, dt, needsDate_)) return;
-    if (fits_) RunOps<false>(ops_, settings_, dt, out);
-    else RunOps<true>(ops_, settings_, dt, out);
+    char text[kMaxDateText];
+    out.append(text, static_cast<size_t>(Write(text, value) - text));
+}
+
+void TDatePattern::AppendGeneral(std::string& out, TDateTime value) const {
+    char text[kMaxDateText];
+    out.append(text, static_cast<size_t>(WriteGeneral(text, value) - text));
 }
 
 void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,

@@ -48,17 +48,38 @@ protected:
 
 private:
     void Update(int min, int max, int progress) {
+        progress = progress < min ? min : (progress > max ? max : progress);
+        // Inside the positions that show the same percentage only the position
+        // moves: a run sets it once per record, and a division each time shows.
+        if (min == min_ && max == max_ && progress >= bandLow_ && progress < bandHigh_) {
+            progress_ = progress;
+            return;
+        }
         int before = PercentDone();
         min_ = min;
         max_ = max;
-        progress_ = progress < min_ ? min_ : (progress > max_ ? max_ : progress);
+        progress_ = progress;
         int after = PercentDone();
+        SetBand(after);
         if (after != before) PercentChanged(after);
+    }
+
+    // The positions whose PercentDone is percent.
+    void SetBand(int percent) {
+        if (max_ == min_) {
+            bandLow_ = INT64_MIN;
+            bandHigh_ = INT64_MAX;
+            return;
+        }
+        const std::int64_t range = static_cast<std::int64_t>(max_) - min_;
+        bandLow_ = min_ + (percent * range + 99) / 100;
+        bandHigh_ = min_ + ((percent + 1) * range + 99) / 100;
     }
 
     int min_ = 0;
     int max_ = 100;
     int progress_ = 0;
+    std::int64_t bandLow_ = 0, bandHigh_ = 0; // empty until the first change
 };
 
 } // namespace dorvek

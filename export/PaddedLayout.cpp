@@ -1,6 +1,7 @@
 #include "PaddedLayout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dorvek {
 
@@ -51,16 +52,22 @@ std::string ValueText(const TField& field, const TFormatSettings& settings) {
     return out;
 }
 
-TPaddedLayout::TPaddedLayout(const TFormatSettings& settings) : values_(settings) {}
+TPaddedLayout::TPaddedLayout(const TFormatSettings& settings) : values_(settings), buffer_(kLineEnd.size()) {}
 
 void TPaddedLayout::Begin(const TDataSet& table) {
     columns_.clear();
+    size_t room = kLineEnd.size(); // every cell's longest text or padding, 8 more and a comma
     int count = table.FieldCount();
     for (int i = 0; i < count; ++i) {
         const TField* field = table.Fields(i);
-        if (IsExportable(field->DataType()))
-            columns_.push_back({field, static_cast<size_t>(field->DisplayWidth())});
+        if (!IsExportable(field->DataType())) continue;
+        const size_t width = static_cast<size_t>(field->DisplayWidth());
+        const size_t blank =
+            field->DataType() == ftBytes ? std::max(width, static_cast<size_t>(std::max(0, field->Size()))) : width;
+        columns_.push_back({field, TValueFormatter::WriterFor(field->DataType()), width, blank});
+        room += std::max(values_.Room(*field), blank) + 8 + 1;
     }
+    buffer_.resize(room);
 }
 
 // Cells joined by single commas: every cell holds at least one byte.
@@ -75,14 +82,26 @@ bool TPaddedLayout::AppendHeaderLine(std::string& line) {
     return true;
 }
 
+// As AppendValueCell for every cell, in a buffer with room for every cell.
 void TPaddedLayout::AppendRecordLine(std::string& line) {
+    char* const start = buffer_.data();
+    char* p = start;
     bool first = true;
     for (const Column& c : columns_) {
-        if (!first) line += ',';
+        if (!first) *p++ = ',';
         first = false;
-        AppendValueCell(line, *c.field, c.width, values_);
+        char* end = c.write(values_, p, *c.field);
+        // Spaces eight at a time: the room holds 8 more. A cell without text
+        // is blank (AppendValueText).
+        char* const full = p + (end == p ? c.blank : c.width);
+        if (end < full) {
+            for (char* q = end; q < full; q += 8) std::memcpy(q, "        ", 8);
+            end = full;
+        }
+        p = end;
     }
-    line.append(kLineEnd);
+    p = std::copy(kLineEnd.begin(), kLineEnd.end(), p);
+    line.append(start, static_cast<std::size_t>(p - start));
 }
 
 std::string HeaderCell(const TDataSet& table, std::string_view name) {

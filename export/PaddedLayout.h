@@ -54,11 +54,14 @@ public:
 private:
     struct Column {
         const TField* field;
+        TValueFormatter::TWriter write;
         std::size_t width;
+        std::size_t blank; // a blank cell's width: a null bytes field's cell holds Size spaces
     };
 
     TValueFormatter values_;
     std::vector<Column> columns_;
+    std::vector<char> buffer_; // a record line is put together here
 };
 
 } // namespace dorvek

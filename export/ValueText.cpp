@@ -1,67 +1,104 @@
 #include "ValueText.h"
 
+#include "DigitPairs.h"
 #include "FloatText.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cstring>
 
 namespace dorvek {
 
+char* WriteInteger(char* out, std::int64_t value) {
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    if (value < 0) *out++ = '-';
+    // Nearly every value has 32 bits.
+    if (magnitude <= 0xFFFFFFFFu) return WriteDigits(out, static_cast<std::uint32_t>(magnitude));
+    char digits[20];
+    char* const end = digits + sizeof digits;
+    const char* begin = DigitsBefore(end, magnitude);
+    std::memcpy(out, begin, static_cast<size_t>(end - begin));
+    return out + (end - begin);
+}
+
 void AppendInteger(std::string& out, std::int64_t value) {
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    (void)ec;
-    out.append(buf, static_cast<size_t>(end - buf));
+    char text[kMaxIntegerText];
+    out.append(text, static_cast<size_t>(WriteInteger(text, value) - text));
 }
 
 TValueFormatter::TValueFormatter(const TFormatSettings& settings)
     : settings_(settings),
       shortDate_(settings.ShortDateFormat, settings),
       longTime_(settings.LongTimeFormat, settings),
-      dateTime_("c", settings) {}
+      dateTime_("c", settings),
+      bounded_(std::max(kMaxBoundedValueText, FloatTextRoom(settings))) {}
+
+template <TFieldType Type>
+char* TValueFormatter::WriteValue(const TValueFormatter& values, char* out, const TField& field) {
+    if constexpr (Type == ftString) {
+        std::string_view text;
+        if (!field.GetBytes(text)) return out; // it ends before a zero byte
+        text = text.substr(0, static_cast<std::size_t>(std::max(0, field.Size())));
+        std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    } else if constexpr (Type == ftSmallint || Type == ftWord || Type == ftInteger || Type == ftAutoInc) {
+        std::int32_t value;
+        if (!field.GetInteger(value)) return out;
+        if constexpr (Type == ftSmallint) return WriteInteger(out, static_cast<std::int16_t>(value));
+        else if constexpr (Type == ftWord) return WriteInteger(out, static_cast<std::uint16_t>(value));
+        else return WriteInteger(out, value);
+    } else if constexpr (Type == ftFloat) {
+        double value;
+        if (!field.GetFloat(value)) return out;
+        return WriteFloatText(out, value, values.settings_);
+    } else if constexpr (Type == ftDate || Type == ftTime || Type == ftDateTime) {
+        TDateTime value;
+        if (!field.GetDateTime(value)) return out;
+        if constexpr (Type == ftDate) return values.shortDate_.Write(out, value);
+        else if constexpr (Type == ftTime) return values.longTime_.Write(out, value);
+        else return values.dateTime_.Write(out, value);
+    } else if constexpr (Type == ftBytes) {
+        // Always Size bytes.
+        std::string_view bytes;
+        if (!field.GetBytes(bytes)) return out;
+        const auto size = static_cast<std::size_t>(std::max(0, field.Size()));
+        bytes = bytes.substr(0, size);
+        std::memcpy(out, bytes.data(), bytes.size());
+        std::memset(out + bytes.size(), 0, size - bytes.size());
+        return out + size;
+    } else {
+        (void)values;
+        (void)field;
+        return out;
+    }
+}
+
+TValueFormatter::TWriter TValueFormatter::WriterFor(TFieldType type) {
+    switch (type) {
+    case ftString: return &WriteValue<ftString>;
+    case ftSmallint: return &WriteValue<ftSmallint>;
+    case ftWord: return &WriteValue<ftWord>;
+    case ftInteger: return &WriteValue<ftInteger>;
+    case ftAutoInc: return &WriteValue<ftAutoInc>;
+    case ftFloat: return &WriteValue<ftFloat>;
+    case ftDate: return &WriteValue<ftDate>;
+    case ftTime: return &WriteValue<ftTime>;
+    case ftDateTime: return &WriteValue<ftDateTime>;
+    case ftBytes: return &WriteValue<ftBytes>;
+    default: return &WriteValue<ftUnknown>;
+    }
+}
+
+std::size_t TValueFormatter::Room(const TField& field) const {
+    const TFieldType type = field.DataType();
+    if (type == ftString || type == ftBytes) return static_cast<std::size_t>(std::max(0, field.Size()));
+    return bounded_;
+}
 
 void TValueFormatter::Append(std::string& out, const TField& field) const {
-    if (field.IsNull()) return;
-    switch (field.DataType()) {
-    case ftString: {
-        const size_t size = static_cast<size_t>(std::max(0, field.Size()));
-        std::string_view text = field.AsBytes().substr(0, size);
-        out.append(text.substr(0, text.find('\0')));
-        break;
-    }
-    case ftSmallint:
-        AppendInteger(out, static_cast<std::int16_t>(field.AsInteger()));
-        break;
-    case ftWord:
-        AppendInteger(out, static_cast<std::uint16_t>(field.AsInteger()));
-        break;
-    case ftInteger:
-    case ftAutoInc:
-        AppendInteger(out, field.AsInteger());
-        break;
-    case ftFloat:
-        AppendFloatText(out, field.AsFloat(), settings_);
-        break;
-    case ftDate:
-        shortDate_.Append(out, field.AsDateTime());
-        break;
-    case ftTime:
-        longTime_.Append(out, field.AsDateTime());
-        break;
-    case ftDateTime:
-        dateTime_.Append(out, field.AsDateTime());
-        break;
-    case ftBytes: {
-        // Always Size bytes.
-        const size_t size = static_cast<size_t>(std::max(0, field.Size()));
-        std::string_view bytes = field.AsBytes().substr(0, size);
-        out.append(bytes);
-        out.append(size - bytes.size(), '\0');
-        break;
-    }
-    default:
-        break;
-    }
+    const std::size_t at = out.size();
+    out.resize(at + Room(field));
+    char* const start = out.data() + at;
+    out.resize(at + static_cast<std::size_t>(WriterFor(field.DataType())(*this, start, field) - start));
 }
 
 } // namespace dorvek

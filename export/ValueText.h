@@ -8,11 +8,20 @@
 #include "FormatSettings.h"
 #include "engine/Fields.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace dorvek {
 
+// The longest texts: the room the writers below need. Only strings and
+// bytes can be longer than kMaxBoundedValueText.
+inline constexpr std::size_t kMaxIntegerText = 20;
+inline constexpr std::size_t kMaxBoundedValueText = 264;
+static_assert(kMaxBoundedValueText >= kMaxDateText && kMaxBoundedValueText >= kMaxFloatText);
+
+// WriteInteger puts the text at out and returns its end.
+char* WriteInteger(char* out, std::int64_t value);
 void AppendInteger(std::string& out, std::int64_t value);
 
 // The value texts of one run, with the patterns read once. The settings must
@@ -24,11 +33,25 @@ public:
     // value and for the types without a value text here (logical, money, BCD,
     // variable bytes, large objects).
     void Append(std::string& out, const TField& field) const;
+
+    // The same text for the fields of one type, chosen once for a column:
+    // written at out, which has room for Room(field) bytes; returns its end.
+    using TWriter = char* (*)(const TValueFormatter& values, char* out, const TField& field);
+    static TWriter WriterFor(TFieldType type);
+    // A string's text is at most Size bytes, a bytes field's exactly Size;
+    // every other text fits in kMaxBoundedValueText, or the room of a float
+    // text with a long decimal separator.
+    std::size_t Room(const TField& field) const;
+
     const TFormatSettings& Settings() const { return settings_; }
 
 private:
+    template <TFieldType Type>
+    static char* WriteValue(const TValueFormatter& values, char* out, const TField& field);
+
     const TFormatSettings& settings_;
     TDatePattern shortDate_, longTime_, dateTime_;
+    std::size_t bounded_; // the room of every text but a string's or a bytes field's
 };
 
 } // namespace dorvek

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 using namespace dorvek;
 using namespace dorvek::test;
 
@@ -68,6 +72,25 @@ TEST(CsvLayout, QuotesOnlyWhereItMust) {
     for (const Case& c : cases) EXPECT_EQ(LineOf(c.text, c.delimiter), c.line) << c.what;
 }
 
+// Each byte that makes a cell quoted, at every place of a longer text, and
+// texts of every length without one.
+TEST(CsvLayout, QuotesForASpecialByteAnywhere) {
+    const std::string letters = "abcdefghijklmnopqrstu";
+    for (std::size_t length = 1; length <= letters.size(); ++length)
+        EXPECT_EQ(LineOf(letters.substr(0, length), ';'), letters.substr(0, length) + "\r\n");
+    for (std::size_t length : {1, 7, 8, 9, 15, 16, 17, 21}) {
+        for (char special : {',', '"', '\r', '\n'}) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text = letters.substr(0, length);
+                text[at] = special;
+                std::string quoted = text;
+                if (special == '"') quoted.insert(at, 1, '"');
+                EXPECT_EQ(LineOf(text), "\"" + quoted + "\"\r\n") << int(special) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 TEST(CsvLayout, EveryFieldInFieldOrder) {
     FakeTable t({{"Id", ftAutoInc}, {"Name", ftString, 20}, {"Paid", ftBoolean}, {"Amount", ftCurrency},
                  {"Exact", ftBCD}, {"Born", ftDate}, {"At", ftTime}, {"Stamp", ftDateTime},
@@ -110,6 +133,34 @@ TEST(CsvLayout, BlanksAndTheNullText) {
     EXPECT_EQ(CsvOf(t, o), "A,N,D\r\na,NULL,NULL\r\nNULL,0,NULL\r\n");
     o.NullText = " \\N ";
     EXPECT_EQ(CsvOf(t, o), "A,N,D\r\na, \\N , \\N \r\n \\N ,0, \\N \r\n") << "the null text is never quoted";
+}
+
+// Many short cells in a row, longer together than any piece the line is put
+// together from, between texts, with blanks and null texts long and short.
+TEST(CsvLayout, AWideLineOfShortCells) {
+    std::vector<FakeColumn> columns = {{"T", ftString, 5}};
+    std::string fullLine = "a";
+    for (int i = 0; i < 80; ++i) {
+        columns.push_back({"S" + std::to_string(i), ftDateTime});
+        fullLine += ",2000-02-29 12:00:00.001";
+    }
+    columns.push_back({"U", ftString, 5});
+    fullLine += ",z\r\n";
+    std::vector<FakeValue> full(columns.size(), FakeValue(paradox::ToDateTime(730179, 43200001))), blank(columns.size());
+    full.front() = std::string("a");
+    full.back() = std::string("z");
+    FakeTable t(columns);
+    t.AddRecord(full);
+    t.AddRecord(blank);
+    TCsvOptions o;
+    o.Header = false;
+    EXPECT_EQ(CsvOf(t, o), fullLine + std::string(81, ',') + "\r\n");
+    for (const std::string& null : {std::string("NULL"), std::string(300, 'n')}) {
+        std::string line = null;
+        for (int i = 1; i < 82; ++i) line += "," + null;
+        o.NullText = null;
+        EXPECT_EQ(CsvOf(t, o), fullLine + line + "\r\n") << null.size();
+    }
 }
 
 TEST(CsvLayout, ALineThatWouldBeEmptyIsTwoQuotes) {
@@ -185,6 +236,47 @@ TEST(CsvLayout, Options) {
     std::string preamble;
     TCsvLayout(none).AppendPreamble(preamble);
     EXPECT_EQ(preamble, "") << "no byte-order mark by default";
+}
+
+// A delimiter that numbers, dates, times and binary texts are made of: their
+// cells holding it are quoted like any other.
+TEST(CsvLayout, ADelimiterInsideNumbersDatesAndBinaryTexts) {
+    struct Case {
+        char delimiter;
+        TFieldType type;
+        FakeValue value;
+        TBinaryText binary;
+        std::string line;
+    };
+    const Case cases[] = {
+        {'-', ftInteger, std::int64_t{-5}, TBinaryText::Hex, "\"-5\"\r\n"},
+        {'1', ftSmallint, std::int64_t{21}, TBinaryText::Hex, "\"21\"\r\n"},
+        {'1', ftSmallint, std::int64_t{20}, TBinaryText::Hex, "20\r\n"},
+        {'.', ftFloat, 1.5, TBinaryText::Hex, "\"1.5\"\r\n"},
+        {'e', ftFloat, 1e16, TBinaryText::Hex, "\"1e+16\"\r\n"},
+        {'+', ftCurrency, 1e16, TBinaryText::Hex, "\"1e+16\"\r\n"},
+        {'a', ftFloat, std::nan(""), TBinaryText::Hex, "\"nan\"\r\n"},
+        {'t', ftBoolean, std::int64_t{1}, TBinaryText::Hex, "\"true\"\r\n"},
+        {'t', ftBoolean, std::int64_t{0}, TBinaryText::Hex, "false\r\n"},
+        {'-', ftDate, paradox::ToDateTime(730179, 0), TBinaryText::Hex, "\"2000-02-29\"\r\n"},
+        {':', ftTime, 0.5, TBinaryText::Hex, "\"12:00:00\"\r\n"},
+        {'.', ftTime, 0.5, TBinaryText::Hex, "12:00:00\r\n"},
+        {' ', ftDateTime, paradox::ToDateTime(730179, 43200000), TBinaryText::Hex,
+         "\"2000-02-29 12:00:00\"\r\n"},
+        {'a', ftBytes, std::string("\xAB"), TBinaryText::Hex, "\"ab\"\r\n"},
+        {'=', ftBlob, std::string("a"), TBinaryText::Base64, "\"YQ==\"\r\n"},
+        {'/', ftBlob, std::string("\xFF\xFF\xFF"), TBinaryText::Base64, "\"////\"\r\n"},
+        {'/', ftBlob, std::string("\xFF"), TBinaryText::Hex, "ff\r\n"},
+    };
+    for (const Case& c : cases) {
+        FakeTable t({{"F", c.type, 1}});
+        t.AddRecord({c.value});
+        TCsvOptions o;
+        o.Delimiter = c.delimiter;
+        o.Header = false;
+        o.Binary = c.binary;
+        EXPECT_EQ(CsvOf(t, o), c.line) << c.delimiter << " " << int(c.type);
+    }
 }
 
 TEST(CsvLayout, ReplacementsComeFromTheTableSource) {

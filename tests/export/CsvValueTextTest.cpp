@@ -9,6 +9,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 
 using namespace dorvek;
@@ -231,4 +233,64 @@ TEST(CsvValueText, DateTimeRoundTripIsExact) {
             EXPECT_EQ(msOfDay, m) << "day " << d;
             t.Next();
         }
+}
+
+// What the layout relies on to leave cells unchecked: every text of a type is
+// made of the bytes CsvTextBytes names, never with a space at either end.
+TEST(CsvValueText, EveryTextIsMadeOfTheBytesItsTypeNames) {
+    std::uint64_t state = 77;
+    auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
+    struct Kind {
+        TFieldType type;
+        TBinaryText binary;
+        std::function<FakeValue()> value;
+    };
+    auto anyBits = [&] {
+        const std::uint64_t bits = next();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    };
+    auto anyBytes = [&] {
+        std::string bytes(1 + next() % 40, '\0');
+        for (char& c : bytes) c = static_cast<char>(next() >> 56);
+        return bytes;
+    };
+    const double specials[] = {0.0, -0.0, 1e16, 1e-7, -1.5, std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), std::nan(""),
+                               std::numeric_limits<double>::denorm_min(), DBL_MAX};
+    const Kind kinds[] = {
+        {ftSmallint, TBinaryText::Hex, [&] { return Int(static_cast<std::int16_t>(next() >> 48)); }},
+        {ftWord, TBinaryText::Hex, [&] { return Int(static_cast<std::uint16_t>(next() >> 48)); }},
+        {ftInteger, TBinaryText::Hex, [&] { return Int(static_cast<std::int32_t>(next() >> 32)); }},
+        {ftAutoInc, TBinaryText::Hex, [&] { return Int(static_cast<std::int32_t>(next() >> 32)); }},
+        {ftBoolean, TBinaryText::Hex, [&] { return Int(static_cast<std::int64_t>(next() % 2)); }},
+        {ftFloat, TBinaryText::Hex, [&] { return Real(next() % 3 ? anyBits() : specials[next() % 10]); }},
+        {ftCurrency, TBinaryText::Hex, [&] { return Real(anyBits()); }},
+        {ftDate, TBinaryText::Hex, [&] { return Moment(static_cast<std::int32_t>(1 + next() % 3652059), 0); }},
+        {ftTime, TBinaryText::Hex, [&] { return TimeOfDay(static_cast<std::int32_t>(next() % 86400000)); }},
+        {ftDateTime, TBinaryText::Hex, [&] {
+             return Moment(static_cast<std::int32_t>(1 + next() % 3652059), static_cast<double>(next() % 86400000));
+         }},
+        {ftBytes, TBinaryText::Hex, [&] { return Text(anyBytes()); }},
+        {ftVarBytes, TBinaryText::Hex, [&] { return Text(anyBytes()); }},
+        {ftBlob, TBinaryText::Hex, [&] { return Text(anyBytes()); }},
+        {ftGraphic, TBinaryText::Base64, [&] { return Text(anyBytes()); }},
+        {ftTypedBinary, TBinaryText::Omit, [&] { return Text(anyBytes()); }},
+    };
+    for (const Kind& k : kinds) {
+        const std::string_view allowed = CsvTextBytes(k.type, k.binary);
+        for (int i = 0; i < 3000; ++i) {
+            const std::string text = CellOf(k.type, k.value(), k.binary, 40);
+            if (text == kBlank) continue;
+            for (char c : text) ASSERT_NE(allowed.find(c), std::string_view::npos) << int(k.type) << " " << text;
+            if (!text.empty()) {
+                ASSERT_NE(text.front(), ' ') << text;
+                ASSERT_NE(text.back(), ' ') << text;
+            }
+        }
+    }
+    EXPECT_EQ(CsvTextBytes(ftString, TBinaryText::Hex), nullptr);
+    EXPECT_EQ(CsvTextBytes(ftMemo, TBinaryText::Hex), nullptr);
+    EXPECT_EQ(CsvTextBytes(ftBCD, TBinaryText::Hex), nullptr);
 }

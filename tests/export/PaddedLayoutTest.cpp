@@ -115,3 +115,47 @@ TEST(Layout, EachBeginTakesTheColumnsOfItsTable) {
     layout.AppendRecordLine(line);
     EXPECT_EQ(line, Dots("X·,Y·········\r\nab,-7········\r\n"));
 }
+
+// Texts longer than any number or date text, and widths beyond them.
+TEST(Layout, LongTextsAndWideCells) {
+    FakeTable t({{"S", ftString, 1000}, {"W", ftString, 300}, {"I", ftInteger}, {"B", ftBytes, 400}});
+    t.AddRecord({std::string(700, 'a'), std::string("x"), std::int64_t{7}, std::string(400, 'b')});
+    t.AddRecord({std::string("b"), std::string(300, 'y'), std::int64_t{-7}, std::string("\x01")});
+    t.AddRecord({std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+    t.Open();
+    t.First();
+    const TFormatSettings s;
+    EXPECT_EQ(RecordLine(t, s), std::string(700, 'a') + std::string(300, ' ') + ",x" + std::string(299, ' ') +
+                                    ",7" + std::string(9, ' ') + "," + std::string(400, 'b'));
+    t.Next();
+    EXPECT_EQ(RecordLine(t, s), "b" + std::string(999, ' ') + "," + std::string(300, 'y') + ",-7" +
+                                    std::string(8, ' ') + ",\x01" + std::string(399, '\0'));
+    t.Next();
+    EXPECT_EQ(RecordLine(t, s), std::string(1000, ' ') + "," + std::string(300, ' ') + "," +
+                                    std::string(10, ' ') + "," + std::string(400, ' '));
+}
+
+// One layout for many lines, as a run uses it: a long line between short ones.
+TEST(Layout, OneLayoutForShortAndLongLines) {
+    FakeTable t({{"S", ftString, 600}, {"D", ftDate}});
+    t.AddRecord({std::string("short"), 36224.0});
+    t.AddRecord({std::string(500, 'z'), 36116.0});
+    t.AddRecord({std::string("again"), std::nullopt});
+    t.Open();
+    TFormatSettings s;
+    s.ShortDateFormat = "dd.mm.yyyy";
+    TPaddedLayout layout(s);
+    layout.Begin(t);
+    std::string line;
+    t.First();
+    layout.AppendRecordLine(line);
+    EXPECT_EQ(line, "short" + std::string(595, ' ') + ",05.03.1999\r\n");
+    line.clear();
+    t.Next();
+    layout.AppendRecordLine(line);
+    EXPECT_EQ(line, std::string(500, 'z') + std::string(100, ' ') + ",17.11.1998\r\n");
+    line = "kept:";
+    t.Next();
+    layout.AppendRecordLine(line);
+    EXPECT_EQ(line, "kept:again" + std::string(595, ' ') + "," + std::string(10, ' ') + "\r\n");
+}

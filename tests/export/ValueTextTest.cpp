@@ -1,4 +1,5 @@
 #include "FakeTable.h"
+#include "export/CsvValueText.h"
 #include "export/PaddedLayout.h"
 #include "export/ValueText.h"
 
@@ -8,10 +9,48 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <charconv>
 #include <limits>
+#include <vector>
 
 using namespace dorvek;
 using namespace dorvek::test;
+
+TEST(AppendInteger, EveryLengthAndBothEnds) {
+    struct Case {
+        std::int64_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"}, {7, "7"}, {10, "10"}, {99, "99"}, {100, "100"}, {-1, "-1"}, {-10, "-10"}, {-100, "-100"},
+        {12345, "12345"}, {-32768, "-32768"}, {65535, "65535"}, {1000000000, "1000000000"},
+        {2147483647, "2147483647"}, {-2147483648LL, "-2147483648"}, {4294967295LL, "4294967295"},
+        {4294967296LL, "4294967296"}, {-4294967296LL, "-4294967296"},
+        {9223372036854775807LL, "9223372036854775807"}, {-9223372036854775807LL - 1, "-9223372036854775808"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "x";
+        AppendInteger(out, c.value);
+        EXPECT_EQ(out, std::string("x") + c.text);
+    }
+    // Every count of digits from 1 to 18, at both ends and in between, both signs.
+    std::int64_t power = 10;
+    for (int digits = 2; digits <= 18; ++digits, power *= 10) {
+        const std::string nines(static_cast<std::size_t>(digits - 1), '9');
+        const std::string zeros(static_cast<std::size_t>(digits - 1), '0');
+        const std::pair<std::int64_t, std::string> around[] = {
+            {power - 1, nines}, {power, "1" + zeros}, {power + 1, "1" + zeros.substr(1) + "1"},
+            {power * 5 + power / 2, "55" + zeros.substr(1)}};
+        for (const auto& [value, text] : around) {
+            std::string out;
+            AppendInteger(out, value);
+            EXPECT_EQ(out, text);
+            out.clear();
+            AppendInteger(out, -value);
+            EXPECT_EQ(out, "-" + text);
+        }
+    }
+}
 
 TEST(FloatToText, GeneralFormatWithFifteenDigits) {
     struct Case {
@@ -64,6 +103,12 @@ TEST(FloatToText, UsesTheDecimalSeparator) {
     EXPECT_EQ(FloatToText(-0.000123456789012345, s), "-0" + sep + "000123456789012345");
     EXPECT_EQ(FloatToText(-1.5e-300, s), "-1" + sep + "5E-300");
     EXPECT_EQ(FloatToText(-123456789012345.0, s), "-123456789012345");
+    EXPECT_EQ(FloatToText(-123456789.125, s), "-123456789" + sep + "125");
+    s.DecimalSeparator = "<>";
+    EXPECT_EQ(FloatToText(-1234567.25, s), "-1234567<>25");
+    EXPECT_EQ(FloatToText(0.0001, s), "0<>0001");
+    EXPECT_EQ(FloatToText(1.5e20, s), "1<>5E20");
+    EXPECT_EQ(FloatToText(12, s), "12");
     s.DecimalSeparator = "";
     EXPECT_EQ(FloatToText(3.5, s), "35");
 }
@@ -157,6 +202,37 @@ TEST(FormatDateTime, TwelveHourClockWithEveryMarker) {
     for (const Case& c : cases) EXPECT_EQ(FormatDateTime(c.pattern, c.value, s), c.text) << c.pattern;
 }
 
+// c is the short date and then, when the hour, minute or second is not 0, a
+// space and the long time. Text written after c stands outside that, also
+// when the long time pattern itself ends in text.
+TEST(FormatDateTime, TextAfterCIsShownAtMidnightToo) {
+    struct Case {
+        double value;
+        const char* longTime;
+        const char* pattern;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kDay, "hh:nn 'h'", "c'x'", "05.03.2026x"},
+        {kValue, "hh:nn 'h'", "c'x'", "05.03.2026 14:07 hx"},
+        {kDay + Time(0, 0, 1), "hh:nn 'h'", "c'x'", "05.03.2026 00:00 hx"},
+        {kDay, "hh:nn 'h'", "c x", "05.03.2026 x"},
+        {kDay, "hh:nn 'h'", "'<'c'>'", "<05.03.2026>"},
+        {kDay, "hh:nn 'h'", "c c", "05.03.2026 05.03.2026"},
+        {kValue, "hh:nn 'h'", "c c", "05.03.2026 14:07 h 05.03.2026 14:07 h"},
+        {kDay, "", "c'x'", "05.03.2026x"},
+        {kValue, "", "c'x'", "05.03.2026 x"},
+        {kDay, "'at' hh", "c", "05.03.2026"},
+        {kValue, "'at' hh", "c", "05.03.2026 at 14"},
+    };
+    TFormatSettings s = PatternSettings();
+    s.TimeSeparator = ":";
+    for (const Case& c : cases) {
+        s.LongTimeFormat = c.longTime;
+        EXPECT_EQ(FormatDateTime(c.pattern, c.value, s), c.text) << c.pattern << " with " << c.longTime;
+    }
+}
+
 TEST(FormatDateTime, NestsTwoLevelsAtMost) {
     TFormatSettings s = PatternSettings();
     s.ShortDateFormat = "dd ddddd c t|";
@@ -204,6 +280,52 @@ TEST(FormatDateTime, DatesAroundTheRange) {
     EXPECT_EQ(FormatDateTime("yyyy", 2958466, s), "");
     EXPECT_EQ(FormatDateTime("yyyy", std::nan(""), s), "");
     EXPECT_EQ(FormatDateTime("yyyy", 1e300, s), "");
+}
+
+// Every day from 1 January 1 to 31 December 9999, counted along by the rules
+// of the calendar: month lengths, leap years (every fourth, not every
+// hundredth, every 400th) and the weekday (1 January 1 is a Monday). Through
+// a pattern of numbers (the short way), one with names (the interpreter) and
+// the csv date.
+TEST(FormatDateTime, EveryDayOfTheCalendar) {
+    TFormatSettings s = PatternSettings();
+    const TDatePattern numbers("yyyy/mm/dd", s), names("ddd d mmm yyyy", s);
+    ASSERT_TRUE(numbers.TakesShortWay());
+    ASSERT_FALSE(names.TakesShortWay());
+    const char* const weekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int year = 1, month = 1, day = 1, weekday = 1;
+    std::string text, csv;
+    for (int value = -693593; value <= 2958465; ++value) {
+        const char date[] = {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+                             char('0' + year % 10), '-', char('0' + month / 10), char('0' + month % 10), '-',
+                             char('0' + day / 10), char('0' + day % 10)};
+        const std::string_view expected(date, sizeof date);
+        text.clear();
+        numbers.Append(text, value);
+        ASSERT_EQ(text, expected) << value;
+        csv.clear();
+        AppendCsvDate(csv, value + 693594);
+        ASSERT_EQ(csv, expected) << value;
+        if (day == 1 || value % 97 == 0) { // every month's first day, and a sample
+            text.clear();
+            names.Append(text, value);
+            ASSERT_EQ(text, std::string(weekdays[weekday]) + " " + std::to_string(day) + " " + months[month - 1] +
+                                " " + std::string(expected.substr(0, 4)))
+                << value;
+        }
+        const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+        const int length[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        weekday = (weekday + 1) % 7;
+        if (++day > length[month - 1]) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+    EXPECT_EQ(year, 10000);
 }
 
 TEST(ValueText, EveryExportableType) {
@@ -277,11 +399,20 @@ TEST(FloatToText, AgreesWithTheEighteenDigitRuleEverywhere) {
     auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
     for (int i = 0; i < 250000; ++i) {
         double v;
-        switch (i % 5) {
+        switch (i % 6) {
         case 0: { std::uint64_t bits = next(); std::memcpy(&v, &bits, 8); break; } // any bit pattern
         case 1: v = static_cast<double>(static_cast<std::int64_t>(next() >> 20)) / 100; break; // money-like
         case 2: v = static_cast<double>(static_cast<std::int32_t>(next() >> 32)) / 4096; break;
         case 3: v = std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 200) - 150); break;
+        case 4: { // exactly halfway between two 18-digit numbers: odd j / 2^k from 10^(18-k) on
+                  // has 19 digits, the last a 5 (k from 5 on keeps j within 53 bits)
+            const int k = 5 + static_cast<int>(next() % 20);
+            const double low = std::pow(10.0, 18 - k) * std::ldexp(1.0, k);
+            double j = std::floor(low + static_cast<double>(next() % 1000000000000ull) * (low * 8 / 1e12));
+            if (std::fmod(j, 2) == 0) j += 1;
+            v = std::ldexp(j, -k);
+            break;
+        }
         default: // close to halfway between two 15-digit numbers
             v = (static_cast<double>(next() % 900000000000000ull + 100000000000000ull) + 0.5 +
                  (static_cast<double>(next() % 21) - 10) / 100) *
@@ -318,4 +449,104 @@ TEST(ValueFormatter, NullAndTypesWithoutATextGiveNothing) {
     EXPECT_EQ(text(3), "<3/5/99");
     EXPECT_EQ(text(4), std::string("<\x01\x02\0\0", 5)); // always Size bytes
     for (int i = 5; i < t.FieldCount(); ++i) EXPECT_EQ(text(i), "<") << t.Fields(i)->FieldName();
+}
+
+// Patterns of numbers, separators, short texts and markers take a short way;
+// it must give what the general interpreter gives, for every value.
+TEST(FormatDateTime, TheShortWayAgreesWithTheInterpreter) {
+    TFormatSettings c; // the C locale's settings
+    TFormatSettings turkish = c;
+    turkish.ShortDateFormat = "d.mm.yyyy";
+    turkish.LongTimeFormat = "hh:mm:ss";
+    turkish.ShortTimeFormat = "hh:mm";
+    turkish.DateSeparator = ".";
+    turkish.TimeAMString = "\xD6\xD6"; // ÖÖ and ÖS in code page 1254
+    turkish.TimePMString = "\xD6S";
+    turkish.CodePage = 1254;
+    TFormatSettings other = PatternSettings();
+    other.TimeAMString = "vorm."; // longer markers and a date pattern with a long text
+    other.TimePMString = "nachm.";
+    other.ShortDateFormat = "yyyy-mm-dd' (a long literal text)'";
+    TFormatSettings longMarker = c;
+    longMarker.TimeAMString = "ante meridiem";
+    TFormatSettings textAfterTime = c; // a long time that ends in text
+    textAfterTime.LongTimeFormat = "hh:nn 'h'";
+
+    const std::string longText(300, 'x'); // can pass 256 bytes
+    struct Case {
+        const TFormatSettings* settings;
+        const char* pattern;
+        bool shortWay;
+    };
+    const Case cases[] = {
+        {&c, "m/d/yy", true}, {&c, "h:mm:ss AMPM", true}, {&c, "c", true}, {&c, "t", true},
+        {&turkish, "d.mm.yyyy", true}, {&turkish, "hh:mm:ss", true}, {&turkish, "c", true},
+        {&other, "c", true}, {&other, "ddddd tt ampm", true}, {&other, "yyyy/mm/dd hh:nn:ss.'z'", true},
+        {&c, "h:nn am/pm", true}, {&c, "h:nn a/p", true}, {&c, "y yy yyy", true},
+        {&c, "'quoted text longer than eight bytes' d 'and more of it'", true},
+        {&c, "c c", true}, {&c, "c'x'", true}, {&c, "hh'x'mm", true},
+        {&textAfterTime, "c'x'", true}, {&textAfterTime, "c c'x'", true},
+        {&longMarker, "h ampm", false}, {&c, "ddd d", false}, {&c, "mmmm yyyy", false},
+        {&c, longText.c_str(), false},
+    };
+    std::uint64_t state = 4711;
+    auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
+    for (const Case& k : cases) {
+        const TDatePattern pattern(k.pattern, *k.settings);
+        EXPECT_EQ(pattern.TakesShortWay(), k.shortWay) << k.pattern;
+        for (int i = 0; i < 20000; ++i) {
+            double v;
+            switch (i % 4) {
+            case 0: v = static_cast<double>(static_cast<std::int64_t>(next() >> 40) % 3652059 - 693593); break;
+            case 1: v = static_cast<double>(static_cast<std::int64_t>(next() >> 40) % 3652059 - 693593) +
+                        static_cast<double>(next() >> 11) / 9007199254740992.0; break;
+            case 2: v = static_cast<double>(next() % 200000) - 100000 + Time(static_cast<int>(next() % 24), 0, 0) *
+                        static_cast<double>(next() % 2); break; // whole hours and midnights
+            default: v = static_cast<double>(static_cast<std::int64_t>(next() >> 30)) / 1e6 - 3e6; break; // some outside
+            }
+            std::string fast, general;
+            pattern.Append(fast, v);
+            pattern.AppendGeneral(general, v);
+            ASSERT_EQ(fast, general) << k.pattern << " " << std::hexfloat << v;
+        }
+    }
+}
+
+// The shortest text is std::to_chars's, which stays the reference: every kind
+// of value, with the neighbours of powers of ten and of two, where the
+// rounding to fewer digits is closest to failing.
+TEST(ShortestFloat, WritesWhatToCharsWrites) {
+    std::uint64_t state = 2024;
+    auto next = [&] { return state = state * 6364136223846793005ull + 1442695040888963407ull; };
+    std::vector<double> values;
+    for (int i = 0; i < 120000; ++i) {
+        const std::uint64_t bits = next();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v); // any bit pattern
+        values.push_back(std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 100) - 110));
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(next() >> 20)) / 100); // money-like
+        values.push_back(static_cast<double>(static_cast<std::int32_t>(next() >> 32)) / 4096);
+        values.push_back(static_cast<double>(next() >> 11)); // integers below 2^53
+    }
+    for (int e = -6; e <= 17; ++e) {
+        for (int m = 1; m <= 99; ++m) {
+            const double p = m * std::pow(10.0, e);
+            values.push_back(p);
+            values.push_back(std::nextafter(p, 0.0));
+            values.push_back(std::nextafter(p, 1e300));
+        }
+    }
+    for (int e = -20; e <= 55; ++e) {
+        const double p = std::ldexp(1.0, e);
+        values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), 3 * p});
+    }
+    for (double v : {0.0, -0.0, 1e-4, 1e15, 0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3, 123456789012345678.0}) values.push_back(v);
+    for (const double value : values) {
+        for (const double v : {value, -value}) {
+            char expected[64], text[kMaxShortestFloatText];
+            char* end = std::to_chars(expected, expected + sizeof expected, v).ptr;
+            ASSERT_EQ(std::string(text, WriteShortestFloat(text, v)), std::string(expected, end)) << std::hexfloat << v;
+        }
+    }
 }
