@@ -64,10 +64,22 @@ void TPaddedLayout::Begin(const TDataSet& table) {
         const size_t width = static_cast<size_t>(field->DisplayWidth());
         const size_t blank =
             field->DataType() == ftBytes ? std::max(width, static_cast<size_t>(std::max(0, field->Size()))) : width;
-        columns_.push_back({field, TValueFormatter::WriterFor(field->DataType()), width, blank});
-        room += std::max(values_.Room(*field), blank) + 8 + 1;
+        const size_t cell = std::max(values_.Room(*field), blank);
+        columns_.push_back({field, TValueFormatter::WriterFor(field->DataType()), width, blank, cell,
+                            field->DataType() == ftString});
+        room += cell + 8 + 1;
     }
+    room_ = room;
     buffer_.resize(room);
+}
+
+// A converted string can be longer than its field's size (two bytes for one
+// in a double-byte code page): the line gets the room it needs, never cut.
+char* TPaddedLayout::Widen(char* p, size_t more) {
+    const size_t at = static_cast<size_t>(p - buffer_.data());
+    extra_ += more;
+    if (room_ + extra_ > buffer_.size()) buffer_.resize(room_ + extra_);
+    return buffer_.data() + at;
 }
 
 // Cells joined by single commas: every cell holds at least one byte.
@@ -84,13 +96,23 @@ bool TPaddedLayout::AppendHeaderLine(std::string& line) {
 
 // As AppendValueCell for every cell, in a buffer with room for every cell.
 void TPaddedLayout::AppendRecordLine(std::string& line) {
-    char* const start = buffer_.data();
-    char* p = start;
+    extra_ = 0;
+    char* p = buffer_.data();
     bool first = true;
     for (const Column& c : columns_) {
         if (!first) *p++ = ',';
         first = false;
-        char* end = c.write(values_, p, *c.field);
+        char* end = p;
+        if (c.text) {
+            std::string_view text;
+            if (c.field->GetBytes(text)) {
+                if (text.size() > c.room) p = Widen(p, text.size() - c.room);
+                std::memcpy(p, text.data(), text.size());
+                end = p + text.size();
+            }
+        } else {
+            end = c.write(values_, p, *c.field);
+        }
         // Spaces eight at a time: the room holds 8 more. A cell without text
         // is blank (AppendValueText).
         char* const full = p + (end == p ? c.blank : c.width);
@@ -101,7 +123,7 @@ void TPaddedLayout::AppendRecordLine(std::string& line) {
         p = end;
     }
     p = std::copy(kLineEnd.begin(), kLineEnd.end(), p);
-    line.append(start, static_cast<std::size_t>(p - start));
+    line.append(buffer_.data(), static_cast<std::size_t>(p - buffer_.data()));
 }
 
 std::string HeaderCell(const TDataSet& table, std::string_view name) {

@@ -57,11 +57,17 @@ private:
         TValueFormatter::TWriter write;
         std::size_t width;
         std::size_t blank; // a blank cell's width: a null bytes field's cell holds Size spaces
+        std::size_t room;  // the usual room of its text in the line buffer
+        bool text;         // a string: written here, since its converted text has no fixed bound
     };
+
+    char* Widen(char* p, std::size_t more);
 
     TValueFormatter values_;
     std::vector<Column> columns_;
     std::vector<char> buffer_; // a record line is put together here
+    std::size_t room_ = 0;     // every cell's usual room, 8 more and a comma, and the line end
+    std::size_t extra_ = 0;    // what this line's long strings need beyond it
 };
 
 } // namespace dorvek

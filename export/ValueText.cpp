@@ -34,13 +34,7 @@ TValueFormatter::TValueFormatter(const TFormatSettings& settings)
 
 template <TFieldType Type>
 char* TValueFormatter::WriteValue(const TValueFormatter& values, char* out, const TField& field) {
-    if constexpr (Type == ftString) {
-        std::string_view text;
-        if (!field.GetBytes(text)) return out; // it ends before a zero byte
-        text = text.substr(0, static_cast<std::size_t>(std::max(0, field.Size())));
-        std::memcpy(out, text.data(), text.size());
-        return out + text.size();
-    } else if constexpr (Type == ftSmallint || Type == ftWord || Type == ftInteger || Type == ftAutoInc) {
+    if constexpr (Type == ftSmallint || Type == ftWord || Type == ftInteger || Type == ftAutoInc) {
         std::int32_t value;
         if (!field.GetInteger(value)) return out;
         if constexpr (Type == ftSmallint) return WriteInteger(out, static_cast<std::int16_t>(value));
@@ -74,7 +68,7 @@ char* TValueFormatter::WriteValue(const TValueFormatter& values, char* out, cons
 
 TValueFormatter::TWriter TValueFormatter::WriterFor(TFieldType type) {
     switch (type) {
-    case ftString: return &WriteValue<ftString>;
+    case ftString: return nullptr;
     case ftSmallint: return &WriteValue<ftSmallint>;
     case ftWord: return &WriteValue<ftWord>;
     case ftInteger: return &WriteValue<ftInteger>;
@@ -90,11 +84,18 @@ TValueFormatter::TWriter TValueFormatter::WriterFor(TFieldType type) {
 
 std::size_t TValueFormatter::Room(const TField& field) const {
     const TFieldType type = field.DataType();
+    // A string's converted text is usually at most Size bytes, but can be
+    // longer (two bytes for one in a double-byte code page).
     if (type == ftString || type == ftBytes) return static_cast<std::size_t>(std::max(0, field.Size()));
     return bounded_;
 }
 
 void TValueFormatter::Append(std::string& out, const TField& field) const {
+    if (field.DataType() == ftString) {
+        std::string_view text; // it ends before a zero byte
+        if (field.GetBytes(text)) out.append(text);
+        return;
+    }
     const std::size_t at = out.size();
     out.resize(at + Room(field));
     char* const start = out.data() + at;

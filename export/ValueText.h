@@ -36,11 +36,13 @@ public:
 
     // The same text for the fields of one type, chosen once for a column:
     // written at out, which has room for Room(field) bytes; returns its end.
+    // Strings have none (nullptr): their converted text has no fixed bound,
+    // and GetBytes gives it whole.
     using TWriter = char* (*)(const TValueFormatter& values, char* out, const TField& field);
     static TWriter WriterFor(TFieldType type);
-    // A string's text is at most Size bytes, a bytes field's exactly Size;
-    // every other text fits in kMaxBoundedValueText, or the room of a float
-    // text with a long decimal separator.
+    // A bytes field's text is exactly Size bytes; every other text but a
+    // string's fits in kMaxBoundedValueText, or the room of a float text with
+    // a long decimal separator. For a string, the room it usually needs: Size.
     std::size_t Room(const TField& field) const;
 
     const TFormatSettings& Settings() const { return settings_; }

@@ -154,3 +154,29 @@ TEST(TableExport, AHeaderCountBeyondAnyIntWritesEveryRecord) {
                                         std::to_string(count) + " records, but its blocks hold 5");
     }
 }
+
+// Into a double-byte code page a converted string can take twice its field's
+// size: its cell keeps all of it, like any text longer than its width.
+TEST(TableExport, AStringLongerOnceConvertedIsKeptWhole) {
+    TempDir dir;
+    {
+        ParadoxWriter w(dir / "wide.db", Level::V7, 2, 1252);
+        w.AddField('A', 4, "NAME");
+        w.AddField('S', "N");
+        w.AddRecord({"\xE9\xE9\xE9\xE9", 1}); // four e acute, A8 A6 each in code page 936
+        w.AddRecord({"ab", 2});
+        w.AddRecord({"x\xE9", 3});
+        w.Finish();
+    }
+    TTable t;
+    t.DatabaseName = dir.path().string() + "/";
+    t.TableName = "wide.db";
+    t.Options.TargetCodePage = 936;
+    TNoCursor screen;
+    QuietGauge bar;
+    ASSERT_TRUE(ExportTable(t, dir / "wide.csv", bar, screen, TFormatSettings()));
+    EXPECT_EQ(ReadFile(dir / "wide.csv"), Dots("NAME,N·········\r\n"
+                                               "\xA8\xA6\xA8\xA6\xA8\xA6\xA8\xA6,1·········\r\n"
+                                               "ab··,2·········\r\n"
+                                               "x\xA8\xA6·,3·········\r\n"));
+}

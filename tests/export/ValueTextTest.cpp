@@ -355,7 +355,9 @@ TEST(ValueText, EveryExportableType) {
     EXPECT_EQ(text(9), std::string("\0\x01,\n", 4));
     EXPECT_EQ(text(10), "");
     t.Next();
-    EXPECT_EQ(text(0), "toolo"); // at most Size bytes
+    // The table source's text whole: the source cuts the stored bytes at
+    // Size, and their conversion may make them longer.
+    EXPECT_EQ(text(0), "toolong");
     EXPECT_EQ(text(1), "0");
     EXPECT_EQ(text(7), "12:00:00 am");
     EXPECT_EQ(text(8), "3/5/99"); // midnight: the date alone
