@@ -306,8 +306,10 @@ TResult MeasureMode(const TMode& mode, const TPrograms& p, const std::string& ta
     std::vector<Measured> cli, floor;
     for (int run = 0; run < runs; ++run) {
         // Each run creates its file anew, as a user's first run would; the
-        // old one goes outside the timing.
+        // old one goes outside the timing. The dirty pages of the run before
+        // go to the disk first, so that no side pays for the other's.
         fs::remove(output);
+        ::sync();
         Measured c = RunProgram(cliArgs, mode.env);
         if (c.status == 2 && mode.optional) {
             std::printf("  atlandı: dorvek-cli bu seçenekleri henüz tanımıyor:\n  %s", c.out.c_str());
@@ -317,6 +319,7 @@ TResult MeasureMode(const TMode& mode, const TPrograms& p, const std::string& ta
         if (c.status != 0) Failed(cliArgs, c);
         cli.push_back(c);
         fs::remove(floorOutput);
+        ::sync();
         Measured f = RunProgram(floorArgs, mode.env);
         if (f.status != 0) Failed(floorArgs, f);
         floor.push_back(f);
