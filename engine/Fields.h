@@ -100,8 +100,9 @@ public:
 
     // The value of the type's accessor and whether there is one, in one call
     // (IsNull and the accessor would each read the record): false for a null
-    // value, which leaves value as it was. GetBytes of an ftString field ends
-    // before its first zero byte, whatever AsBytes holds.
+    // value, which leaves value as it was. GetBytes of a text (ftString,
+    // ftMemo, ftFmtMemo) ends before its first zero byte, whatever AsBytes
+    // holds.
     virtual bool GetInteger(std::int32_t& value) const {
         if (IsNull()) return false;
         value = AsInteger();
@@ -120,7 +121,8 @@ public:
     virtual bool GetBytes(std::string_view& value) const {
         if (IsNull()) return false;
         value = AsBytes();
-        if (dataType_ == ftString) value = value.substr(0, value.find('\0'));
+        if (dataType_ == ftString || dataType_ == ftMemo || dataType_ == ftFmtMemo)
+            value = value.substr(0, value.find('\0'));
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include "Calendar.h"
 #include "DigitPairs.h"
 #include "ValueText.h"
+#include "engine/ParadoxFormat.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,15 +12,8 @@
 
 namespace dorvek {
 
-namespace {
-
-constexpr std::int32_t kLastDay = 3652059; // 9999-12-31
-constexpr std::int32_t kMsPerDay = 86400000;
-
-// Text up to its first zero byte.
-std::string_view UpToZero(std::string_view text) { return text.substr(0, text.find('\0')); }
-
-} // namespace
+using paradox::kLastDay;
+using paradox::kMsPerDay;
 
 void AppendCsvInteger(std::string& out, std::int64_t value) {
     char text[kMaxIntegerText];
@@ -167,10 +161,9 @@ bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
     case ftString:
     case ftMemo:
     case ftFmtMemo: {
-        std::string_view text;
+        std::string_view text; // up to its first zero byte
         if (!field.GetBytes(text)) return false;
         // Paradox has no empty text apart from blank.
-        text = UpToZero(text);
         if (text.empty()) return false;
         out.append(text);
         return true;
