@@ -5,6 +5,7 @@
 #include "StandardStreams.h"
 #include "engine/ByteSource.h"
 #include "engine/CodePage.h"
+#include "engine/DataSet.h"
 #include "engine/FieldTypes.h"
 #include "engine/ParadoxReader.h"
 #include "export/DisplayName.h"
@@ -46,14 +47,6 @@ struct TTableInfo {
     int PrimaryKeyFields;
     std::vector<TFieldInfo> Fields;
 };
-
-const char* Level(int versionByte) {
-    if (versionByte <= 3) return "3.0";
-    if (versionByte == 4) return "3.5";
-    if (versionByte <= 9) return "4.x";
-    if (versionByte <= 11) return "5.x";
-    return "7.x";
-}
 
 // Where a code page came from: the JSON key's value and the words for people.
 struct TSourceName {
@@ -120,7 +113,7 @@ std::string HumanText(const TTableInfo& t) {
     const char* charset = CodePageCharset(t.CodePage);
     const std::pair<std::string, std::string> lines[] = {
         {"Tablo", DisplayName(t.File)},
-        {"Düzey", std::string(Level(t.VersionByte)) + " (sürüm baytı " + std::to_string(t.VersionByte) + ")"},
+        {"Düzey", std::string(TableLevel(t.VersionByte)) + " (sürüm baytı " + std::to_string(t.VersionByte) + ")"},
         {"Dizinli", t.Indexed ? "evet (birincil dizini var)" : "hayır"},
         {"Blok boyu", std::to_string(t.BlockSize) + " bayt"},
         {"Kayıt sayısı", std::to_string(t.Records) + " (başlığa göre)"},
@@ -240,7 +233,7 @@ std::string JsonText(const TTableInfo& t, const std::string& indent) {
     auto boolean = [](bool b) { return b ? "true" : "false"; };
     std::string out = indent + "{\n";
     out += in + "\"file\": " + JsonString(t.File) + ",\n";
-    out += in + "\"level\": \"" + Level(t.VersionByte) + "\",\n";
+    out += in + "\"level\": \"" + TableLevel(t.VersionByte) + "\",\n";
     out += in + "\"version_byte\": " + std::to_string(t.VersionByte) + ",\n";
     out += in + "\"indexed\": " + boolean(t.Indexed) + ",\n";
     out += in + "\"block_size\": " + std::to_string(t.BlockSize) + ",\n";

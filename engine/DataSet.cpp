@@ -6,6 +6,14 @@
 
 namespace dorvek {
 
+const char* TableLevel(int versionByte) {
+    if (versionByte <= 3) return "3.0";
+    if (versionByte == 4) return "3.5";
+    if (versionByte <= 9) return "4.x";
+    if (versionByte <= 11) return "5.x";
+    return "7.x";
+}
+
 TField* TDataSet::FieldByName(std::string_view name) const {
     if (TField* field = FindField(name)) return field;
     throw EDatabaseError("Field '" + std::string(name) + "' not found");

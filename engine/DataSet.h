@@ -3,10 +3,30 @@
 
 #include "CodePage.h"
 #include "Fields.h"
+#include "OpenOptions.h"
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace dorvek {
+
+// What an output may tell of a table beside its records, as its header
+// says. A table source that is no Paradox table has none.
+struct TTableFacts {
+    int VersionByte = 0;         // 3 = 3.0 ... 12 = 7.x
+    bool Indexed = false;        // a keyed table (file type 0)
+    int BlockSize = 0;           // bytes
+    std::uint32_t HeaderRecords = 0;
+    int PrimaryKeyFields = 0;    // the first fields of the field list (0: none)
+    int CodePage = 0;            // what the text is read in
+    TCodePageSource CodePageSource = TCodePageSource::Header;
+    std::string LanguageDriver;  // as stored, in the table's code page; empty: none
+    bool Encrypted = false;
+};
+
+// "3.0", "3.5", "4.x", "5.x" or "7.x" for a header's version byte.
+const char* TableLevel(int versionByte);
 
 class TDataSet {
 public:
@@ -43,6 +63,9 @@ public:
     // What the conversion of names and text into the character set they are
     // delivered in could not carry, since the last Open (see TConversionCounts).
     virtual TConversionCounts ConversionCounts() const { return {}; }
+
+    // The open table's facts; nullptr when closed or when it has none.
+    virtual const TTableFacts* Facts() const { return nullptr; }
 };
 
 } // namespace dorvek

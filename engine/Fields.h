@@ -34,6 +34,18 @@ enum TFieldType : int {
     ftCursor,      // 22
 };
 
+// What a typed output needs to know of a column beside its values: the
+// facts of the Paradox column it reads. A table source that is no Paradox
+// table (a test's fake) leaves them as they are.
+struct TFieldFacts {
+    char Letter = 0;           // the type as Paradox shows it ('A', '#', '$' ...); 0: unknown
+    std::string_view TypeName; // "Alpha", "Money", "Formatted memo" ...; empty: unknown
+    int StoredSize = 0;        // the descriptor's size byte as stored (the scale of a BCD column)
+    int Precision = 0;         // BCD: the digits it holds, 32; 0 for the other types
+    int Scale = 0;             // BCD: the digits after the point; 0 for the other types
+    bool Key = false;          // one of the first fields that make up the primary key
+};
+
 // Days since 30 December 1899 plus the fraction of the day. Before that day the
 // whole part is negative and the fraction still counts forward from midnight
 // (-1.25 is 29 December 1899, 06:00).
@@ -74,6 +86,9 @@ public:
     TFieldType DataType() const { return dataType_; }
     // Declared size of string and bytes fields; 0 for the others.
     int Size() const { return size_; }
+
+    const TFieldFacts& Facts() const { return facts_; }
+    void SetFacts(const TFieldFacts& facts) { facts_ = facts; }
 
     // Size for strings, 10 for every other type; never below 1.
     int DisplayWidth() const {
@@ -130,6 +145,7 @@ private:
     std::string fieldName_;
     TFieldType dataType_;
     int size_;
+    TFieldFacts facts_;
 };
 
 } // namespace dorvek

@@ -34,6 +34,7 @@ enum FieldCode : std::uint8_t {
 
 inline constexpr int kBcdWidth = 17;
 inline constexpr int kBcdMaxScale = 32;
+inline constexpr int kBcdDigits = 32; // every BCD value holds 32 digits, the scale's among them
 // Day numbers count from 0001-01-01 = 1; 1899-12-30 is the zero of TDateTime.
 inline constexpr std::int32_t kDayOfDateTimeZero = 693594;
 inline constexpr std::int32_t kLastDay = 3652059; // 9999-12-31

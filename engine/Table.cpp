@@ -3,6 +3,7 @@
 #include "EngineApi.h"
 #include "Exceptions.h"
 #include "FieldTypes.h"
+#include "ParadoxFormat.h"
 #include "crypto/Crypto.h"
 #include "crypto/PasswordCheck.h"
 
@@ -76,6 +77,9 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
     countedRecords_ = -1;
     if (reader_->HeaderRecordCount() > static_cast<std::uint32_t>(INT_MAX))
         countedRecords_ = static_cast<int>(std::min<std::uint64_t>(reader_->CountChainRecords(), INT_MAX));
+    const TParadoxReader& r = *reader_;
+    facts_ = {r.Version(),      r.FileType() == 0,        r.BlockSize(), r.HeaderRecordCount(), r.PrimaryKeyFields(),
+              r.CodePage(),     r.CodePageSource(),       r.SortOrderName(), r.KeyWord() != 0};
     try {
         MakeFields();
         First();
@@ -92,7 +96,9 @@ void TTable::MakeFields() {
     // names are never given back, so every number up to it stays taken.
     std::unordered_set<std::string> taken;
     std::unordered_map<std::string, int> lastSuffix;
-    for (const TParadoxField& column : reader_->Fields()) {
+    const std::vector<TParadoxField>& columns = reader_->Fields();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const TParadoxField& column = columns[i];
         // The reader has checked every code; a text column of length 0 holds nothing to show.
         const TFieldTypeInfo& type = *FindFieldType(column.code);
         if (column.width == 0) continue;
@@ -106,6 +112,9 @@ void TTable::MakeFields() {
             name += "_" + std::to_string(n);
         }
         fields_.push_back(type.Make(context_, column, std::move(name), type.DataType));
+        const bool bcd = type.SizeRule == TSizeRule::Scale;
+        fields_.back()->SetFacts({type.Letter, type.Name, column.size, bcd ? paradox::kBcdDigits : 0, bcd ? column.size : 0,
+                                  i < static_cast<std::size_t>(reader_->PrimaryKeyFields())});
     }
 }
 

@@ -63,6 +63,8 @@ public:
         return converter_ ? converter_->Counts() : closedCounts_;
     }
 
+    const TTableFacts* Facts() const override { return reader_ ? &facts_ : nullptr; }
+
     // The open table's reader (level, code page and where it came from ...);
     // nullptr when closed.
     const TParadoxReader* Reader() const { return reader_.get(); }
@@ -93,6 +95,7 @@ private:
     std::unique_ptr<TLazyBlobFile> blobFile_;
     std::shared_ptr<const TCaseFolding> folding_;
     TFieldContext context_; // the fields' view of the current record
+    TTableFacts facts_;     // of the open table
     bool eof_ = true;
     int recNo_ = 0;
     int disabled_ = 0;

@@ -34,6 +34,19 @@ void WriteTable(TDataSet& table, TLineLayout& layout, TTextWriter& out, TCustomG
     }
 }
 
+void WriteTable(const TSinkTable& table, TRecordSink& sink, TCustomGauge& bar, TTableNotes& notes) {
+    TDataSet& data = *table.Data;
+    sink.BeginTable(table);
+    while (!data.Eof()) {
+        sink.Record();
+        ++notes.Records;
+        data.Next();
+        bar.SetProgress(data.RecNo());
+    }
+    notes.Conversion = data.ConversionCounts();
+    sink.EndTable(notes);
+}
+
 bool ExportTable(TDataSet& table, std::string fileName, TLineLayout& layout, TCustomGauge& bar,
                  TScreenCursor& screen, TExportFailure* failure) {
     if (failure) *failure = TExportFailure{};

@@ -6,6 +6,7 @@
 #include "FormatSettings.h"
 #include "Gauge.h"
 #include "LineLayout.h"
+#include "RecordSink.h"
 #include "TargetFile.h"
 #include "TextWriter.h"
 #include "engine/DataSet.h"
@@ -23,6 +24,13 @@ namespace dorvek {
 // finished before it (lines before the first record may still wait in its
 // buffer for Close), and nothing of the line it broke off.
 void WriteTable(TDataSet& table, TLineLayout& layout, TTextWriter& out, TCustomGauge& bar);
+
+// The same through a record sink: BeginTable, one Record per record from the
+// current one to the end, then EndTable with notes (the records taken and the
+// table source's conversion counts filled in). The gauge shows the table's
+// current record number after each record. The caller runs BeginRun, EndRun
+// and Abort.
+void WriteTable(const TSinkTable& table, TRecordSink& sink, TCustomGauge& bar, TTableNotes& notes);
 
 // Opens the table (a failure there is swallowed: false, nothing touched),
 // then creates the target file (".Csv" added to a name without extension,
