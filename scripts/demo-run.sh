@@ -3,12 +3,12 @@
 # table in the open dialog, a new name in the save dialog; then a run whose table
 # does not exist. Saves the window after the first run and the error box of the
 # second (default docs/screenshot-after-run.png and docs/screenshot-error.png).
-# Needs xvfb, xdotool and imagemagick (make deps) and the fixtures beside the repo.
+# Needs xvfb, xdotool and imagemagick (make deps) and the fixture tables in tests/fixtures/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 after=${1:-docs/screenshot-after-run.png}
 error=${2:-docs/screenshot-error.png}
-table=${TABLE:-$(cd .. && pwd)/shared/fixtures/paradox/CUSTOMER.DB}
+table=${TABLE:-$(pwd)/tests/fixtures/paradox/CUSTOMER.DB}
 bin=${DORVEK:-build/dorvek}
 work=$(mktemp -d)
 mkdir -m 700 "$work/runtime"
