@@ -7,6 +7,7 @@
 #include "LineLayout.h"
 #include "engine/CodePage.h"
 #include "engine/DataSet.h"
+#include "engine/TypedValue.h"
 
 #include <cstdint>
 #include <string>
@@ -77,14 +78,16 @@ private:
     template <typename TCell>
     void AppendLine(std::string& line, TCell appendCell) const;
 
+    struct Cell;
     TCsvOptions options_;
     bool special_[256] = {}; // bytes that make a cell quoted
     std::uint64_t specialWords_[4] = {}; // each of them eight times
+    // The kinds of text that may hold a byte that makes a cell quoted.
+    bool mayNeedQuotes_[kCsvTextKinds] = {};
     const TDataSet* table_ = nullptr;
     struct Column {
         const TField* field;
-        bool mayNeedQuotes; // its texts may hold a byte that makes a cell quoted
-        bool gathered;      // short texts that never need quotes (WriteShortCsvValue)
+        TValueVisit<Cell> visit;
     };
     std::vector<Column> columns_;
 };
