@@ -14,6 +14,16 @@ const char* TableLevel(int versionByte) {
     return "7.x";
 }
 
+const std::string& TDataSet::CountWarning() const {
+    static const std::string none;
+    return none;
+}
+
+const TSalvageReport& TDataSet::SalvageReport() const {
+    static const TSalvageReport none;
+    return none;
+}
+
 TField* TDataSet::FieldByName(std::string_view name) const {
     if (TField* field = FindField(name)) return field;
     throw EDatabaseError("Field '" + std::string(name) + "' not found");

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "Fields.h"
 #include "OpenOptions.h"
+#include "SalvageReport.h"
 
 #include <cstdint>
 #include <string>
@@ -66,6 +67,11 @@ public:
 
     // The open table's facts; nullptr when closed or when it has none.
     virtual const TTableFacts* Facts() const { return nullptr; }
+
+    // After a walk to the end, and kept after Close: what a table that knows
+    // its damage found (see TTable). Empty for a table source that does not.
+    virtual const std::string& CountWarning() const;
+    virtual const TSalvageReport& SalvageReport() const;
 };
 
 } // namespace dorvek

@@ -75,12 +75,12 @@ public:
     // Set when a walk to the end found another number of records than the
     // header counts (a damaged table may have lost some); kept after Close,
     // cleared by the next Open. Empty when the counts agree.
-    const std::string& CountWarning() const { return countWarning_; }
+    const std::string& CountWarning() const override { return countWarning_; }
     // With Options.Damage = TDamage::Salvage, what the walk since the last
     // First passed by and which values it could not read; kept after Close,
     // cleared by the next Open. Without salvage the walk stops at the first
     // damage instead, and the report only counts the records read.
-    const TSalvageReport& SalvageReport() const { return reader_ ? reader_->SalvageReport() : salvage_; }
+    const TSalvageReport& SalvageReport() const override { return reader_ ? reader_->SalvageReport() : salvage_; }
 
 private:
     // The table's .MB file, not yet opened, for the table's key word.

@@ -57,6 +57,10 @@ public:
     // Takes back what the run made; the target stays as it was. Safe at any
     // point, also before BeginRun and twice.
     virtual void Abort() noexcept {}
+
+    // The file that a hard stop must remove at once while the run is under
+    // way (a temporary target); empty when there is none.
+    virtual std::string PendingFile() const { return {}; }
 };
 
 } // namespace dorvek

@@ -1,0 +1,44 @@
+#pragma once
+// The record sink of the text layouts: a line layout, the text writer its
+// lines go through and the target the writer writes into.
+
+#include "LineLayout.h"
+#include "RecordSink.h"
+#include "TextTarget.h"
+#include "TextWriter.h"
+
+#include <string>
+
+namespace dorvek {
+
+// When the lines leave the process.
+enum class TFlush {
+    EachRecord, // every record line is written and flushed before the next record is read
+};
+
+class TLineSink final : public TRecordSink {
+public:
+    // target: opened in BeginRun and committed in EndRun; nullptr when the
+    // caller has opened out and closes it itself.
+    TLineSink(TLineLayout& layout, TTextWriter& out, TTextTarget* target, TFlush flush = TFlush::EachRecord)
+        : layout_(layout), out_(out), target_(target), flush_(flush) {}
+
+    void BeginRun() override;
+    // What the layout puts before the first line and the header line: they
+    // may still wait in the writer's buffer when the first record is read.
+    void BeginTable(const TSinkTable& table) override;
+    void Record() override;
+    void EndTable(TTableNotes&) override {}
+    void EndRun() override;
+    void Abort() noexcept override;
+    std::string PendingFile() const override { return target_ ? target_->PendingFile() : std::string(); }
+
+private:
+    TLineLayout& layout_;
+    TTextWriter& out_;
+    TTextTarget* target_;
+    TFlush flush_;
+    std::string line_;
+};
+
+} // namespace dorvek
