@@ -41,12 +41,11 @@ std::string TargetWithExtension(const TOptions& options, const std::string& targ
     return target + TargetExtension(options);
 }
 
-std::string ReplacementWarning(const TLineLayout& layout, const std::string& shownSource) {
-    const auto* csv = dynamic_cast<const TCsvLayout*>(&layout);
-    if (csv == nullptr) return {};
-    const TConversionCounts counts = csv->Replacements();
-    if (!counts.Any()) return {};
-    const std::string& encoding = csv->Options().Encoding;
+std::string ReplacementWarning(const TOptions& options, const TConversionCounts& counts,
+                               const std::string& shownSource) {
+    // The padded layout's "?" are its standard behaviour.
+    if (!Csv(options) || !counts.Any()) return {};
+    const std::string& encoding = options.Csv.Encoding;
     std::string text = "Uyarı: " + shownSource + ": ";
     if (counts.Undefined != 0)
         text += "tablonun kod sayfasında tanımsız " + std::to_string(counts.Undefined) + " bayt yerine " +

@@ -33,6 +33,7 @@ std::string TargetWithExtension(const TOptions& options, const std::string& targ
 // The warning for what the csv layout's conversion could not carry, without
 // the program's name; empty when everything was carried (and for the padded
 // layout, whose "?" are its standard behaviour).
-std::string ReplacementWarning(const TLineLayout& layout, const std::string& shownSource);
+std::string ReplacementWarning(const TOptions& options, const TConversionCounts& counts,
+                               const std::string& shownSource);
 
 } // namespace dorvek::cli

@@ -61,9 +61,22 @@ TEST(CliLayouts, TargetExtensions) {
     EXPECT_EQ(TargetExtension(csv), ".csv");
 }
 
-// Before a table has been read nothing was replaced; the padded layout never warns.
-TEST(CliLayouts, NoWarningWithoutReplacements) {
-    const TFormatSettings settings;
-    EXPECT_EQ(ReplacementWarning(*MakeLayout(TOptions{}, settings), "t.db"), "");
-    EXPECT_EQ(ReplacementWarning(*MakeLayout(CsvOptions(), settings), "t.db"), "");
+// The csv layout's one warning for what its conversion could not carry; the
+// padded layout's "?" are its standard behaviour and never warned of.
+TEST(CliLayouts, TheReplacementWarning) {
+    TConversionCounts none, undefined, unmappable, both;
+    undefined.Undefined = 2;
+    unmappable.Unmappable = 3;
+    both.Undefined = 1;
+    both.Unmappable = 2;
+    EXPECT_EQ(ReplacementWarning(TOptions{}, both, "t.db"), "");
+    EXPECT_EQ(ReplacementWarning(CsvOptions(), none, "t.db"), "");
+    EXPECT_EQ(ReplacementWarning(CsvOptions(), undefined, "t.db"),
+              "Uyarı: t.db: tablonun kod sayfasında tanımsız 2 bayt yerine U+FFFD yazıldı.");
+    EXPECT_EQ(ReplacementWarning(CsvOptions("IBM857"), unmappable, "t.db"),
+              "Uyarı: t.db: IBM857 kodlamasında bulunmayan 3 karakter yerine \"?\" yazıldı.");
+    // IBM857 has no replacement character either.
+    EXPECT_EQ(ReplacementWarning(CsvOptions("IBM857"), both, "t.db"),
+              "Uyarı: t.db: tablonun kod sayfasında tanımsız 1 bayt yerine \"?\" yazıldı; IBM857 kodlamasında "
+              "bulunmayan 2 karakter yerine \"?\" yazıldı.");
 }
