@@ -15,8 +15,7 @@
 #include "export/DisplayName.h"
 #include "export/ExportFailure.h"
 #include "export/Conversion.h"
-#include "export/LineSink.h"
-#include "export/TextTarget.h"
+#include "export/OutputFormats.h"
 #include "export/SourceGuard.h"
 
 #include <cerrno>
@@ -106,24 +105,21 @@ public:
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
             return false;
         }
+        const TOutputFormat& format = *options_.Format;
         TOpenOptions open;
         open.SourceCodePage = SourceCodePage;
-        ApplyOutputEncoding(options_, open);
+        format.PrepareOpen(options_.Output, open);
         if (Salvage) open.Damage = TDamage::Salvage;
         passwords_.Prompt().Forget();
         passwords_.Apply(open);
         conversion.AfterOpen = AfterOpen;
 
         const bool toStandardOutput = file == kStandardOutput;
-        const std::unique_ptr<TLineLayout> layout = MakeLayout(options_, locale_.Settings());
-        TTextWriter out;
         // Standard output: no progress bar and no temporary file, the lines go
         // out as they are made.
-        TDescriptorTarget standardOutput(STDOUT_FILENO);
-        std::optional<TWholeFileTarget> whole;
-        if (!toStandardOutput) whole.emplace(file);
-        TTextTarget& target = whole ? static_cast<TTextTarget&>(*whole) : standardOutput;
-        TLineSink sink(*layout, out, &target);
+        const std::unique_ptr<TRecordSink> sink =
+            format.MakeSink({options_.Output, locale_.Settings(), toStandardOutput ? std::string() : file});
+        const bool inPlace = !toStandardOutput && TAtomicTarget(file).InPlace();
         TConsoleGauge bar(shownSource, progress_ && !toStandardOutput);
         // A file appears whole or not at all: until it has taken the target's
         // place, a stop signal ends the run between two records, the temporary
@@ -131,20 +127,20 @@ public:
         // in place there is nothing to take back: the signals keep their usual effect.
         std::optional<TStopSignals> stop;
         std::optional<TSignalGuard> guard;
-        if (whole && !whole->InPlace()) {
+        if (!toStandardOutput && !inPlace) {
             stop.emplace();
             guard.emplace(*stop);
         }
         conversion.Target = toStandardOutput ? std::string() : file;
         conversion.ShownTarget = toStandardOutput ? "standart çıktı" : file;
-        conversion.Sink = &sink;
+        conversion.Sink = sink.get();
         conversion.Gauge = &bar;
         conversion.Guard = guard ? &*guard : nullptr;
 
         const TConversionResult result = ConvertTableFile(conversion, open);
         WipePasswords(open);
         bar.Clear();
-        return Report(result, shownSource, file, whole && whole->InPlace(), stop ? &*stop : nullptr);
+        return Report(result, shownSource, file, inPlace, stop ? &*stop : nullptr);
     }
 
 private:
@@ -186,7 +182,9 @@ private:
             // Everything the blocks hold is written; say so when the header counted otherwise.
             std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", DisplayName(result.CountWarning).c_str());
         }
-        if (const std::string w = ReplacementWarning(options_, result.Notes.Conversion, shownSource); !w.empty())
+        if (const std::string w =
+                ReplacementWarning(*options_.Format, options_.Output, result.Notes.Conversion, shownSource);
+            !w.empty())
             std::fprintf(stderr, "dorvek-cli: %s\n", w.c_str());
         // The file is whole; the program still ends as it was asked to.
         if (stop && stop->Caught() != 0) stop->ExitAsStopped();

@@ -3,19 +3,13 @@
 // nothing and never ends the program: a refusal comes back as the text of a
 // usage error, for the caller to show.
 
-#include "export/CsvLayout.h"
+#include "export/OutputFormats.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace dorvek::cli {
-
-// How the lines of the text are laid out.
-enum class TOutputFormat {
-    Padded, // what the window writes: cells padded to the display width, the locale's texts
-    Csv,    // the standard csv layout: every field, quoted where it must be, the same bytes everywhere
-};
 
 enum class TCommand {
     Convert,  // tables into comma-separated text files
@@ -40,10 +34,11 @@ struct TOptions {
     int CodePage = 0;
     // info --json: the descriptions as JSON.
     bool Json = false;
-    // --format and the options of the csv layout. Once accepted the csv
-    // options are usable as they are: the null text is in the output encoding.
-    TOutputFormat Format = TOutputFormat::Padded;
-    TCsvOptions Csv;
+    // --format (the padded layout unless given) and the formats' own options.
+    // Once accepted they are usable as they are: the csv layout's null text
+    // is in the output encoding.
+    const TOutputFormat* Format = &PaddedFormat();
+    TFormatOptions Output;
     // The options given, by their names, in order.
     std::vector<std::string> Given;
     // --salvage: a damaged table gives every record that can still be read.
@@ -66,5 +61,8 @@ TParsedArguments ParseArguments(const std::vector<std::string>& args);
 
 // What --help prints.
 const char* UsageText();
+
+// The names of every option a command takes ("--out-dir", "-h" ...).
+std::vector<std::string> OptionNames(TCommand command);
 
 } // namespace dorvek::cli
