@@ -3,9 +3,13 @@
 #include "engine/Exceptions.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -25,7 +29,7 @@ std::string RandomSuffix() {
     unsigned char bytes[kSuffixLength];
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         // No entropy to be had: the exclusive create still keeps other files safe.
-        static unsigned counter = 0;
+        static std::atomic<unsigned> counter = 0;
         timespec now {};
         ::clock_gettime(CLOCK_REALTIME, &now);
         unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 16) ^
@@ -54,17 +58,56 @@ std::string Stem(std::string name) {
 
 } // namespace
 
+namespace {
+
+// The folders this process made for targets not yet in place or taken back,
+// with how many such targets hold each.
+std::mutex gFoldersMutex;
+std::map<std::pair<unsigned long, unsigned long>, int> gHeldFolders;
+
+std::pair<unsigned long, unsigned long> FolderId(const struct stat& st) {
+    return {static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino)};
+}
+
+// Lets go of the folders, innermost first; those no other target holds are
+// removed when remove is set (rmdir: only while empty).
+void Release(std::vector<std::string>& made, std::vector<std::pair<unsigned long, unsigned long>>& ids,
+             bool remove) noexcept {
+    for (std::size_t i = made.size(); i-- > 0;) {
+        const auto held = gHeldFolders.find(ids[i]);
+        if (held == gHeldFolders.end() || --held->second > 0) continue;
+        gHeldFolders.erase(held);
+        if (remove) ::rmdir(made[i].c_str());
+    }
+    made.clear();
+    ids.clear();
+}
+
+} // namespace
+
 void TMadeFolders::Make(const std::string& directory) {
+    std::lock_guard lock(gFoldersMutex);
     for (std::size_t at = directory.find('/', 1);; at = directory.find('/', at + 1)) {
         const std::string prefix = directory.substr(0, at);
         struct stat st {};
-        if (!prefix.empty() && prefix.back() != '/' && ::stat(prefix.c_str(), &st) != 0) {
-            if (::mkdir(prefix.c_str(), 0777) == 0) {
+        if (!prefix.empty() && prefix.back() != '/') {
+            if (::stat(prefix.c_str(), &st) != 0) {
+                if (::mkdir(prefix.c_str(), 0777) == 0 && ::stat(prefix.c_str(), &st) == 0) {
+                    made_.push_back(prefix);
+                    ids_.push_back(FolderId(st));
+                    gHeldFolders[ids_.back()] = 1;
+                } else if (errno != EEXIST) {
+                    const int error = errno;
+                    Release(made_, ids_, true);
+                    throw EInOutError("Klasör oluşturulamadı: " + prefix, error);
+                }
+            } else if (const auto held = gHeldFolders.find(FolderId(st));
+                       held != gHeldFolders.end() &&
+                       std::find(ids_.begin(), ids_.end(), held->first) == ids_.end()) {
+                // Made for another target still under way: it must stay while this one needs it.
+                ++held->second;
                 made_.push_back(prefix);
-            } else if (errno != EEXIST) {
-                const int error = errno;
-                Remove();
-                throw EInOutError("Klasör oluşturulamadı: " + prefix, error);
+                ids_.push_back(held->first);
             }
         }
         if (at == std::string::npos) break;
@@ -72,8 +115,14 @@ void TMadeFolders::Make(const std::string& directory) {
 }
 
 void TMadeFolders::Remove() noexcept {
-    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) ::rmdir(folder->c_str());
-    made_.clear();
+    std::lock_guard lock(gFoldersMutex);
+    Release(made_, ids_, true);
+}
+
+void TMadeFolders::Keep() noexcept {
+    if (made_.empty()) return;
+    std::lock_guard lock(gFoldersMutex);
+    Release(made_, ids_, false);
 }
 
 TAtomicTarget::TAtomicTarget(std::string fileName) : fileName_(std::move(fileName)) {
@@ -154,7 +203,7 @@ void TAtomicTarget::Commit(TTextWriter& out) {
     if (::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) RaiseInOutError(errno);
     temporaryName_.clear();
     temporary_.clear();
-    folders_ = TMadeFolders();
+    folders_.Keep();
     Discard();
 }
 

@@ -7,25 +7,37 @@
 #include "TextWriter.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dorvek {
 
-// The folders a target needs, made so that they can be taken back.
+// The folders a target needs, made so that they can be taken back. Targets
+// written at the same time (in threads of one process) may need the same new
+// folder: each holds it, and it is taken back only when the last that holds
+// it is taken back, as if they had been written one after the other.
 class TMadeFolders {
 public:
+    TMadeFolders() = default;
+    ~TMadeFolders() { Keep(); }
+    TMadeFolders(const TMadeFolders&) = delete;
+    TMadeFolders& operator=(const TMadeFolders&) = delete;
+
     // Makes every missing folder of directory, outermost first. A folder that
     // cannot be made raises EInOutError "Klasör oluşturulamadı: FOLDER" with
     // the system's error number, after the folders made before it are removed.
     void Make(const std::string& directory);
     // Removes the folders that Make made, innermost first, each only while it
-    // is empty; forgets them.
+    // is empty and no other target holds it; forgets them.
     void Remove() noexcept;
-    // The folders made, outermost first.
+    // Forgets the folders without removing them: they hold the target now.
+    void Keep() noexcept;
+    // The folders made (or held with a target that made them), outermost first.
     const std::vector<std::string>& Made() const { return made_; }
 
 private:
     std::vector<std::string> made_;
+    std::vector<std::pair<unsigned long, unsigned long>> ids_; // device and inode, as made_
 };
 
 class TAtomicTarget {

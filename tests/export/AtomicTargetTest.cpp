@@ -290,3 +290,42 @@ TEST(AtomicTarget, MadeFoldersOutermostFirst) {
     EXPECT_FALSE(fs::exists(dir / "x/y/z"));
     EXPECT_TRUE(folders.Made().empty());
 }
+
+// Targets under way at the same time in one new folder: it is taken back
+// only with the last of them, as if they had been written one after the other.
+TEST(AtomicTarget, FoldersSharedByTargetsUnderWayGoWithTheLast) {
+    TempDir dir;
+    {
+        TMadeFolders first, second;
+        first.Make(dir / "a/b");
+        second.Make(dir / "a/b/c");
+        EXPECT_EQ(second.Made(), (std::vector<std::string>{dir / "a", dir / "a/b", dir / "a/b/c"}));
+        first.Remove();
+        EXPECT_TRUE(fs::exists(dir / "a/b/c"));
+        second.Remove();
+        EXPECT_TRUE(Names(dir.path()).empty());
+    }
+    {
+        TMadeFolders first, second;
+        first.Make(dir / "a/b");
+        second.Make(dir / "a/b");
+        second.Remove();
+        EXPECT_TRUE(fs::exists(dir / "a/b"));
+        first.Keep();
+        EXPECT_TRUE(fs::exists(dir / "a/b"));
+    }
+    // Once its target is in place a folder is nobody's to take back.
+    TMadeFolders later;
+    later.Make(dir / "a/b/d");
+    EXPECT_EQ(later.Made(), (std::vector<std::string>{dir / "a/b/d"}));
+    later.Remove();
+    EXPECT_TRUE(fs::exists(dir / "a/b"));
+
+    TAtomicTarget one(dir / "n/one.csv"), two(dir / "n/two.csv");
+    TTextWriter outOne, outTwo;
+    one.Open(outOne);
+    two.Open(outTwo);
+    one.Discard();
+    two.Commit(outTwo);
+    EXPECT_EQ(Names(dir / "n"), (std::set<std::string>{"two.csv"}));
+}
