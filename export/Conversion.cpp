@@ -115,6 +115,7 @@ TConversionResult RunConversion(TDataSet& table, const TConversion& c) {
         if (c.Cursor) c.Cursor->SetCursor(crDefault);
         gauge.SetProgress(0);
         if (controlsDisabled) table.EnableControls();
+        if (const TTableFacts* facts = table.Facts()) result.Facts = *facts;
         table.Close();
         result.CountWarning = table.CountWarning();
         result.Salvage = table.SalvageReport();

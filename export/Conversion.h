@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ struct TConversionResult {
 
     // After the run, also after a failure once the table was open.
     TTableNotes Notes;
+    std::optional<TTableFacts> Facts;
     std::string CountWarning;
     TSalvageReport Salvage;
 };

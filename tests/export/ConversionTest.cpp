@@ -120,6 +120,9 @@ TEST_F(Conversion, ARunAsksTheSinkInOrderAndLeavesEverythingAsItWas) {
     EXPECT_EQ(gauge.MaxValue(), 3);
     EXPECT_EQ(gauge.Progress(), 0);
     EXPECT_EQ(r.Salvage.RecordsRead, 3u);
+    ASSERT_TRUE(r.Facts);
+    EXPECT_EQ(r.Facts->HeaderRecords, 3u);
+    EXPECT_EQ(r.Facts->VersionByte, 12);
 }
 
 TEST_F(Conversion, ATableInARunOfTheCallersOwn) {
@@ -155,6 +158,7 @@ TEST_F(Conversion, EachWayOfEnding) {
         EXPECT_EQ(r.Text.Headline, "Paradox dosyası açılamadı: " + (dir / "YOK.DB").string());
         EXPECT_FALSE(r.Text.Detail.empty());
         EXPECT_TRUE(sink.calls.empty());
+        EXPECT_FALSE(r.Facts) << "a table that did not open has none";
     }
     {
         RecordingSink sink;
@@ -177,6 +181,8 @@ TEST_F(Conversion, EachWayOfEnding) {
         const std::vector<std::string> expected = {"BeginRun", "BeginTable T", "Record", "Record", "Abort"};
         EXPECT_EQ(sink.calls, expected);
         EXPECT_EQ(gauge.Progress(), 0);
+        ASSERT_TRUE(r.Facts) << "kept from the open table";
+        EXPECT_EQ(r.Facts->HeaderRecords, 3u);
     }
 }
 
