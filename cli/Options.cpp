@@ -55,6 +55,17 @@ const char kUsage[] =
     "  --salvage         hasarlı bir tablonun okunabilen her kaydını yazar: bozuk\n"
     "                    blokları atlar, blok zinciri koparsa kalan blokları\n"
     "                    dosyadaki sırayla okur; her kaybı standart hataya yazar.\n"
+    "  --jobs N          aynı anda en çok N tablo dönüştürür (varsayılan: makinenin\n"
+    "                    işlemci sayısı); --jobs 1 tabloları sırayla dönüştürür.\n"
+    "                    İletiler her zaman tabloların sırasıyla yazılır. Birden\n"
+    "                    çok tablo aynı anda dönüştürülürken parola sorulmaz:\n"
+    "                    korunan tablolar için --password-file gerekir.\n"
+    "  --manifest DOSYA  her tablo bitince DOSYA'ya bir JSON satırı ekler:\n"
+    "                    kaynak, hedef, sonuç, kayıt sayıları, boylar, SHA-256,\n"
+    "                    süre.\n"
+    "  --resume DOSYA    DOSYA'da dönüştürüldüğü yazan ve o zamandan beri\n"
+    "                    değişmemiş tabloları atlar; ötekileri dönüştürür ve\n"
+    "                    DOSYA'ya ekler. Yarıda kalmış bir çalıştırmayı sürdürür.\n"
     "  -h, --help        bu yardımı gösterir.\n"
     "\n"
     "Yalnızca --format csv ile:\n"
@@ -98,6 +109,8 @@ const char kUsage[] =
     "  dorvek-cli --format csv --encoding CP1254 --delimiter ';' --out-dir csv *.DB\n"
     "  dorvek-cli /veri/MUSTERI.DB - | less\n"
     "  dorvek-cli --out-dir csv --recursive /veri\n"
+    "  dorvek-cli --out-dir csv --recursive --jobs 8 --manifest arsiv.jsonl /arsiv\n"
+    "  dorvek-cli --out-dir csv --recursive --resume arsiv.jsonl /arsiv\n"
     "  dorvek-cli --code-page 1254 MUSTERI.DB musteri.csv\n"
     "  dorvek-cli info --json /veri\n"
     "\n"
@@ -130,6 +143,19 @@ std::string StoreText(TOptions& options, const std::string& value) {
 template <bool TOptions::*Field>
 std::string StoreFlag(TOptions& options, const std::string&) {
     options.*Field = true;
+    return {};
+}
+
+// How many tables at once: a whole number from 1 on, within reason.
+std::string StoreJobs(TOptions& options, const std::string& value) {
+    constexpr unsigned kMostJobs = 1024;
+    const bool digits = value.size() <= 4 && std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const unsigned number = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
+    if (number < 1 || number > kMostJobs)
+        return "--jobs için 1 ile " + std::to_string(kMostJobs) + " arasında bir sayı gerekli.";
+    options.Jobs = number;
     return {};
 }
 
@@ -214,6 +240,10 @@ const TOptionRow kConvertOptions[] = {
     {"--binary", "", "biçim", StoreCsvWord<TBinaryText, &TCsvOptions::Binary, ParseBinaryText, kBinaryWords>},
     // Damaged tables.
     {"--salvage", "", "", StoreFlag<&TOptions::Salvage>},
+    // Runs over many tables.
+    {"--jobs", "", "sayı", StoreJobs},
+    {"--manifest", "", "dosya", StoreText<&TOptions::Manifest>},
+    {"--resume", "", "dosya", StoreText<&TOptions::Resume>},
 };
 
 const TOptionRow kInfoOptions[] = {
@@ -286,6 +316,9 @@ std::string TakeFormatOptions(TOptions& options) {
 
 std::string TakeConvertArguments(TOptions& options, std::vector<std::string> operands) {
     if (std::string fault = TakeConvertOperands(options, std::move(operands)); !fault.empty()) return fault;
+    // A resumed run appends to the manifest it resumes.
+    if (!options.Resume.empty() && !options.Manifest.empty() && options.Manifest != options.Resume)
+        return "--resume kendi dosyasına ekler: --manifest ile başka bir dosya verilemez.";
     return TakeFormatOptions(options);
 }
 

@@ -43,6 +43,12 @@ struct TOptions {
     std::vector<std::string> Given;
     // --salvage: a damaged table gives every record that can still be read.
     bool Salvage = false;
+    // --jobs: how many tables are converted at once; 0: as many as the machine has cores.
+    unsigned Jobs = 0;
+    // --manifest: a JSON line per table into this file; --resume: the
+    // manifest of an earlier run, whose converted tables are passed over and
+    // which the run appends to.
+    std::string Manifest, Resume;
 };
 
 struct TParsedArguments {

@@ -343,3 +343,54 @@ TEST(CliOptions, LayoutOptionsAccepted) {
         EXPECT_EQ(o.Target, "b.csv") << Shown(args);
     }
 }
+
+// How many tables at once, and the manifest a run writes or resumes.
+TEST(CliOptions, JobsManifestAndResume) {
+    EXPECT_EQ(ParseArguments({"--out-dir", "d", "a.db"}).Options->Jobs, 0u) << "the machine's cores";
+    struct Accepted {
+        Args args;
+        unsigned jobs;
+        std::string manifest, resume;
+    };
+    const Accepted accepted[] = {
+        {{"--jobs", "1", "--out-dir", "d", "a.db"}, 1, "", ""},
+        {{"--jobs=8", "--out-dir", "d", "a.db"}, 8, "", ""},
+        {{"--jobs", "0016", "--out-dir", "d", "a.db"}, 16, "", ""},
+        {{"--jobs", "1024", "a.db", "b"}, 1024, "", ""},
+        {{"--manifest", "m.jsonl", "--out-dir", "d", "a.db"}, 0, "m.jsonl", ""},
+        {{"--resume=m.jsonl", "--out-dir", "d", "a.db"}, 0, "", "m.jsonl"},
+        // Naming the same file twice is no contradiction.
+        {{"--resume", "m", "--manifest", "m", "--out-dir", "d", "a.db"}, 0, "m", "m"},
+        {{"--manifest", "m", "a.db", "b"}, 0, "m", ""},
+    };
+    for (const Accepted& c : accepted) {
+        const auto parsed = ParseArguments(c.args);
+        ASSERT_TRUE(parsed.Options) << Shown(c.args) << ": " << parsed.UsageError;
+        EXPECT_EQ(parsed.Options->Jobs, c.jobs) << Shown(c.args);
+        EXPECT_EQ(parsed.Options->Manifest, c.manifest) << Shown(c.args);
+        EXPECT_EQ(parsed.Options->Resume, c.resume) << Shown(c.args);
+    }
+    const std::string jobs = "--jobs için 1 ile 1024 arasında bir sayı gerekli.";
+    const std::pair<Args, std::string> refused[] = {
+        {{"--jobs", "0", "--out-dir", "d", "a.db"}, jobs},
+        {{"--jobs", "1025", "--out-dir", "d", "a.db"}, jobs},
+        {{"--jobs", "99999", "--out-dir", "d", "a.db"}, jobs},
+        {{"--jobs", "-2", "--out-dir", "d", "a.db"}, jobs},
+        {{"--jobs", "+2", "--out-dir", "d", "a.db"}, jobs},
+        {{"--jobs", "2x", "--out-dir", "d", "a.db"}, jobs},
+        {{"--jobs", " 2", "--out-dir", "d", "a.db"}, jobs},
+        {{"--jobs=", "--out-dir", "d", "a.db"}, "--jobs için bir sayı gerekli."},
+        {{"--jobs=2", "--jobs=2", "--out-dir", "d", "a.db"}, "--jobs bir kez verilebilir."},
+        {{"--out-dir", "d", "a.db", "--manifest"}, "--manifest için bir dosya gerekli."},
+        {{"--resume=", "--out-dir", "d", "a.db"}, "--resume için bir dosya gerekli."},
+        {{"--resume", "m", "--manifest", "n", "--out-dir", "d", "a.db"},
+         "--resume kendi dosyasına ekler: --manifest ile başka bir dosya verilemez."},
+        {{"info", "--jobs", "2", "a.db"}, "bilinmeyen seçenek: --jobs"},
+        {{"info", "--manifest", "m", "a.db"}, "bilinmeyen seçenek: --manifest"},
+    };
+    for (const auto& [args, error] : refused) {
+        const auto parsed = ParseArguments(args);
+        EXPECT_FALSE(parsed.Options) << Shown(args);
+        EXPECT_EQ(parsed.UsageError, error) << Shown(args);
+    }
+}
