@@ -95,8 +95,8 @@ constexpr std::string_view kCsvOptions[] = {"--encoding", "--bom",  "--delimiter
                                             "--no-header", "--null", "--binary"};
 
 const TOutputFormat kFormats[] = {
-    {"padded", ".Csv", {}, true, PaddedReady, PaddedOpen, PaddedSink, NoCharset},
-    {"csv", ".csv", kCsvOptions, true, CsvReady, CsvOpen, CsvSink, CsvCharset},
+    {"padded", ".Csv", {}, true, PaddedReady, PaddedOpen, PaddedSink, NoCharset, false},
+    {"csv", ".csv", kCsvOptions, true, CsvReady, CsvOpen, CsvSink, CsvCharset, false},
 };
 
 // What stands for an undefined byte in the encoding: the replacement

@@ -50,6 +50,10 @@ struct TOutputFormat {
     // could not be carried; nullptr for a format whose "?" are its standard
     // behaviour (the padded layout).
     const std::string* (*Charset)(const TFormatOptions& options);
+    // Every table of a run goes into one target (a database, a workbook): one
+    // sink takes the tables in their order, so a run over many tables cannot
+    // give each table a writer of its own.
+    bool OneTarget = false;
 };
 
 // Every format, the window's padded layout first.
