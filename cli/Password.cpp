@@ -179,15 +179,21 @@ std::optional<std::string> AskPasswordOnTerminal(TTerminal& terminal, const std:
     return answer;
 }
 
-TCliPasswordPrompt::TCliPasswordPrompt(bool havePasswordFile, TTerminal* terminal)
-    : havePasswordFile_(havePasswordFile), terminal_(terminal) {}
+TCliPasswordPrompt::TCliPasswordPrompt(bool havePasswordFile, TTerminal* terminal, bool askingOff)
+    : havePasswordFile_(havePasswordFile), terminal_(terminal), askingOff_(askingOff) {}
 
 std::optional<std::string> TCliPasswordPrompt::operator()(const std::string& tablePath) {
     if (havePasswordFile_) {
         hint_.clear();
         throw EDatabaseError("--password-file ile verilen parola " + tablePath + " tablosunu açmıyor.");
     }
-    if (!terminal_ || !terminal_->IsTerminal()) {
+    if (askingOff_ && terminal_ && terminal_->IsTerminal()) {
+        hint_ = "Tablo parola ile korunuyor: birden çok tablo aynı anda dönüştürülürken parola sorulmaz; "
+                "parolayı bir dosyanın ilk satırına yazıp --password-file DOSYA ile verin ya da --jobs 1 ile "
+                "çalıştırın.";
+        return std::nullopt;
+    }
+    if (askingOff_ || !terminal_ || !terminal_->IsTerminal()) {
         hint_ = "Tablo parola ile korunuyor: parolayı bir dosyanın ilk satırına yazıp "
                 "--password-file DOSYA ile verin ya da komutu bir uçbirimde çalıştırın.";
         return std::nullopt;
@@ -203,17 +209,24 @@ std::optional<std::string> TCliPasswordPrompt::operator()(const std::string& tab
 
 TPasswordSession::TPasswordSession(const std::string& passwordFile)
     : terminal_(StandardTerminal()),
-      prompt_(!passwordFile.empty(), terminal_.get()),
+      havePasswordFile_(!passwordFile.empty()),
+      prompt_(havePasswordFile_, terminal_.get()),
       // Read in place: a short text moved into the member would leave a copy behind.
       password_(passwordFile.empty() ? std::string() : ReadPasswordFile(passwordFile)) {}
 
 TPasswordSession::~TPasswordSession() { crypto::Wipe(password_.data(), password_.size()); }
 
-void TPasswordSession::Apply(TOpenOptions& open) {
+void TPasswordSession::Apply(TOpenOptions& open) { Apply(open, prompt_); }
+
+void TPasswordSession::Apply(TOpenOptions& open, TCliPasswordPrompt& prompt) const {
     WipePasswords(open);
     open.Passwords.emplace();
     if (!password_.empty()) open.Passwords->push_back(password_);
-    open.PasswordPrompt = std::ref(prompt_);
+    open.PasswordPrompt = std::ref(prompt);
+}
+
+TCliPasswordPrompt TPasswordSession::TablePrompt(bool mayAsk) const {
+    return TCliPasswordPrompt(havePasswordFile_, terminal_.get(), !mayAsk);
 }
 
 void TPasswordSession::DropPassword() {

@@ -53,9 +53,13 @@ std::optional<std::string> AskPasswordOnTerminal(TTerminal& terminal, const std:
 // prompt then raises EDatabaseError saying that it does not open the table,
 // and the open fails with that message. Without one it asks on the terminal when
 // standard input is one, and otherwise notes that there was no way to ask.
+//
+// With asking off (several tables converted at once, whose questions would
+// run into each other) it never asks: the hint says to give a password file,
+// or one table at a time where a terminal could be asked.
 class TCliPasswordPrompt {
 public:
-    TCliPasswordPrompt(bool havePasswordFile, TTerminal* terminal);
+    TCliPasswordPrompt(bool havePasswordFile, TTerminal* terminal, bool askingOff = false);
 
     std::optional<std::string> operator()(const std::string& tablePath);
 
@@ -68,6 +72,7 @@ public:
 private:
     bool havePasswordFile_;
     TTerminal* terminal_;
+    bool askingOff_;
     std::string hint_;
 };
 
@@ -86,12 +91,18 @@ public:
     // The passwords a table is to try (a copy of the file's: wipe it with
     // WipePasswords when done) and the prompt that asks after them.
     void Apply(TOpenOptions& open);
+    // The same with a prompt of the table's own, for tables converted in
+    // threads at once (the prompt keeps its hint); reads only the session.
+    void Apply(TOpenOptions& open, TCliPasswordPrompt& prompt) const;
+    // A prompt for one table; mayAsk false: asking off (see TCliPasswordPrompt).
+    TCliPasswordPrompt TablePrompt(bool mayAsk) const;
     // Wipes the file's password: for a run whose one table is open and needs
     // it no more.
     void DropPassword();
 
 private:
     std::unique_ptr<TTerminal> terminal_;
+    bool havePasswordFile_;
     TCliPasswordPrompt prompt_;
     std::string password_;
 };

@@ -142,6 +142,15 @@ TEST_F(PasswordFile, TheSessionGivesThePasswordUntilItIsDropped) {
     WipePasswords(open);
     EXPECT_TRUE(open.Passwords->empty());
 
+    // A table of its own prompt, for tables converted at once: the same password.
+    TCliPasswordPrompt own = session.TablePrompt(false);
+    TOpenOptions alone;
+    session.Apply(alone, own);
+    EXPECT_EQ(*alone.Passwords, std::vector<std::string>{"gizli"});
+    ASSERT_TRUE(alone.PasswordPrompt);
+    EXPECT_THROW((*alone.PasswordPrompt)("T.DB"), EDatabaseError) << "the file's password is the only one";
+    WipePasswords(alone);
+
     session.DropPassword();
     session.Apply(open);
     EXPECT_TRUE(open.Passwords->empty()) << "a dropped password is given to no further table";
@@ -214,8 +223,27 @@ TEST(CliPasswordPrompt, HowTheConverterGetsAPassword) {
     EXPECT_TRUE(unused.events.empty());
 
     // A hint of the last table is gone before the next one.
+    const std::string usualHint = noWay.Hint();
     noWay.Forget();
     EXPECT_TRUE(noWay.Hint().empty());
+
+    // Asking off (tables converted at once): a terminal is never asked, and
+    // the hint names the two ways that work; without a terminal it is the usual one.
+    FakeTerminal idle({"rparadox"});
+    TCliPasswordPrompt off(false, &idle, true);
+    EXPECT_THROW(CheckTablePassword(kRparadox, {}, std::ref(off), "T.DB", 1252), EDatabaseError);
+    EXPECT_TRUE(idle.events.empty());
+    EXPECT_EQ(off.Hint(), "Tablo parola ile korunuyor: birden çok tablo aynı anda dönüştürülürken parola "
+                          "sorulmaz; parolayı bir dosyanın ilk satırına yazıp --password-file DOSYA ile verin ya "
+                          "da --jobs 1 ile çalıştırın.");
+    FakeTerminal pipedOff({"rparadox"}, false);
+    TCliPasswordPrompt offPiped(false, &pipedOff, true);
+    EXPECT_THROW(CheckTablePassword(kRparadox, {}, std::ref(offPiped), "T.DB", 1252), EDatabaseError);
+    EXPECT_EQ(offPiped.Hint(), usualHint);
+    TCliPasswordPrompt offWithFile(true, &idle, true);
+    EXPECT_THROW(CheckTablePassword(kRparadox, {"wrong"}, std::ref(offWithFile), "T.DB", 1252), EDatabaseError);
+    EXPECT_TRUE(offWithFile.Hint().empty());
+    EXPECT_TRUE(idle.events.empty());
 }
 
 // The real terminal, on a pseudo-terminal put in place of standard input.
