@@ -4,8 +4,13 @@
 
 #include "engine/Exceptions.h"
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace dorvek::cli {
@@ -86,9 +91,90 @@ void TStopSignals::Guard(const std::string& fileName) {
 
 void TStopSignals::Unguard() { gHaveGuarded = 0; }
 
-void TStopSignals::ExitAsStopped() {
-    const int sig = gCaught;
+void TStopSignals::ExitAsStopped() { dorvek::cli::ExitAsStopped(gCaught); }
+
+void ExitAsStopped(int signal) {
     std::fflush(nullptr);
+    ::_exit(128 + signal);
+}
+
+// One table's guard: stopped once the run is, its temporary file kept for a
+// hard stop. The lock makes a file's making and its guarding one step, as the
+// blocked signals do for a run of one table at a time.
+class TRunStop::TWorkerGuard final : public TRunGuard {
+public:
+    explicit TWorkerGuard(const std::atomic<int>& caught) : caught_(caught) {}
+    void Check() const override {
+        if (caught_.load() != 0) throw EAbort();
+    }
+    int Caught() const override { return caught_.load(); }
+    void Hold() override { lock_.lock(); }
+    void Release() override { lock_.unlock(); }
+    void Protect(const std::string& file) override {
+        std::lock_guard lock(lock_);
+        file_ = file;
+    }
+    // Removes the guarded file and keeps the lock, so that no other is made;
+    // false when the table holds the lock too long (a write that does not
+    // come back), whose file is then left.
+    bool RemoveAndHold() {
+        if (!lock_.try_lock_for(std::chrono::seconds(2))) return false;
+        if (!file_.empty()) ::unlink(file_.c_str());
+        return true;
+    }
+
+private:
+    const std::atomic<int>& caught_;
+    std::recursive_timed_mutex lock_;
+    std::string file_;
+};
+
+namespace {
+
+std::atomic<int> gRunCaught = 0;
+
+} // namespace
+
+TRunStop::TRunStop(unsigned workers) {
+    gRunCaught = 0;
+    sigemptyset(&watched_);
+    for (int sig : kStopSignals) {
+        struct sigaction current {};
+        ::sigaction(sig, nullptr, &current);
+        if (current.sa_handler != SIG_IGN) sigaddset(&watched_, sig);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &watched_, &saved_);
+    fd_ = ::signalfd(-1, &watched_, SFD_NONBLOCK | SFD_CLOEXEC);
+    for (unsigned i = 0; i < workers; ++i) guards_.push_back(std::make_unique<TWorkerGuard>(gRunCaught));
+}
+
+TRunStop::~TRunStop() {
+    if (fd_ >= 0) ::close(fd_);
+    ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+void TRunStop::Read() {
+    signalfd_siginfo info {};
+    while (fd_ >= 0 && ::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        const int sig = static_cast<int>(info.ssi_signo);
+        int none = 0;
+        if (!gRunCaught.compare_exchange_strong(none, sig)) StopHard(sig);
+    }
+}
+
+int TRunStop::Caught() const { return gRunCaught.load(); }
+
+TRunGuard& TRunStop::Guard(unsigned worker) { return *guards_.at(worker); }
+
+void TRunStop::StopHard(int sig) {
+    for (auto& guard : guards_) guard->RemoveAndHold();
+    SetDefault(sig);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(sig);
+    // Not reached: the signal's default ends the program.
     ::_exit(128 + sig);
 }
 

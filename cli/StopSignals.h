@@ -4,8 +4,12 @@
 // what it wrote and then ends with the status a shell gives a program that a
 // signal stopped: 128 plus the signal (130, 143, 129).
 
+#include "export/Conversion.h"
+
 #include <csignal>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace dorvek::cli {
 
@@ -35,6 +39,47 @@ public:
 
 private:
     bool installed_[3] = {};
+};
+
+// Ends the program with 128 plus signal, once the streams are flushed.
+[[noreturn]] void ExitAsStopped(int signal);
+
+// The stop signals of a run that converts several tables at once, in threads.
+// From its making on the signals are blocked in the calling thread and in
+// every thread it starts afterwards, and come in through Descriptor, which
+// the caller's loop waits on beside its other work: the first asks every
+// table under way to stop between two records (each one's guard raises
+// EAbort from then on), a second removes the tables' temporary files at once
+// and ends the program by the signal. A signal the caller had ignored stays
+// ignored.
+class TRunStop {
+public:
+    // workers: how many tables are converted at once, each with its guard.
+    explicit TRunStop(unsigned workers);
+    // Puts the signal mask back.
+    ~TRunStop();
+    TRunStop(const TRunStop&) = delete;
+    TRunStop& operator=(const TRunStop&) = delete;
+
+    // Readable when a signal came; -1 when none could be set up (the run then
+    // goes on without being stopped by them).
+    int Descriptor() const { return fd_; }
+    // Takes the signals that came, without waiting; a second one does not return.
+    void Read();
+    // The first signal that came; 0 while none did.
+    int Caught() const;
+
+    // The guard of the table that worker converts.
+    TRunGuard& Guard(unsigned worker);
+
+private:
+    class TWorkerGuard;
+    [[noreturn]] void StopHard(int signal);
+
+    int fd_ = -1;
+    sigset_t watched_;
+    sigset_t saved_;
+    std::vector<std::unique_ptr<TWorkerGuard>> guards_;
 };
 
 // Holds the stop signals back while it lives, so that a file is made and

@@ -112,3 +112,58 @@ TEST(StopSignalsDeathTest, ASecondSignalRemovesTheGuardedFileAndEndsAtOnce) {
     EXPECT_TRUE(std::filesystem::exists(file));
     std::filesystem::remove(file);
 }
+
+// A run of tables converted at once: the signals come in through a
+// descriptor; the first stops every table's guard, an ignored one is left so.
+TEST(RunStop, TheFirstSignalStopsEveryTable) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        dorvek::cli::TRunStop stop(3);
+        ASSERT_GE(stop.Descriptor(), 0);
+        stop.Read();
+        EXPECT_EQ(stop.Caught(), 0);
+        for (unsigned w = 0; w < 3; ++w) EXPECT_NO_THROW(stop.Guard(w).Check());
+        ::raise(sig);
+        stop.Read();
+        EXPECT_EQ(stop.Caught(), sig);
+        for (unsigned w = 0; w < 3; ++w) {
+            EXPECT_THROW(stop.Guard(w).Check(), dorvek::EAbort);
+            EXPECT_EQ(stop.Guard(w).Caught(), sig);
+        }
+    }
+    const Handler oldHup = std::signal(SIGHUP, SIG_IGN);
+    {
+        dorvek::cli::TRunStop stop(1);
+        ::raise(SIGHUP);
+        stop.Read();
+        EXPECT_EQ(stop.Caught(), 0);
+    }
+    EXPECT_EQ(Current(SIGHUP), SIG_IGN);
+    std::signal(SIGHUP, oldHup);
+}
+
+TEST(RunStopDeathTest, ASecondSignalRemovesEveryTablesFileAndEndsAtOnce) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("dorvek-runstop-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* name : {"a", "b", "c"}) std::ofstream(dir / name) << "half";
+    EXPECT_EXIT(
+        {
+            dorvek::cli::TRunStop stop(3);
+            stop.Guard(0).Protect((dir / "a").string());
+            stop.Guard(2).Hold();
+            stop.Guard(2).Protect((dir / "b").string());
+            stop.Guard(2).Release();
+            stop.Guard(1).Protect((dir / "c").string());
+            stop.Guard(1).Protect({});
+            ::raise(SIGTERM);
+            stop.Read();
+            ::raise(SIGINT);
+            stop.Read();
+            std::_Exit(0);
+        },
+        testing::KilledBySignal(SIGINT), "");
+    EXPECT_FALSE(fs::exists(dir / "a"));
+    EXPECT_FALSE(fs::exists(dir / "b"));
+    EXPECT_TRUE(fs::exists(dir / "c")) << "no longer guarded";
+    fs::remove_all(dir);
+}
