@@ -74,8 +74,8 @@ dorvek-cli MUSTERI.DB --out-dir klasor |@tables
 dorvek-cli --password-file |@everything
 dorvek-cli --password-file parola |@tables
 dorvek-cli --password-file=p|parola
-dorvek-cli --|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--salvage
-dorvek-cli -|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--salvage\n-h
+dorvek-cli --|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--jobs\n--manifest\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--resume\n--salvage
+dorvek-cli -|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--jobs\n--manifest\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--resume\n--salvage\n-h
 dorvek-cli --f|--format
 dorvek-cli --format |csv\npadded
 dorvek-cli --format=c|csv
@@ -93,6 +93,12 @@ dorvek-cli --s|--salvage
 dorvek-cli --salvage |@tables
 dorvek-cli --salvage MUSTERI.DB |@everything
 dorvek-cli --out-dir klasor --salvage |@tables
+dorvek-cli --j|--jobs
+dorvek-cli --jobs |
+dorvek-cli --jobs 8 --out-dir klasor |@tables
+dorvek-cli --out-dir klasor --manifest |@everything
+dorvek-cli --out-dir klasor --resume=p|parola
+dorvek-cli --out-dir klasor --resume parola |@tables
 dorvek-cli -- |@tables
 dorvek-cli -- -|
 dorvek-cli -- MUSTERI.DB |@everything
