@@ -144,6 +144,7 @@ std::size_t RunAtOnce(TFolderRun& run, TTableReporter& reporter, TRunProgress& p
                 kept[item % plan.Window] = std::make_unique<TTableOutcome>(run.Work(item, worker, way));
             },
             [wake] { ::eventfd_write(wake, 1); });
+        progress.Draw(true);
         for (;;) {
             pollfd ready[2] = {{stop.Descriptor(), POLLIN, 0}, {wake, POLLIN, 0}};
             // The progress line moves on its own between two tables' ends.

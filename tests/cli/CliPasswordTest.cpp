@@ -63,45 +63,8 @@ protected:
     // question; returns everything the terminal showed.
     Result RunOnTerminal(std::vector<std::string> args, std::vector<std::string> answers,
                          const std::string& errFile = "") {
-        std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int master = -1;
-        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-        if (pid == 0) {
-            ::setenv("LC_ALL", "C", 1);
-            if (!errFile.empty()) ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-            ::execv(kCli.c_str(), argv.data());
-            ::_exit(127);
-        }
-        Result r;
-        if (pid < 0) return r;
-        std::size_t answered = 0, asked = 0;
-        while (true) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0) {
-                ::kill(pid, SIGKILL);  // a hang fails the test, not the suite
-                break;
-            }
-            char buf[512];
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            r.out.append(buf, static_cast<std::size_t>(n));
-            for (std::size_t at = 0; (at = r.out.find("parolası: ", at)) != std::string::npos; at += 1) ++asked;
-            const std::size_t questions = asked;
-            asked = 0;
-            while (answered < questions && answered < answers.size()) {
-                const std::string line = answers[answered++] + "\n";
-                (void)!::write(master, line.data(), line.size());
-            }
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(master);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return dorvek::test::RunOnTerminal(kCli, std::move(args), std::move(answers), errFile);
     }
-
 };
 
 TEST_F(CliPassword, PasswordFileConvertsProtectedTablesLikeTheirPlainTwins) {

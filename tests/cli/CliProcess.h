@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -111,6 +113,51 @@ inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, 
     posix_spawn_file_actions_destroy(&actions);
     if (streams.Out.empty() && streams.OutFd < 0 && !streams.CloseOut) r.out = ReadFile(outName);
     if (streams.Err.empty()) r.err = ReadFile(errName);
+    return r;
+}
+
+// Runs dorvek-cli in the C locale on a pseudo-terminal (standard input,
+// output and error; standard error into errFile instead when given) and
+// types each answer after each password question; out holds everything the
+// terminal showed.
+inline TCliResult RunOnTerminal(const std::string& cli, std::vector<std::string> args,
+                                std::vector<std::string> answers, const std::string& errFile = "") {
+    std::vector<char*> argv{const_cast<char*>(cli.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::setenv("LC_ALL", "C", 1);
+        if (!errFile.empty()) ::dup2(::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        ::execv(cli.c_str(), argv.data());
+        ::_exit(127);
+    }
+    TCliResult r;
+    if (pid < 0) return r;
+    std::size_t answered = 0, asked = 0;
+    while (true) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) {
+            ::kill(pid, SIGKILL);  // a hang fails the test, not the suite
+            break;
+        }
+        char buf[512];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        r.out.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t at = 0; (at = r.out.find("parolası: ", at)) != std::string::npos; at += 1) ++asked;
+        const std::size_t questions = asked;
+        asked = 0;
+        while (answered < questions && answered < answers.size()) {
+            const std::string line = answers[answered++] + "\n";
+            (void)!::write(master, line.data(), line.size());
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
 
