@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ clang make libgtest-dev
+  libssl-dev nlohmann-json3-dev
   qt6-base-dev qt6-translations-l10n
   fonts-liberation fonts-wine
   xvfb xdotool imagemagick

@@ -18,7 +18,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Description)" ] || fail "no Description"
 # A name in a dependency field: "name", "name (>= 1)", ...
 names() { field "$1" | tr ',|' '\n\n' | sed -E 's/^ *([^ (]+).*/\1/'; }
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 fonts-liberation fonts-wine; do
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libssl3 fonts-liberation fonts-wine; do
   names Depends | grep -qxF "$p" || fail "Depends lacks $p: $(field Depends)"
 done
 names Recommends | grep -qxF qt6-translations-l10n || fail "Recommends lacks qt6-translations-l10n: $(field Recommends)"
