@@ -9,6 +9,7 @@
 // a busy machine a wall time says little by itself; user and system seconds
 // and the ratio of the processor seconds help there.
 
+#include "tests/support/MbWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <spawn.h>
@@ -406,16 +408,216 @@ TResult MeasureEngine(const TPrograms& p, const std::string& table, long records
     return result;
 }
 
+// ---- the archive: many tables from one folder ----
+
+constexpr double kGoalArchiveSpeedUp = 6;    // --jobs 8 against --jobs 1, on 8 cores or more
+constexpr double kGoalArchiveOverhead = 1.2; // against a single table's time x tables / 8
+
+// Every field type, a tenth of the values blank; with an .MB file the memo
+// and binary values of every fifth record are kept there.
+void WriteArchiveTable(const std::string& path, long records, unsigned seed, bool withMb) {
+    MbWriter mb;
+    ParadoxWriter w(path, Level::V7, 16);
+    w.AddField('+', "ID");
+    w.AddField('A', 24, "NAME");
+    w.AddField('N', "AMOUNT");
+    w.AddField('$', "PRICE");
+    w.AddField('S', "SHORTNUM");
+    w.AddField('I', "LONGNUM");
+    w.AddField('#', 2, "EXACT");
+    w.AddField('D', "DAY");
+    w.AddField('T', "CLOCK");
+    w.AddField('@', "STAMP");
+    w.AddField('L', "FLAG");
+    w.AddField('Y', 6, "RAW");
+    w.AddField('M', 20, "NOTE");
+    w.AddField('B', 20, "DATA");
+    w.AddField('F', 20, "FORMATTED");
+    w.AddField('O', 20, "OLE");
+    w.AddField('G', 20, "PICTURE");
+    Lcg r;
+    r.state += seed * 0x9E3779B97F4A7C15ull;
+    const int firstDay = ParadoxDay(1950, 1, 1), lastDay = ParadoxDay(2030, 12, 31);
+    std::vector<Value> v(17);
+    for (long i = 1; i <= records; ++i) {
+        const int day = r.Between(firstDay, lastDay);
+        const int ms = r.Between(0, 86399) * 1000;
+        const bool inMb = withMb && i % 5 == 0;
+        auto lob = [&](char type, const std::string& text) -> Value {
+            if (inMb) return mb.Store(type, 20, text + std::string(static_cast<size_t>(r.Between(20, 200)), 'x'));
+            return type == 'O' || type == 'G' ? Value() : Value(text);
+        };
+        v[0] = Value(static_cast<long long>(i));
+        v[1] = r.Null() ? Value() : Value(r.Word(3, 24));
+        v[2] = r.Null() ? Value() : Value((static_cast<double>(r.Next()) - 2147483648.0) / 4096.0);
+        v[3] = r.Null() ? Value() : Value(r.Between(0, 10000000) / 100.0);
+        v[4] = r.Null() ? Value() : Value(r.Between(-32768, 32767));
+        v[5] = r.Null() ? Value() : Value(static_cast<long long>(static_cast<std::int32_t>(r.Next())));
+        v[6] = r.Null() ? Value() : Value(std::to_string(r.Between(-99999, 99999)) + "." + std::to_string(r.Between(10, 99)));
+        v[7] = r.Null() ? Value() : Value(day);
+        v[8] = r.Null() ? Value() : Value(ms);
+        v[9] = r.Null() ? Value() : Value(static_cast<double>(day) * 86400000.0 + ms);
+        v[10] = r.Null() ? Value() : Value(r.Next() % 2 == 0);
+        v[11] = r.Null() ? Value() : Value::Raw(r.Word(6, 6));
+        v[12] = r.Null() ? Value() : lob('M', r.Word(3, 10));
+        v[13] = r.Null() ? Value() : lob('B', r.Word(3, 10));
+        v[14] = r.Null() ? Value() : lob('F', r.Word(3, 10));
+        v[15] = r.Null() ? Value() : lob('O', r.Word(3, 10));
+        v[16] = r.Null() ? Value() : lob('G', r.Word(3, 10));
+        w.AddRecord(v);
+    }
+    w.Finish();
+    if (withMb) mb.Write(fs::path(path).replace_extension(".MB").string());
+}
+
+// The folder of tables, written by as many children at once as there are
+// cores; every fourth table has an .MB file.
+void MakeArchive(const std::string& folder, int tables, long records) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::fflush(stdout);
+    const long cores = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+    long running = 0;
+    bool failed = false;
+    auto reap = [&] {
+        int status = 0;
+        while (::wait(&status) < 0 && errno == EINTR) {}
+        failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        --running;
+    };
+    for (int t = 0; t < tables; ++t) {
+        if (running == cores) reap();
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            std::fprintf(stderr, "dorvek-bench: fork: %s\n", std::strerror(errno));
+            std::exit(1);
+        }
+        if (pid == 0) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/T%04d.DB", t);
+            try {
+                WriteArchiveTable(folder + name, records, static_cast<unsigned>(t), t % 4 == 0);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "dorvek-bench: %s%s yazılamadı: %s\n", folder.c_str(), name, e.what());
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ++running;
+    }
+    while (running > 0) reap();
+    if (failed) std::exit(1);
+}
+
+std::map<std::string, std::string> FolderFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename().string()] = entry.path();
+    return files;
+}
+
+struct TArchiveResult {
+    bool run = false;
+    double one = 0, eight = 0, single = 0, bound = 0, peakMb = 0, loadLow = 0, loadHigh = 0;
+};
+
+TArchiveResult MeasureArchive(const TPrograms& p, const std::string& dir, int tables, long records, int runs) {
+    TArchiveResult result;
+    result.run = true;
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    std::printf("\n== arşiv: %d tablo x %ld kayıt, her alan türü, dörtte biri .MB ile; csv, --out-dir; %ld "
+                "işlemci ==\n",
+                tables, records, cores);
+    const std::string folder = dir + "/archive", out = dir + "/archive-out";
+    auto t = std::chrono::steady_clock::now();
+    MakeArchive(folder, tables, records);
+    std::uintmax_t bytes = 0;
+    for (const auto& [name, path] : FolderFiles(folder)) bytes += fs::file_size(path);
+    std::printf("  tablolar: %.1f MB, %.1f s'de yazıldı (%s)\n", static_cast<double>(bytes) / 1e6,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), folder.c_str());
+
+    // One table alone: the time a table takes by itself, from a few tables.
+    std::vector<Measured> alone;
+    for (int i = 0; i < std::max(runs, 5); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/T%04d.DB", (i * 37) % tables);
+        std::vector<std::string> args = {p.cli, "--format", "csv", folder + name, dir + "/archive-one.csv"};
+        fs::remove(dir + "/archive-one.csv");
+        ::sync();
+        Measured m = RunProgram(args, {"LC_ALL=C"});
+        if (m.status != 0) Failed(args, m);
+        alone.push_back(m);
+    }
+    fs::remove(dir + "/archive-one.csv");
+    result.single = MedianOf(alone, [](const Measured& m) { return m.wall; });
+
+    std::vector<Measured> one, eight;
+    std::map<std::string, std::string> firstOut;
+    for (int run = 0; run < runs; ++run) {
+        for (const char* jobs : {"1", "8"}) {
+            std::vector<std::string> args = {p.cli, "--format", "csv", "--jobs", jobs, "--out-dir", out, folder};
+            fs::remove_all(out);
+            ::sync();
+            Measured m = RunProgram(args, {"LC_ALL=C"});
+            if (m.status != 0) Failed(args, m);
+            (jobs[0] == '1' ? one : eight).push_back(m);
+            // The bytes of every run against the first one's.
+            const std::map<std::string, std::string> files = FolderFiles(out);
+            if (firstOut.empty()) {
+                for (const auto& [name, path] : files) fs::copy_file(path, dir + "/archive-first-" + name,
+                                                                    fs::copy_options::overwrite_existing);
+                for (const auto& [name, path] : files) firstOut[name] = dir + "/archive-first-" + name;
+            } else {
+                bool same = files.size() == firstOut.size();
+                for (const auto& [name, path] : files) same = same && firstOut.count(name) && SameBytes(path, firstOut[name]);
+                if (!same) {
+                    std::printf("  --jobs %s BAŞKA BAYTLAR YAZDI (ölçüm geçersiz)\n", jobs);
+                    std::exit(1);
+                }
+            }
+        }
+    }
+    std::printf("  çift   --jobs 1: gerçek  kull.  sist.  bellek | --jobs 8: gerçek  kull.  sist.  bellek | yük\n");
+    for (std::size_t i = 0; i < one.size(); ++i)
+        std::printf("  %3zu    %15.3f %6.2f %6.2f %5.1fMB | %15.3f %6.2f %6.2f %5.1fMB | %5.2f\n", i + 1, one[i].wall,
+                    one[i].user, one[i].sys, one[i].peakKb / 1024.0, eight[i].wall, eight[i].user, eight[i].sys,
+                    eight[i].peakKb / 1024.0, one[i].load);
+    auto wall = [](const Measured& m) { return m.wall; };
+    result.one = MedianOf(one, wall);
+    result.eight = MedianOf(eight, wall);
+    result.bound = result.single * tables / 8 * kGoalArchiveOverhead;
+    result.loadLow = result.loadHigh = one.front().load;
+    for (const auto* side : {&one, &eight})
+        for (const Measured& m : *side) {
+            result.peakMb = std::max(result.peakMb, m.peakKb / 1024.0);
+            result.loadLow = std::min(result.loadLow, m.load);
+            result.loadHigh = std::max(result.loadHigh, m.load);
+        }
+    const double speedUp = result.one / result.eight;
+    std::printf("  tek tablo (ortanca): %.3f s; %d tablo x tek tablo / 8 x %.1f = %.3f s\n", result.single, tables,
+                kGoalArchiveOverhead, result.bound);
+    std::printf("  ortanca --jobs 1: %.3f s, --jobs 8: %.3f s; hızlanma %.2fx (hedef en az %.0fx, %s), --jobs 8 "
+                "sınırın %s; en yüksek bellek %.1f MB; yük %.2f-%.2f; %ld işlemci%s\n",
+                result.one, result.eight, speedUp, kGoalArchiveSpeedUp, Verdict(speedUp >= kGoalArchiveSpeedUp),
+                result.eight <= result.bound ? "altında (karşılandı)" : "ÜSTÜNDE (KARŞILANMADI)", result.peakMb,
+                result.loadLow, result.loadHigh, cores, cores < 8 ? " (hedefler 8 ya da daha çok işlemci için)" : "");
+    fs::remove_all(out);
+    for (const auto& [name, path] : firstOut) fs::remove(path);
+    fs::remove_all(folder);
+    return result;
+}
+
 void Usage() {
     std::fprintf(stderr,
-                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,engine]\n"
-                 "                       [--dir KLASÖR] [--no-large] [--keep]\n");
+                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,engine,archive]\n"
+                 "                       [--dir KLASÖR] [--no-large] [--keep] [--archive-tables N]\n"
+                 "                       [--archive-records N]\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    long records = 1000000;
+    long records = 1000000, archiveRecords = 20000;
+    int archiveTables = 400;
     int runs = 3, largeRuns = 0;
     bool large = true, keep = false;
     std::set<std::string> only;
@@ -427,6 +629,8 @@ int main(int argc, char** argv) {
         else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--large-runs" && i + 1 < argc) largeRuns = std::max(1, std::atoi(argv[++i]));
         else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+        else if (a == "--archive-tables" && i + 1 < argc) archiveTables = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--archive-records" && i + 1 < argc) archiveRecords = std::max(1L, std::atol(argv[++i]));
         else if (a == "--only" && i + 1 < argc) {
             std::stringstream list(argv[++i]);
             for (std::string key; std::getline(list, key, ',');) only.insert(key);
@@ -457,8 +661,14 @@ int main(int argc, char** argv) {
             if (wanted(mode.key)) results.push_back(MeasureMode(mode, programs, table, count, dir, pairs, keep));
         if (!keep) fs::remove(table);
     };
-    measureTable(records, runs);
-    if (large) measureTable(records * 10, largeRuns);
+    bool tableParts = wanted("engine");
+    for (const TMode& mode : Modes()) tableParts = tableParts || wanted(mode.key);
+    if (tableParts) {
+        measureTable(records, runs);
+        if (large) measureTable(records * 10, largeRuns);
+    }
+    TArchiveResult archive;
+    if (wanted("archive")) archive = MeasureArchive(programs, dir, archiveTables, archiveRecords, runs);
 
     std::printf("\n== Özet (oran: dorvek-cli / taban, gerçek süre ortancaları; hedef en çok %.2f) ==\n", kGoalRatio);
     for (const TResult& r : results) {
@@ -471,6 +681,14 @@ int main(int argc, char** argv) {
             std::printf("  %s oran %.2f  işlemci %.2f  bellek %4.1f MB  yük %.2f-%.2f\n",
                         Padded(r.what, 68).c_str(), r.ratio, r.cpuRatio, r.peakMb, r.loadLow, r.loadHigh);
     }
+    if (archive.run)
+        std::printf("  %s --jobs 1 %.3f s, --jobs 8 %.3f s (%.2fx), sınır %.3f s, bellek %.1f MB, yük %.2f-%.2f\n",
+                    Padded("arşiv, " + std::to_string(archiveTables) + " tablo x " + std::to_string(archiveRecords) +
+                               " kayıt, csv",
+                           68)
+                        .c_str(),
+                    archive.one, archive.eight, archive.one / archive.eight, archive.bound, archive.peakMb,
+                    archive.loadLow, archive.loadHigh);
     std::printf("yük sonda %s; dorvek-bench'in kendi belleği %.1f MB (bir alt programın bellek değeri bunun "
                 "altına inemez)\n",
                 LoadAverages().c_str(), OwnPeakKb() / 1024.0);
