@@ -416,25 +416,20 @@ constexpr double kGoalArchiveOverhead = 1.2; // against a single table's time x 
 // Every field type, a tenth of the values blank; with an .MB file the memo
 // and binary values of every fifth record are kept there.
 void WriteArchiveTable(const std::string& path, long records, unsigned seed, bool withMb) {
+    struct Field {
+        char type;
+        int size;
+        const char* name;
+    };
+    static constexpr Field kFields[] = {
+        {'+', 0, "ID"},     {'A', 24, "NAME"},  {'N', 0, "AMOUNT"}, {'$', 0, "PRICE"},     {'S', 0, "SHORTNUM"},
+        {'I', 0, "LONGNUM"}, {'#', 2, "EXACT"}, {'D', 0, "DAY"},    {'T', 0, "CLOCK"},     {'@', 0, "STAMP"},
+        {'L', 0, "FLAG"},   {'Y', 6, "RAW"},    {'M', 20, "NOTE"},  {'B', 20, "DATA"},     {'F', 20, "FORMATTED"},
+        {'O', 20, "OLE"},   {'G', 20, "PICTURE"},
+    };
     MbWriter mb;
     ParadoxWriter w(path, Level::V7, 16);
-    w.AddField('+', "ID");
-    w.AddField('A', 24, "NAME");
-    w.AddField('N', "AMOUNT");
-    w.AddField('$', "PRICE");
-    w.AddField('S', "SHORTNUM");
-    w.AddField('I', "LONGNUM");
-    w.AddField('#', 2, "EXACT");
-    w.AddField('D', "DAY");
-    w.AddField('T', "CLOCK");
-    w.AddField('@', "STAMP");
-    w.AddField('L', "FLAG");
-    w.AddField('Y', 6, "RAW");
-    w.AddField('M', 20, "NOTE");
-    w.AddField('B', 20, "DATA");
-    w.AddField('F', 20, "FORMATTED");
-    w.AddField('O', 20, "OLE");
-    w.AddField('G', 20, "PICTURE");
+    for (const Field& f : kFields) w.AddField(f.type, f.size, f.name);
     Lcg r;
     r.state += seed * 0x9E3779B97F4A7C15ull;
     const int firstDay = ParadoxDay(1950, 1, 1), lastDay = ParadoxDay(2030, 12, 31);

@@ -6,6 +6,7 @@
 // never stopped; protected tables at once never ask.
 
 #include "CliProcess.h"
+#include "NameTables.h"
 #include "tests/support/MbWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
@@ -38,26 +39,6 @@ const std::string kChecker = DORVEK_MANIFEST_CHECK;
 const std::string kUsualHint =
     "Tablo parola ile korunuyor: parolayı bir dosyanın ilk satırına yazıp --password-file DOSYA ile verin ya da "
     "komutu bir uçbirimde çalıştırın.";
-
-void Put16(std::string& b, std::size_t at, int v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-// Block k of a written table: a header of 0x800 bytes, then blocks of size bytes.
-std::size_t Block(int k, std::size_t size) { return 0x800 + std::size_t(k - 1) * size; }
-
-// The padded lines of a table of one alpha field "Name" of 6 bytes holding
-// r0, r1 ...: the header, then the records from, to of each range.
-std::string Lines(std::initializer_list<std::pair<int, int>> ranges) {
-    std::string out = "Name  \r\n";
-    for (auto [from, to] : ranges)
-        for (int i = from; i <= to; ++i) {
-            std::string cell = "r" + std::to_string(i);
-            out += cell + std::string(6 - cell.size(), ' ') + "\r\n";
-        }
-    return out;
-}
 
 // Every file below folder (hidden ones too) with its bytes, by its path below it.
 std::map<std::string, std::string> Tree(const fs::path& folder) {
@@ -109,26 +90,11 @@ protected:
 
     TCliResult Run(Args args, const std::string& locale = "C") { return RunCli(kCli, std::move(args), dir_, locale); }
 
-    // Records r0 ... r(records-1) in one alpha field, four to a block of 1 KB;
-    // damage changes the bytes once they are written.
+    // Records r0 ... r(records-1) in one alpha field, four to a block of 1 KB.
     std::string NameTable(const std::string& name, int records, const std::string& password = "",
                           const std::function<void(std::string&)>& damage = {}) {
-        const std::string path = Path(name);
-        fs::create_directories(fs::path(path).parent_path());
-        {
-            ParadoxWriter w(path, Level::V7, 1);
-            w.AddField('A', 6, "Name");
-            w.SetRecordsPerBlock(4);
-            if (!password.empty()) w.SetPassword(password);
-            for (int i = 0; i < records; ++i) w.AddRecord({"r" + std::to_string(i)});
-            w.Finish();
-        }
-        if (damage) {
-            std::string bytes = ReadFile(path);
-            damage(bytes);
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        }
-        return path;
+        fs::create_directories(fs::path(Path(name)).parent_path());
+        return WriteNameTable(Path(name), records, password, damage);
     }
 
     // Every field type over many blocks, a fifth of the values blank; with

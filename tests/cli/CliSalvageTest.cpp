@@ -3,6 +3,7 @@
 // the exit status.
 
 #include "CliProcess.h"
+#include "NameTables.h"
 #include "tests/support/ParadoxWriter.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +23,9 @@ using dorvek::test::ReadFile;
 const std::string kCli = DORVEK_CLI;
 const std::string kFixtures = DORVEK_FIXTURES;
 
-void Put16(std::string& b, std::size_t at, int v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
-
-// Block k of a table with its header of 0x800 bytes and blocks of size bytes.
-std::size_t Block(int k, std::size_t size) { return 0x800 + std::size_t(k - 1) * size; }
-
-// The lines of the padded layout for the written table: "Name" and r0 ... r19
-// padded to the field's 6 bytes.
-std::string Lines(std::initializer_list<std::pair<int, int>> ranges) {
-    std::string out = "Name  \r\n";
-    for (auto [from, to] : ranges)
-        for (int i = from; i <= to; ++i) {
-            std::string cell = "r" + std::to_string(i);
-            out += cell + std::string(6 - cell.size(), ' ') + "\r\n";
-        }
-    return out;
-}
+using dorvek::test::Block;
+using dorvek::test::Lines;
+using dorvek::test::Put16;
 
 class CliSalvage : public dorvek::test::TTempDirTest {
 protected:
@@ -51,20 +36,7 @@ protected:
     // 20 records r0 ... r19 in five blocks of 1 KB, four to a block, chained
     // 1, 2, 3, 4, 5; damage changes the bytes before they are written.
     std::string WriteTable(const std::string& name, const std::function<void(std::string&)>& damage = {}) {
-        const std::string path = Path(name);
-        {
-            ParadoxWriter w(path, Level::V7, 1);
-            w.AddField('A', 6, "Name");
-            w.SetRecordsPerBlock(4);
-            for (int i = 0; i < 20; ++i) w.AddRecord({"r" + std::to_string(i)});
-            w.Finish();
-        }
-        if (damage) {
-            std::string bytes = ReadFile(path);
-            damage(bytes);
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-        }
-        return path;
+        return dorvek::test::WriteNameTable(Path(name), 20, "", damage);
     }
 
     std::string Copy(const std::string& fixture, const std::function<void(std::string&)>& damage) {
