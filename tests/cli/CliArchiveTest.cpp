@@ -477,3 +477,51 @@ TEST_F(CliArchive, ProtectedTablesAtOnceNeverAsk) {
     EXPECT_NE(inTurn.out.find(locked + " tablosunun parolası: "), std::string::npos) << inTurn.out;
     EXPECT_EQ(ReadFile(out + "/kilit.Csv"), Lines({{0, 11}}));
 }
+
+// A manifest that cannot be opened stops the run before any table; one that
+// cannot be written is said at the end, the tables still converted (status
+// 1); lines of a resumed manifest that cannot be read are said, and their
+// tables converted again. A single table resumes too.
+TEST_F(CliArchive, AManifestThatCannotBeUsed) {
+    const std::string table = NameTable("t/A.db", 5);
+    const std::string out = Path("out");
+    TCliResult r = Run({"--manifest", Path("yok/m.jsonl"), "--out-dir", out, Path("t")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("dorvek-cli: Manifest dosyası açılamadı: " + Path("yok/m.jsonl") + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(out));
+
+    NameTable("t/B.db", 3);
+    for (const char* jobs : {"1", "2"}) {
+        r = Run({"--jobs", jobs, "--manifest", "/dev/full", "--out-dir", out, Path("t")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "2 tablodan 2 tanesi dönüştürüldü.\n");
+        EXPECT_EQ(r.err, "dorvek-cli: Manifest dosyası yazılamadı: /dev/full\n  No space left on device\n");
+        EXPECT_EQ(ReadFile(out + "/A.Csv"), Lines({{0, 4}}));
+        EXPECT_EQ(ReadFile(out + "/B.Csv"), Lines({{0, 2}}));
+    }
+    fs::remove(Path("t/B.db"));
+
+    const std::string manifest = WriteFile("m.jsonl", "bozuk satir\n{\"source\":");
+    r = Run({"--resume", manifest, "--out-dir", out, Path("t")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "dorvek-cli: Uyarı: " + manifest +
+                         ": manifest dosyasının 2 satırı okunamadı; o satırların tabloları yeniden dönüştürülür.\n");
+    EXPECT_EQ(r.out, "1 tablodan 1 tanesi dönüştürüldü.\n");
+    // The cut line was ended before the new one.
+    const std::vector<std::string> lines = LinesOf(ReadFile(manifest));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "{\"source\":");
+    EXPECT_EQ(lines[2].rfind("{\"source\":\"" + table + "\",", 0), 0u) << lines[2];
+
+    // One table: converted, then passed over without a word while it stays as it is.
+    const std::string single = Path("tek.jsonl");
+    for (int run = 0; run < 2; ++run) {
+        r = Run({"--resume", single, table, Path("tek.Csv")});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(LinesOf(ReadFile(single)).size(), 1u);
+        EXPECT_EQ(ReadFile(Path("tek.Csv")), Lines({{0, 4}}));
+    }
+}
