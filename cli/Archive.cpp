@@ -66,7 +66,7 @@ public:
             Take(table.Target);
             progress_.Passed(table.Bytes);
         } else {
-            progress_.Started(slot, DisplayName(BaseName(table.Source)) + Extension(table.Source), table.Bytes);
+            progress_.Started(slot, DisplayName(table.Source.substr(table.Source.rfind('/') + 1)), table.Bytes);
             outcome = converter_.Convert(table.Source, table.Target, way);
             if (outcome.Converted()) Take(table.Target);
             progress_.Finished(slot, outcome.Result.Notes.Records);
@@ -76,13 +76,6 @@ public:
     }
 
 private:
-    // The extension of the table's file name, for the progress line.
-    static std::string Extension(const std::string& path) {
-        const std::size_t slash = path.rfind('/');
-        const std::size_t dot = path.rfind('.');
-        return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot);
-    }
-
     bool Taken(const std::string& target) {
         std::lock_guard lock(mutex_);
         return written_.count(TargetIdentity(target)) != 0;
