@@ -115,10 +115,12 @@ public:
         conversion.AfterOpen = AfterOpen;
 
         const bool toStandardOutput = file == kStandardOutput;
-        // Standard output: no progress bar and no temporary file, the lines go
-        // out as they are made.
+        // Standard output: no progress bar and no temporary file. Nobody sees a
+        // temporary file before it is whole, and a pipe is read the same in
+        // large writes: the lines go out in blocks.
         const std::unique_ptr<TRecordSink> sink =
-            format.MakeSink({options_.Output, locale_.Settings(), toStandardOutput ? std::string() : file});
+            format.MakeSink({options_.Output, locale_.Settings(), toStandardOutput ? std::string() : file,
+                             TFlush::Blocks});
         const bool inPlace = !toStandardOutput && TAtomicTarget(file).InPlace();
         TConsoleGauge bar(shownSource, progress_ && !toStandardOutput);
         // A file appears whole or not at all: until it has taken the target's

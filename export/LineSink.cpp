@@ -11,14 +11,38 @@ void TLineSink::BeginTable(const TSinkTable& table) {
     line_.clear();
     layout_.AppendPreamble(line_);
     layout_.AppendHeaderLine(line_);
-    out_.Write(line_);
+    if (flush_ == TFlush::EachRecord) out_.Write(line_);
 }
 
 void TLineSink::Record() {
-    line_.clear();
-    layout_.AppendRecordLine(line_);
-    out_.Write(line_);
-    if (flush_ == TFlush::EachRecord) out_.Flush();
+    if (flush_ == TFlush::EachRecord) {
+        line_.clear();
+        layout_.AppendRecordLine(line_);
+        out_.Write(line_);
+        out_.Flush();
+        return;
+    }
+    const std::size_t finished = line_.size();
+    try {
+        layout_.AppendRecordLine(line_);
+    } catch (...) {
+        line_.resize(finished); // nothing of a line broken off
+        throw;
+    }
+    if (line_.size() >= kBlockWrite) WriteBlock();
+}
+
+// A block that fails to go out is not tried again.
+void TLineSink::WriteBlock() {
+    std::string block;
+    block.swap(line_);
+    out_.Write(block);
+    block.clear();
+    line_.swap(block); // its room serves the next block
+}
+
+void TLineSink::EndTable(TTableNotes&) {
+    if (flush_ == TFlush::Blocks) WriteBlock();
 }
 
 void TLineSink::EndRun() {
@@ -26,6 +50,15 @@ void TLineSink::EndRun() {
 }
 
 void TLineSink::Abort() noexcept {
+    // What a stream was given line by line before stays given: the finished lines go out.
+    if (flush_ == TFlush::Blocks && !line_.empty() && target_ && target_->KeepsWhatWasWritten()) {
+        try {
+            out_.Write(line_);
+            out_.Flush();
+        } catch (...) {
+        }
+    }
+    line_.clear();
     if (target_) target_->Discard(out_);
 }
 

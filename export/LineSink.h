@@ -7,6 +7,7 @@
 #include "TextTarget.h"
 #include "TextWriter.h"
 
+#include <cstddef>
 #include <string>
 
 namespace dorvek {
@@ -14,7 +15,14 @@ namespace dorvek {
 // When the lines leave the process.
 enum class TFlush {
     EachRecord, // every record line is written and flushed before the next record is read
+    // Lines gather into large writes: for a target nobody sees until it is
+    // complete, and for standard output. A run that fails still writes every
+    // line it finished into a stream; a file is taken back whole anyway.
+    Blocks,
 };
+
+// The size of a large write.
+inline constexpr std::size_t kBlockWrite = 1 << 20;
 
 class TLineSink final : public TRecordSink {
 public:
@@ -28,16 +36,19 @@ public:
     // may still wait in the writer's buffer when the first record is read.
     void BeginTable(const TSinkTable& table) override;
     void Record() override;
-    void EndTable(TTableNotes&) override {}
+    void EndTable(TTableNotes&) override;
     void EndRun() override;
     void Abort() noexcept override;
     std::string PendingFile() const override { return target_ ? target_->PendingFile() : std::string(); }
 
 private:
+    void WriteBlock();
+
     TLineLayout& layout_;
     TTextWriter& out_;
     TTextTarget* target_;
     TFlush flush_;
+    // The lines not yet written: one line, or a block of finished lines.
     std::string line_;
 };
 
