@@ -74,6 +74,10 @@ const char kUsage[] =
     "                    BLOB, OLE ve grafik değerleri onaltılık (varsayılan),\n"
     "                    base64 ya da boş hücre olarak yazar; Bytes alanları\n"
     "                    her zaman onaltılıktır.\n"
+    "  --decimal-comma   sayı, para ve BCD değerlerinde ondalık ayırıcı olarak\n"
+    "                    virgül yazar (Türkçe ve çoğu Avrupa dilindeki elektronik\n"
+    "                    tablolar için); ayırıcı virgül olamaz: --delimiter ';'\n"
+    "                    ile birlikte verin.\n"
     "\n"
     "Kaynaklar arasındaki bir KLASÖR, içindeki adı \".db\" ile biten bütün tablolar\n"
     "demektir, ad sırasıyla; .PX, .MB, .VAL gibi öteki dosyalar atlanır.\n"
@@ -95,7 +99,7 @@ const char kUsage[] =
     "  dorvek-cli /veri/MUSTERI.DB musteri.csv\n"
     "  dorvek-cli --out-dir csv /veri/MUSTERI.DB /veri/STOK.DB\n"
     "  dorvek-cli --format csv /veri/MUSTERI.DB musteri.csv\n"
-    "  dorvek-cli --format csv --encoding CP1254 --delimiter ';' --out-dir csv *.DB\n"
+    "  dorvek-cli --format csv --delimiter ';' --decimal-comma --bom --out-dir csv *.DB\n"
     "  dorvek-cli /veri/MUSTERI.DB - | less\n"
     "  dorvek-cli --out-dir csv --recursive /veri\n"
     "  dorvek-cli --code-page 1254 MUSTERI.DB musteri.csv\n"
@@ -212,6 +216,7 @@ const TOptionRow kConvertOptions[] = {
     // In the terminal's UTF-8 until the output encoding is known.
     {"--null", "", "metin", StoreCsvText<&TCsvOptions::NullText>},
     {"--binary", "", "biçim", StoreCsvWord<TBinaryText, &TCsvOptions::Binary, ParseBinaryText, kBinaryWords>},
+    {"--decimal-comma", "", "", StoreCsvFlag<&TCsvOptions::DecimalComma, true>},
     // Damaged tables.
     {"--salvage", "", "", StoreFlag<&TOptions::Salvage>},
 };

@@ -24,6 +24,7 @@ TCsvOptionsFault CheckCsvOptions(const TCsvOptions& options) {
     if (options.Eol != "\r\n" && options.Eol != "\n") return TCsvOptionsFault::BadEol;
     if (options.NullText.find_first_of(std::string{options.Delimiter, '"', '\r', '\n'}) != std::string::npos)
         return TCsvOptionsFault::NullTextNeedsQuotes;
+    if (options.DecimalComma && options.Delimiter == ',') return TCsvOptionsFault::CommaIsDelimiter;
     return TCsvOptionsFault::None;
 }
 
@@ -64,6 +65,8 @@ TCsvLayout::TCsvLayout(TCsvOptions options) : options_(std::move(options)) {
         for (; bytes && *bytes; ++bytes) may |= special_[static_cast<unsigned char>(*bytes)];
         mayNeedQuotes_[k] = may;
     }
+    // The comma takes the point's place: it is never the delimiter then.
+    if (options_.DecimalComma) mayNeedQuotes_[static_cast<std::size_t>(TCsvText::Float)] |= special_[','];
 }
 
 void TCsvLayout::Begin(const TDataSet& table) {
@@ -203,13 +206,27 @@ struct TCsvLayout::Cell {
     void Boolean(bool v) {
         Short(TCsvText::Boolean, [v](char* p) { return v ? std::copy_n("true", 4, p) : std::copy_n("false", 5, p); });
     }
-    void Float(double v) { Short(TCsvText::Float, [v](char* p) { return WriteCsvFloat(p, v); }); }
+    void Float(double v) {
+        if (!layout.options_.DecimalComma) return Short(TCsvText::Float, [v](char* p) { return WriteCsvFloat(p, v); });
+        Short(TCsvText::Float, [v](char* p) {
+            char* const end = WriteCsvFloat(p, v);
+            std::replace(p, end, '.', ',');
+            return end;
+        });
+    }
     void Date(std::int32_t day) { Short(TCsvText::Date, [day](char* p) { return WriteCsvDate(p, day); }); }
     void Time(std::int32_t ms) { Short(TCsvText::Time, [ms](char* p) { return WriteCsvTime(p, ms); }); }
     void Timestamp(std::int32_t day, std::int32_t ms) {
         Short(TCsvText::Timestamp, [day, ms](char* p) { return WriteCsvTimestamp(p, day, ms); });
     }
-    void Decimal(std::string_view exact) { Long(TCsvText::Decimal, exact); }
+    void Decimal(std::string_view exact) {
+        if (!layout.options_.DecimalComma) return Long(TCsvText::Decimal, exact);
+        Flush();
+        const std::size_t cell = line.size();
+        line.append(exact);
+        std::replace(line.begin() + static_cast<std::ptrdiff_t>(cell), line.end(), '.', ',');
+        if (layout.mayNeedQuotes_[static_cast<std::size_t>(TCsvText::Decimal)]) layout.QuoteFrom(line, cell);
+    }
     void Text(std::string_view text) { Long(TCsvText::Text, text); }
     void Bytes(std::string_view bytes, TFieldType type) {
         Flush();

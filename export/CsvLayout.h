@@ -29,6 +29,9 @@ struct TCsvOptions {
     // Written, unquoted, for a blank value; in the output encoding.
     std::string NullText;
     TBinaryText Binary = TBinaryText::Hex;
+    // Numbers, money and BCD values with "," for their decimal point, as
+    // spreadsheets of decimal-comma locales read them.
+    bool DecimalComma = false;
 };
 
 // What makes options unusable; None when they are fine.
@@ -40,6 +43,7 @@ enum class TCsvOptionsFault {
     BadDelimiter,        // a double quote, CR, LF, a zero byte or a byte above 0x7F
     BadEol,              // neither CR LF nor LF
     NullTextNeedsQuotes, // it holds the delimiter, a double quote, CR or LF
+    CommaIsDelimiter,    // a decimal comma with "," as the delimiter
 };
 TCsvOptionsFault CheckCsvOptions(const TCsvOptions& options);
 

@@ -61,6 +61,9 @@ std::string CsvFault(const TCsvOptions& csv) {
     case TCsvOptionsFault::BadEol: return "--eol için crlf ya da lf gerekli.";
     case TCsvOptionsFault::NullTextNeedsQuotes:
         return "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır.";
+    case TCsvOptionsFault::CommaIsDelimiter:
+        return "--decimal-comma virgülü ondalık ayırıcı yapar: hücre ayırıcısı için --delimiter ile başka bir "
+               "karakter verin (; ya da tab).";
     }
     return "--format csv seçenekleri kullanılamıyor.";
 }
@@ -92,7 +95,7 @@ std::unique_ptr<TRecordSink> CsvSink(const TSinkRequest& r) {
 const std::string* CsvCharset(const TFormatOptions& options) { return &options.Csv.Encoding; }
 
 constexpr std::string_view kCsvOptions[] = {"--encoding", "--bom",  "--delimiter", "--eol",
-                                            "--no-header", "--null", "--binary"};
+                                            "--no-header", "--null", "--binary", "--decimal-comma"};
 
 const TOutputFormat kFormats[] = {
     {"padded", ".Csv", {}, true, PaddedReady, PaddedOpen, PaddedSink, NoCharset},
