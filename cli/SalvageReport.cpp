@@ -35,6 +35,20 @@ std::string LossLine(const TSalvageLoss& loss) {
         line = "zincir " + N(loss.Count) + " blokta bitti (son " + block + "), başlık " + N(loss.Expected) +
                " kullanılan blok sayıyor";
         break;
+    case TLossKind::HeaderZeroed:
+        line = loss.Count > 1 ? "blok " + N(loss.Block) + "-" + N(loss.Block + loss.Count - 1) + " atlandı (" +
+                                    N(loss.Count) + " blok): başlıkları sıfırlarla dolu"
+                              : block + " atlandı: başlığı sıfırlarla dolu";
+        break;
+    case TLossKind::BackLink:
+        line = (loss.Expected ? "zincir blok " + N(loss.Expected) + " sonrasında koptu: sonraki blok numarası "
+                              : std::string("zincir başta koptu: ilk blok numarası ")) +
+               N(loss.Block) + ", o bloğun geri bağı ise " + N(loss.Link);
+        break;
+    case TLossKind::StrayBlock:
+        line = loss.Link ? block + " atlandı: geri bağı (" + N(loss.Link) + ") geçersiz"
+                         : block + " atlandı: geri bağı yok, ama tablonun ilk bloğu değil";
+        break;
     case TLossKind::ValueUnreadable:
         line = "kayıt " + N(loss.Record) + ", alan " + loss.Field + ": değer okunamadı, boş yazıldı (" + loss.What +
                ")";
