@@ -353,3 +353,72 @@ TEST(DamagedTable, AHeaderCountBeyondAnyIntGivesWayToTheBlocks) {
 
 } // namespace
 } // namespace dorvek
+
+namespace dorvek {
+namespace {
+
+// With MissingRecordsAreDamage a walk to the end that found fewer records
+// than the header counts fails there, as damage in the blocks does; more
+// records than counted lose nothing and are only said.
+TEST(DamagedTable, FewerRecordsThanCountedAreDamageWhenAsked) {
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> change;
+        int walked;        // records delivered before the end
+        std::uint32_t block; // where the walk ended; 0: none held records
+        std::string damage; // "" when the walk ends without
+    };
+    const Case cases[] = {
+        {"five more counted", [](std::string& b) { b[0x06] = 25; }, 20, 4,
+         "the header counts 25 records, but its blocks hold 20"},
+        {"a chain from block 1 to block 4",
+         [](std::string& b) {
+             Put16(b, CustomerBlock(1), 4);
+             Put16(b, CustomerBlock(4) + 2, 1);
+         },
+         10, 4, "the header counts 20 records, but its blocks hold 10"},
+        {"a count beyond any int", [](std::string& b) { b[0x09] = '\x80'; }, 20, 4,
+         "the header counts 2147483668 records, but its blocks hold 20"},
+        {"no records at all",
+         [](std::string& b) {
+             Put16(b, CustomerBlock(1), 0);
+             Put16(b, CustomerBlock(1) + 4, 0xFFFF & -394);
+         },
+         0, 1, "the header counts 20 records, but its blocks hold 0"},
+        {"five fewer counted", [](std::string& b) { b[0x06] = 15; }, 20, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = Customer();
+        c.change(bytes);
+        TTable t;
+        t.Options.MissingRecordsAreDamage = true;
+        // The walk Open starts does not fail: the caller's First or Next does.
+        OpenBytes(t, bytes, "counted.db");
+        int walked = 0;
+        std::string error;
+        try {
+            for (t.First(); !t.Eof(); t.Next()) ++walked;
+        } catch (const EDamagedTable& e) {
+            error = e.what();
+            EXPECT_EQ(e.What, c.damage);
+            EXPECT_EQ(e.Block, c.block);
+            EXPECT_EQ(e.Record, static_cast<std::uint64_t>(c.walked) + 1);
+            EXPECT_TRUE(t.Eof());
+        }
+        EXPECT_EQ(walked, c.walked);
+        EXPECT_EQ(error, c.damage.empty() ? "" : "Table 'counted.db': " + c.damage);
+        EXPECT_NE(t.CountWarning(), "");
+        // Without the option, or with salvage (whose report has the numbers), the walk ends as usual.
+        for (const bool salvage : {false, true}) {
+            TTable other;
+            other.Options.MissingRecordsAreDamage = salvage;
+            if (salvage) other.Options.Damage = TDamage::Salvage;
+            OpenBytes(other, bytes, "counted.db");
+            EXPECT_NO_THROW(for (other.First(); !other.Eof(); other.Next()){});
+        }
+    }
+}
+
+} // namespace
+} // namespace dorvek
