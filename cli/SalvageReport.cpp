@@ -1,5 +1,6 @@
 #include "SalvageReport.h"
 
+#include "engine/Exceptions.h"
 #include "export/DisplayName.h"
 
 #include <cstdio>
@@ -76,6 +77,16 @@ bool PrintSalvageReport(const std::string& shownSource, const std::string& shown
     std::fprintf(stderr, "dorvek-cli: Hasarlı tablo kurtarıldı: %s -> %s\n", shownSource.c_str(), shownTarget.c_str());
     for (const std::string& line : lines) std::fprintf(stderr, "  %s\n", DisplayName(line).c_str());
     return true;
+}
+
+std::string SalvageHint(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDamagedTable&) {
+        return "Okunabilen kayıtları yazmak için --salvage ile yeniden çalıştırın.";
+    } catch (...) {
+        return {};
+    }
 }
 
 } // namespace dorvek::cli

@@ -2,6 +2,7 @@
 // its summary.
 
 #include "cli/SalvageReport.h"
+#include "engine/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +107,12 @@ TEST(SalvageReport, BlocksWhoseHeadersContradictTheChain) {
         "536 kayıt yazıldı, başlık 551 kayıt sayıyor, 65500 blok atlandı.",
     };
     EXPECT_EQ(SalvageReportLines(r), expected);
+}
+
+TEST(SalvageReport, OnlyDamageInTheTableNamesSalvage) {
+    using dorvek::cli::SalvageHint;
+    EXPECT_EQ(SalvageHint(std::make_exception_ptr(dorvek::EDamagedTable("Table 't.db': block 2 ...", 2, 5, "..."))),
+              "Okunabilen kayıtları yazmak için --salvage ile yeniden çalıştırın.");
+    EXPECT_EQ(SalvageHint(std::make_exception_ptr(dorvek::EDatabaseError("Cannot open table 't.db'"))), "");
+    EXPECT_EQ(SalvageHint(std::make_exception_ptr(dorvek::EInOutError("I/O error 28", 28))), "");
 }
