@@ -89,4 +89,8 @@ std::string SalvageHint(std::exception_ptr error) {
     }
 }
 
+void PrintSalvageHint(std::exception_ptr error) {
+    if (const std::string hint = SalvageHint(error); !hint.empty()) std::fprintf(stderr, "  %s\n", hint.c_str());
+}
+
 } // namespace dorvek::cli

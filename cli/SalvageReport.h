@@ -23,5 +23,7 @@ bool PrintSalvageReport(const std::string& shownSource, const std::string& shown
 // the line that names --salvage as the way to the records that can still be
 // read, without its line end. Empty for any other failure.
 std::string SalvageHint(std::exception_ptr error);
+// Writes that line, indented, on standard error when there is one.
+void PrintSalvageHint(std::exception_ptr error);
 
 } // namespace dorvek::cli
