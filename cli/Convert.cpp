@@ -118,6 +118,7 @@ public:
         ApplyOutputEncoding(options_, table.Options);
         SplitTablePath(source, table.DatabaseName, table.TableName);
         if (Salvage) table.Options.Damage = TDamage::Salvage;
+        table.Options.MissingRecordsAreDamage = true;
         if (table.TableName.empty()) {
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
             return false;
@@ -213,6 +214,7 @@ private:
             }
             ShowFailure(DescribeExportFailure(error, source, file), SystemErrorOf(error));
             if (!target.InPlace()) ShowNothingWritten(file);
+            PrintSalvageHint(error);
             return false;
         }
         ResetBar(bar);
@@ -238,6 +240,7 @@ private:
             const std::exception_ptr error = std::current_exception();
             const int systemError = SystemErrorOf(error);
             if (systemError != EPIPE) ShowFailure(DescribeExportFailure(error, source, "standart çıktı"), systemError);
+            PrintSalvageHint(error);
             return false;
         }
     }
