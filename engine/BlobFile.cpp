@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace dorvek {
@@ -48,6 +49,30 @@ std::string TypedHeaderFault(std::uint8_t code, const unsigned char* h, std::uin
                ", but the record's " + Bytes(length) + " leave " + Bytes(length - kTypedBlobHeader) +
                " after it";
     return {};
+}
+
+// Bits first to end (not included) of a bitmap; bits past its end are clear.
+bool AnyBit(const std::vector<std::uint64_t>& bits, std::uint64_t first, std::uint64_t end) {
+    for (std::uint64_t i = first; i < end;) {
+        const std::uint64_t word = i / 64;
+        if (word >= bits.size()) return false;
+        const unsigned bit = static_cast<unsigned>(i % 64);
+        const std::uint64_t n = std::min<std::uint64_t>(64 - bit, end - i);
+        const std::uint64_t mask = (n == 64 ? ~0ull : (1ull << n) - 1) << bit;
+        if (bits[word] & mask) return true;
+        i += n;
+    }
+    return false;
+}
+
+void SetBits(std::vector<std::uint64_t>& bits, std::uint64_t first, std::uint64_t end) {
+    if (end > bits.size() * 64) bits.resize(static_cast<std::size_t>((end + 63) / 64), 0);
+    for (std::uint64_t i = first; i < end;) {
+        const unsigned bit = static_cast<unsigned>(i % 64);
+        const std::uint64_t n = std::min<std::uint64_t>(64 - bit, end - i);
+        bits[static_cast<std::size_t>(i / 64)] |= (n == 64 ? ~0ull : (1ull << n) - 1) << bit;
+        i += n;
+    }
 }
 
 std::string TooShortForHeader(std::uint8_t code, std::uint32_t length) {
@@ -112,7 +137,7 @@ void TBlobFile::ReadExactly(std::uint64_t offset, void* buffer, std::size_t leng
              ") is cut off by the end of the file (" + Bytes(size_) + ")");
 }
 
-void TBlobFile::Read(const TBlobPointer& p, std::uint8_t code, std::string& out) const {
+void TBlobFile::Read(const TBlobPointer& p, std::uint8_t code, std::string& out) {
     out.clear();
     if (p.IsNull()) return;
     if (p.InLeader()) Fail("the value of " + Bytes(p.length) + " is kept in its record, not here");
@@ -123,15 +148,16 @@ void TBlobFile::Read(const TBlobPointer& p, std::uint8_t code, std::string& out)
     if (offset >= size_)
         Fail("the block at offset " + std::to_string(offset) + " of a value of " + Bytes(p.length) +
              " lies past the end of the file (" + Bytes(size_) + ")");
-    std::uint64_t data = 0;
+    std::uint64_t data = 0, units = 0;
     if (p.Index() == kSingleBlobIndex)
-        ReadSingle(p, data);
+        ReadSingle(p, data, units);
     else if (p.Index() < kSlotCount)
         ReadSlot(p, data);
     else
         Fail("the location " + Hex(p.location, 8) + " names slot " + std::to_string(p.Index()) +
              " of the block at offset " + std::to_string(offset) + "; slots go from 0 to " +
              std::to_string(kSlotCount - 1));
+    CheckUnclaimed(p, units);
 
     std::uint32_t length = p.length;
     if (HasTypedHeader(code)) {
@@ -145,9 +171,48 @@ void TBlobFile::Read(const TBlobPointer& p, std::uint8_t code, std::string& out)
     }
     out.resize(length);
     ReadExactly(data, out.data(), length, "the value");
+    Claim(p, units);
 }
 
-void TBlobFile::ReadSingle(const TBlobPointer& p, std::uint64_t& data) const {
+// units: of the block of one value; 0 for a slot.
+void TBlobFile::CheckUnclaimed(const TBlobPointer& p, std::uint64_t units) {
+    const std::uint64_t unit = p.BlockOffset() / kMbUnit;
+    const std::string where = "the block at offset " + std::to_string(p.BlockOffset());
+    if (units == 0) {
+        const unsigned slot = p.Index();
+        if (AnyBit(whole_, unit, unit + 1))
+            Fail("slot " + std::to_string(slot) + " of " + where + " lies in the block of a value read before");
+        if (unit < slots_.size() && (slots_[static_cast<std::size_t>(unit)] >> slot & 1))
+            Fail("slot " + std::to_string(slot) + " of " + where +
+                 " holds a value read before; each value has a slot of its own");
+        return;
+    }
+    const std::uint64_t end = std::min(unit + units, (size_ + kMbUnit - 1) / kMbUnit);
+    if (AnyBit(whole_, unit, unit + 1))
+        Fail(where + " lies in the block of a value read before; a block holds one value");
+    if (AnyBit(whole_, unit, end) || AnyBit(shared_, unit, end))
+        Fail(where + " (" + std::to_string(units) + (units == 1 ? " unit" : " units") +
+             " of 4 KB) overlaps the block of a value read before");
+}
+
+void TBlobFile::Claim(const TBlobPointer& p, std::uint64_t units) {
+    const std::uint64_t unit = p.BlockOffset() / kMbUnit;
+    if (units == 0) {
+        SetBits(shared_, unit, unit + 1);
+        if (unit >= slots_.size()) slots_.resize(static_cast<std::size_t>(unit + 1), 0);
+        slots_[static_cast<std::size_t>(unit)] |= 1ull << p.Index();
+        return;
+    }
+    SetBits(whole_, unit, std::min(unit + units, (size_ + kMbUnit - 1) / kMbUnit));
+}
+
+void TBlobFile::ForgetClaims() {
+    whole_.clear();
+    shared_.clear();
+    slots_.clear();
+}
+
+void TBlobFile::ReadSingle(const TBlobPointer& p, std::uint64_t& data, std::uint64_t& unitCount) const {
     const std::uint64_t offset = p.BlockOffset();
     const std::string where = "the block at offset " + std::to_string(offset);
     unsigned char h[kSingleHeader];
@@ -162,6 +227,7 @@ void TBlobFile::ReadSingle(const TBlobPointer& p, std::uint64_t& data) const {
         Fail("the value of " + Bytes(p.length) + " runs past the end of " + where + " (" + std::to_string(units) +
              (units == 1 ? " unit" : " units") + " of 4 KB)");
     data = offset + kSingleHeader;
+    unitCount = units;
     if (data + p.length > size_)
         Fail("the value of " + Bytes(p.length) + " in " + where + " runs past the end of the file (" +
              Bytes(size_) + ")");
@@ -221,7 +287,11 @@ TLazyBlobFile::TLazyBlobFile(const std::string& tablePath, std::uint32_t key)
 TLazyBlobFile::TLazyBlobFile(TOpener open, std::string fileName, std::uint32_t key)
     : open_(std::move(open)), fileName_(std::move(fileName)), key_(key) {}
 
-const TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
+void TLazyBlobFile::NewWalk() {
+    if (file_) file_->ForgetClaims();
+}
+
+TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
     if (file_) return *file_;
     if (openFailure_.empty()) {
         std::unique_ptr<TByteSource> source;

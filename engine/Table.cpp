@@ -140,6 +140,7 @@ void TTable::First() {
     context_.Record = nullptr;
     recNo_ = 0;
     eof_ = true;
+    if (blobFile_) blobFile_->NewWalk();
     if (reader_->First()) {
         context_.Record = reader_->Record();
         recNo_ = 1;
