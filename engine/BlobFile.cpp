@@ -1,10 +1,15 @@
 #include "BlobFile.h"
 
+#include "Companions.h"
 #include "Exceptions.h"
 #include "ParadoxFormat.h"
 #include "crypto/DecryptingSource.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -80,27 +85,29 @@ std::string TooShortForHeader(std::uint8_t code, std::uint32_t length) {
            std::to_string(kTypedBlobHeader) + "-byte header";
 }
 
-bool IsRegularFile(const std::string& path) {
+// Why the file at path, found as a table's .MB, cannot be read as one; empty
+// for a regular file (or a link to one).
+std::string NotARegularFile(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The folder-and-base part of a table path and whether its extension is in lower case.
-std::string BaseOf(const std::string& tablePath, bool& lowerExtension) {
-    const std::size_t slash = tablePath.rfind('/');
-    const std::size_t dot = tablePath.rfind('.');
-    lowerExtension = false;
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-        dot == (slash == std::string::npos ? 0 : slash + 1))
-        return tablePath;
-    bool anyLower = false, anyUpper = false;
-    for (std::size_t i = dot + 1; i < tablePath.size(); ++i) {
-        const char c = tablePath[i];
-        anyLower |= c >= 'a' && c <= 'z';
-        anyUpper |= c >= 'A' && c <= 'Z';
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+            const std::string to = n >= 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string("?");
+            return "it is a symbolic link to '" + to + "', which cannot be followed (" + std::strerror(error) + ")";
+        }
+        return std::strerror(error);
     }
-    lowerExtension = anyLower && !anyUpper;
-    return tablePath.substr(0, dot);
+    if (S_ISREG(st.st_mode)) return {};
+    const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "no regular file";
+    return std::string("it is ") + kind + ", not a regular file";
 }
 
 } // namespace
@@ -132,9 +139,12 @@ TBlobFile::TBlobFile(std::unique_ptr<TByteSource> mb, std::string fileName, std:
 void TBlobFile::Fail(const std::string& what) const { throw EDatabaseError("BLOB file '" + fileName_ + "': " + what); }
 
 void TBlobFile::ReadExactly(std::uint64_t offset, void* buffer, std::size_t length, const char* what) const {
-    if (source_->ReadAt(offset, buffer, length) != length)
-        Fail(std::string(what) + " at offset " + std::to_string(offset) + " (" + Bytes(length) +
-             ") is cut off by the end of the file (" + Bytes(size_) + ")");
+    if (source_->ReadAt(offset, buffer, length) == length) return;
+    // The checks before went by the size at open: a file cut since then says so.
+    const std::uint64_t now = source_->CurrentSize();
+    Fail(std::string(what) + " at offset " + std::to_string(offset) + " (" + Bytes(length) +
+         ") is cut off by the end of the file (" +
+         (now == size_ ? Bytes(size_) : Bytes(now) + " now, " + Bytes(size_) + " when it was opened") + ")");
 }
 
 void TBlobFile::Read(const TBlobPointer& p, std::uint8_t code, std::string& out) {
@@ -263,22 +273,13 @@ void TBlobFile::ReadSlot(const TBlobPointer& p, std::uint64_t& data) const {
         Fail("the " + Bytes(length) + " of " + slot + " run past the end of the file (" + Bytes(size_) + ")");
 }
 
-std::string ExpectedBlobFileName(const std::string& tablePath) {
-    bool lower = false;
-    const std::string base = BaseOf(tablePath, lower);
-    return base + (lower ? ".mb" : ".MB");
-}
+std::string ExpectedBlobFileName(const std::string& tablePath) { return CompanionPath(tablePath, "MB"); }
 
 std::string FindBlobFile(const std::string& tablePath) {
-    bool lower = false;
-    const std::string base = BaseOf(tablePath, lower);
-    const char* const upperFirst[] = {".MB", ".mb", ".Mb", ".mB"};
-    const char* const lowerFirst[] = {".mb", ".MB", ".Mb", ".mB"};
-    for (const char* extension : lower ? lowerFirst : upperFirst) {
-        std::string path = base + extension;
-        if (IsRegularFile(path)) return path;
-    }
-    return {};
+    const std::vector<std::string> found = FindCompanions(tablePath, "MB");
+    for (const std::string& path : found)
+        if (NotARegularFile(path).empty()) return path;
+    return found.empty() ? std::string() : found.front();
 }
 
 TLazyBlobFile::TLazyBlobFile(const std::string& tablePath, std::uint32_t key)
@@ -300,7 +301,10 @@ TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
         } else if (std::string path = FindBlobFile(tablePath_); !path.empty()) {
             fileName_ = path;
             try {
-                source = std::make_unique<TFileSource>(path);
+                if (const std::string why = NotARegularFile(path); !why.empty())
+                    openFailure_ = "BLOB file '" + path + "' cannot be opened: " + why;
+                else
+                    source = std::make_unique<TFileSource>(path);
             } catch (const EDatabaseError& e) {
                 // The file source speaks of a table; say which file it is.
                 std::string reason = e.what();

@@ -85,8 +85,11 @@ private:
     std::vector<std::uint64_t> slots_;
 };
 
-// The path of the .MB beside a table: same folder and base name, extension
-// .MB in any case (the table's own case first). Empty when there is none.
+// The path of the .MB beside a table: the same folder and the table's base
+// name with the extension .MB, the whole name in any letter case, the exact
+// spelling first (Companions): the first of them that is a regular file (or
+// a link to one), else the first that exists in any form (whose open then
+// says what it is). Empty when there is none.
 std::string FindBlobFile(const std::string& tablePath);
 
 // The name a table's .MB would have (for the message when it is missing).

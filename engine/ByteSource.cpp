@@ -49,6 +49,11 @@ TFileSource::~TFileSource() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+std::uint64_t TFileSource::CurrentSize() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : size_;
+}
+
 std::size_t TFileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const {
     std::size_t done = 0;
     auto* out = static_cast<unsigned char*>(buffer);

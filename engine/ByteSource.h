@@ -12,7 +12,10 @@ namespace dorvek {
 class TByteSource {
 public:
     virtual ~TByteSource() = default;
+    // The size when the source was opened.
     virtual std::uint64_t Size() const = 0;
+    // The size now, for messages: a file can change while it is read.
+    virtual std::uint64_t CurrentSize() const { return Size(); }
     // Reads up to length bytes at offset; returns how many it read (fewer only
     // at the end). Raises EDatabaseError when the system fails.
     virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const = 0;
@@ -27,6 +30,7 @@ public:
     TFileSource& operator=(const TFileSource&) = delete;
 
     std::uint64_t Size() const override { return size_; }
+    std::uint64_t CurrentSize() const override;
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const override;
 
 private:
