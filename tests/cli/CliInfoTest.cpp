@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -676,6 +678,66 @@ TEST_F(CliInfo, JsonEscapesWhatNamesHold) {
     EXPECT_NE(r.out.find("Tablo:               " + Path("t\\033[31m\xff.db") + "\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  1  a\\177\\302\\233\"\\  A    Alpha"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+// "file" cannot give back a name that is no UTF-8: "file_hex" holds its
+// bytes then, two lower-case hexadecimal digits each; a name in UTF-8 (a
+// U+FFFD of its own among them) has none.
+TEST_F(CliInfo, AFileNameThatIsNoUtf8KeepsItsBytes) {
+    auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (const unsigned char c : bytes) {
+            out += "0123456789abcdef"[c >> 4];
+            out += "0123456789abcdef"[c & 0x0F];
+        }
+        return out;
+    };
+    struct Case {
+        std::string name;
+        std::string tail; // the hex of the name's last bytes, "" when there is no file_hex
+    };
+    const Case cases[] = {
+        // t ESC [ 3 1 m, a stray FF, . d b
+        {"t\x1b[31m\xff.db", "741b5b33316dff2e6462"},
+        // A lone continuation byte, a lead byte cut short, a surrogate, an overlong "/".
+        {"a\x80.db", "61802e6462"},
+        {"b\xc5.db", "62c52e6462"},
+        {"c\xed\xa0\x80.db", "63eda0802e6462"},
+        {"d\xc0\xaf.db", "64c0af2e6462"},
+        {"\xc5\x9f" "irket.db", ""},
+        {"\xef\xbf\xbd.db", ""},
+    };
+    std::vector<std::string> tables;
+    for (const Case& c : cases) {
+        tables.push_back(Path(c.name));
+        ParadoxWriter w(tables.back(), Level::V7, 1, 1252);
+        w.AddField('A', 4, "Ad");
+        w.AddRecord({"x"});
+        w.Finish();
+    }
+    const TCliResult r = Run({"info", "--json", tables[0], tables[1], tables[2], tables[3], tables[4], tables[5],
+                              tables[6]});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(IsUtf8(r.out));
+    const Json all = JsonReader::Parse(r.out);
+    ASSERT_EQ(all.items.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Json& t = all.items[i];
+        EXPECT_EQ(t.members.front().first, "file");
+        if (cases[i].tail.empty()) {
+            EXPECT_EQ(t["file"].text, tables[i]);
+            const std::vector<std::string> keys = t.Keys();
+            EXPECT_EQ(std::count(keys.begin(), keys.end(), "file_hex"), 0);
+            continue;
+        }
+        // Right after "file".
+        ASSERT_GE(t.members.size(), 2u);
+        EXPECT_EQ(t.members[1].first, "file_hex");
+        EXPECT_EQ(t["file_hex"].text, hex(tables[i]));
+        const std::string& h = t["file_hex"].text;
+        EXPECT_EQ(h.substr(h.size() - cases[i].tail.size()), cases[i].tail);
+    }
 }
 
 TEST_F(CliInfo, ATableThatCannotBeReadFailsAlone) {
