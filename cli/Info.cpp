@@ -279,7 +279,7 @@ std::string JsonText(const TTableInfo& t, const std::string& indent) {
 
 int RunInfo(const TOptions& options) {
     const TSourceList sources = ListTables(options.Sources, options.Recursive);
-    bool complete = ReportUnreadFolders(sources);
+    bool complete = ReportListing(sources);
     TCodePageOptions codePages;
     codePages.SourceCodePage = options.CodePage;
     codePages = WithLocaleDefaults(codePages);

@@ -39,6 +39,11 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// What the first bytes of a file say (paradox::LooksLikeTable). Unknown for
+// what is no regular file or cannot be read: opening it as a table says why.
+enum class TTableLook { Table, NotTable, Unknown };
+TTableLook LookAtFile(const std::string& path);
+
 // Bytes held in memory (tests, the fuzzer). Keeps its own copy.
 class TMemorySource : public TByteSource {
 public:

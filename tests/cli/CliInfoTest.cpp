@@ -496,9 +496,9 @@ TEST_F(CliInfo, AFolderIsConvertedTableByTable) {
                                      "3·········,··········\r\n");
 
     TCliResult r = Run({"--out-dir", Path("flat"), Path("db")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "3 tablodan 2 tanesi dönüştürüldü.\n");
-    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + Path("db/notes.db") + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "2 tablodan 2 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Paradox tablosu değil, atlandı: " + Path("db/notes.db") + "\n");
     EXPECT_EQ(ReadFile(Path("flat/long.Csv")), longCsv);
     EXPECT_TRUE(fs::exists(Path("flat/CUSTOMER.Csv")));
     EXPECT_FALSE(fs::exists(Path("flat/notes.Csv")));
@@ -507,9 +507,9 @@ TEST_F(CliInfo, AFolderIsConvertedTableByTable) {
 
     // Recursive: the sub-folder mirrored, the link back up not followed round.
     r = Run({"--out-dir", Path("deep"), "--recursive", Path("db/")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.out, "4 tablodan 3 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.out, "3 tablodan 3 tanesi dönüştürüldü.\n");
     EXPECT_EQ(ReadFile(Path("deep/long.Csv")), longCsv);
     ASSERT_TRUE(fs::exists(Path("deep/sub/STATES.Csv")));
     EXPECT_FALSE(fs::exists(Path("deep/sub/up")));
@@ -519,11 +519,34 @@ TEST_F(CliInfo, AFolderIsConvertedTableByTable) {
     EXPECT_EQ(ReadFile(Path("deep/sub/STATES.Csv")), ReadFile(Path("alone.csv")));
     EXPECT_EQ(ReadFile(Path("deep/CUSTOMER.Csv")), ReadFile(Path("flat/CUSTOMER.Csv")));
 
-    // Without the bad table every table converts.
-    fs::remove(Path("db/notes.db"));
-    r = Run({"--recursive", "--out-dir", Path("again"), Path("db")});
+    // Given by name, it fails as any table that cannot be opened, and the rest are converted.
+    r = Run({"--out-dir", Path("named"), Path("db/notes.db"), Path("db/long.db")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + Path("db/notes.db") + "\n"), std::string::npos) << r.err;
+
+    // A folder with no table (a mistyped path to a folder of something else) says so: 1, no count.
+    fs::create_directories(Path("other/inner"));
+    std::ofstream(Path("other/Thumbs.db")) << "x";
+    std::ofstream(Path("other/README.txt")) << "x";
+    Copy("long.db", "other/inner/long.db");
+    fs::create_directories(Path("bos"));
+    r = Run({"--out-dir", Path("none"), Path("other"), Path("bos")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "dorvek-cli: Paradox tablosu değil, atlandı: " + Path("other/Thumbs.db") +
+                         "\ndorvek-cli: Klasörde Paradox tablosu yok: " + Path("other") +
+                         "\ndorvek-cli: Klasörde Paradox tablosu yok: " + Path("bos") + "\n");
+    EXPECT_FALSE(fs::exists(Path("none")));
+    // With a table beside it the count is there, and still 1.
+    r = Run({"--out-dir", Path("some"), Path("bos"), Path("db/long.db")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "1 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Klasörde Paradox tablosu yok: " + Path("bos") + "\n");
+    // Below it, with --recursive, there is one.
+    r = Run({"--out-dir", Path("inner"), "--recursive", Path("other")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "3 tablodan 3 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.out, "1 tablodan 1 tanesi dönüştürüldü.\n");
 }
 
 TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
@@ -534,8 +557,8 @@ TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
     Copy("STATES.DB", "db/sub/STATES.DB");
 
     TCliResult r = Run({"info", "--json", Path("db")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + Path("db/notes.db") + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "dorvek-cli: Paradox tablosu değil, atlandı: " + Path("db/notes.db") + "\n");
     Json list = JsonReader::Parse(r.out);
     ASSERT_EQ(list.kind, Json::Array);
     ASSERT_EQ(list.items.size(), 2u);
@@ -543,14 +566,14 @@ TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
     EXPECT_EQ(list.items[1]["file"].text, Path("db/long.db"));
 
     r = Run({"info", "--json", "--recursive", Path("db")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
     list = JsonReader::Parse(r.out);
     ASSERT_EQ(list.items.size(), 3u);
     EXPECT_EQ(list.items[2]["file"].text, Path("db/sub/STATES.DB"));
 
     // The human text: one block per table, in the same order.
     r = Run({"info", "--recursive", Path("db")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
     std::vector<std::string> files;
     for (std::size_t at = 0; (at = r.out.find("Tablo:", at)) != std::string::npos; ++at)
         files.push_back(r.out.substr(at + 21, r.out.find('\n', at) - at - 21));
@@ -567,11 +590,13 @@ TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
     EXPECT_EQ(r.out, "");
     fs::create_directories(Path("empty"));
     std::ofstream(Path("empty/A.PX")) << "x";
+    // A folder with no table says so, as the conversion does.
     r = Run({"info", "--json", Path("empty")});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "[]\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Klasörde Paradox tablosu yok: " + Path("empty") + "\n");
     r = Run({"info", Path("empty")});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
 }
 
