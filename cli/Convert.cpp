@@ -256,7 +256,7 @@ int ExitStatus(const TConverter& converter, bool allConverted) {
 // different folders would meet in one file: the second is passed over.
 int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
     const TSourceList sources = ListTables(options.Sources, options.Recursive);
-    const bool listed = ReportUnreadFolders(sources);
+    const bool listed = ReportListing(sources);
     const std::vector<TSourceTable>& tables = sources.Tables;
     std::size_t succeeded = 0;
     std::set<std::string> written;
@@ -272,7 +272,8 @@ int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
             written.insert(target);
         }
     }
-    std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tables.size(), succeeded);
+    // A run without a table has nothing to count: the listing has said why.
+    if (!tables.empty()) std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tables.size(), succeeded);
     return ExitStatus(converter, listed && succeeded == tables.size());
 }
 
