@@ -474,16 +474,20 @@ TEST_F(BlobTable, ProtectedTableReadsItsMemo) {
 // A byte source that counts its reads.
 class TCountingSource : public TByteSource {
 public:
-    TCountingSource(std::string bytes, int& reads) : inner_(std::move(bytes)), reads_(reads) {}
+    // asked, when given, adds up the bytes asked for.
+    TCountingSource(std::string bytes, int& reads, std::uint64_t* asked = nullptr)
+        : inner_(std::move(bytes)), reads_(reads), asked_(asked) {}
     std::uint64_t Size() const override { return inner_.Size(); }
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const override {
         ++reads_;
+        if (asked_) *asked_ += length;
         return inner_.ReadAt(offset, buffer, length);
     }
 
 private:
     TMemorySource inner_;
     int& reads_;
+    std::uint64_t* asked_;
 };
 
 // The other fields, the pointers and the blanks of BLOB, OLE and graphic
@@ -581,21 +585,6 @@ TEST_F(BlobTable, SalvageWithoutTheMb) {
     EXPECT_EQ(table.FindField("Comments")->AsBytes(), "Small comment (less 100 symbols)");
 }
 
-// A byte source that counts the bytes asked of it.
-class TByteCountingSource : public TByteSource {
-public:
-    TByteCountingSource(const std::string& bytes, std::uint64_t& counter) : inner_(bytes), counter_(counter) {}
-    std::uint64_t Size() const override { return inner_.Size(); }
-    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const override {
-        counter_ += length;
-        return inner_.ReadAt(offset, buffer, length);
-    }
-
-private:
-    TMemorySource inner_;
-    std::uint64_t& counter_;
-};
-
 // 10,000 records that all point at one value of 1 MB: the first takes its
 // block; each other is damage, found from the block's 9-byte header, so that
 // the .MB is read about once, not 10,000 times.
@@ -614,9 +603,11 @@ TEST_F(BlobTable, RecordsThatShareAValue) {
                                "before; a block holds one value";
     for (const TDamage mode : {TDamage::Fail, TDamage::Salvage}) {
         std::uint64_t read = 0;
+        int reads = 0;
         TTable t;
         t.Options.Damage = mode;
-        t.Open(std::make_unique<TMemorySource>(table), "shared.db", std::make_unique<TByteCountingSource>(mbBytes, read));
+        t.Open(std::make_unique<TMemorySource>(table), "shared.db",
+               std::make_unique<TCountingSource>(mbBytes, reads, &read));
         int records = 0, values = 0;
         std::string failure;
         for (t.First(); !t.Eof(); t.Next()) {
