@@ -110,6 +110,9 @@ public:
         open.SourceCodePage = SourceCodePage;
         format.PrepareOpen(options_.Output, open);
         if (Salvage) open.Damage = TDamage::Salvage;
+        // A table whose blocks hold fewer records than its header counts has
+        // lost some: that is damage here, told as such (the window only warns).
+        open.MissingRecordsAreDamage = true;
         passwords_.Prompt().Forget();
         passwords_.Apply(open);
         conversion.AfterOpen = AfterOpen;
@@ -175,6 +178,7 @@ private:
             if (file == kStandardOutput && result.SystemError == EPIPE) return false;
             ShowFailure(result.Text, result.SystemError);
             if (file != kStandardOutput && !inPlace) ShowNothingWritten(file);
+            PrintSalvageHint(result.Error);
             return false;
         }
         if (Salvage) {
@@ -209,7 +213,7 @@ int ExitStatus(const TConverter& converter, bool allConverted) {
 // different folders would meet in one file: the second is passed over.
 int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
     const TSourceList sources = ListTables(options.Sources, options.Recursive);
-    const bool listed = ReportUnreadFolders(sources);
+    const bool listed = ReportListing(sources);
     const std::vector<TSourceTable>& tables = sources.Tables;
     std::size_t succeeded = 0;
     std::set<std::string> written;
@@ -225,7 +229,8 @@ int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
             written.insert(target);
         }
     }
-    std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tables.size(), succeeded);
+    // A run without a table has nothing to count: the listing has said why.
+    if (!tables.empty()) std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tables.size(), succeeded);
     return ExitStatus(converter, listed && succeeded == tables.size());
 }
 

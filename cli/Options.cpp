@@ -106,10 +106,10 @@ const char kUsage[] =
     "  dorvek-cli info --json /veri\n"
     "\n"
     "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi (info: okunamadı), bir\n"
-    "klasör okunamadı ya da programın çıktısı yazılamadı, 2 hatalı kullanım, 3\n"
-    "--salvage ile hasarlı bir tablonun okunabilen kayıtları yazıldı. SIGINT,\n"
-    "SIGTERM ya da SIGHUP ile durdurulan program, geçici dosyasını sildikten sonra\n"
-    "130, 143 ya da 129 ile biter.\n";
+    "klasör okunamadı ya da tablo tutmuyor ya da programın çıktısı yazılamadı, 2\n"
+    "hatalı kullanım, 3 --salvage ile hasarlı bir tablonun okunabilen kayıtları\n"
+    "yazıldı. SIGINT, SIGTERM ya da SIGHUP ile durdurulan program, geçici\n"
+    "dosyasını sildikten sonra 130, 143 ya da 129 ile biter.\n";
 
 // One option. An option with a value takes it from the next argument
 // ("--out-dir KLASÖR") or after "=" ("--out-dir=KLASÖR"); a flag is its name

@@ -50,6 +50,10 @@ struct TOpenOptions : TCodePageOptions {
     std::optional<std::vector<std::string>> Passwords;
     std::optional<TPasswordPrompt> PasswordPrompt;
     TDamage Damage = TDamage::Fail;
+    // Without salvage: a walk to the end that found fewer records than the
+    // header counts raises EDamagedTable there, as damage in the blocks does;
+    // otherwise the table only says so (TTable::CountWarning).
+    bool MissingRecordsAreDamage = false;
 };
 
 // The code pages with those left 0 filled in from the locale; the one place

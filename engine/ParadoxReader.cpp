@@ -280,6 +280,7 @@ std::uint32_t TParadoxReader::Follow(std::uint32_t number, std::uint32_t from) {
     } else {
         visited_[number] = true;
         ++chainBlocks_;
+        from_ = from;
         return number;
     }
     BreakChain(std::move(loss));
@@ -321,6 +322,7 @@ void TParadoxReader::LoadBlock(std::uint32_t number) {
         std::fill(blockBuffer_.begin() + static_cast<std::ptrdiff_t>(blockBytes_), blockBuffer_.end(), 0);
         transform_(number, blockBuffer_.data(), blockBuffer_.size());
     }
+    if (HeaderContradictsChain(number, blockBuffer_.data())) return;
     nextBlock_ = Le16(&blockBuffer_[0]);
     const int lastOffset = static_cast<std::int16_t>(Le16(&blockBuffer_[4]));
     if (lastOffset < 0) return;
@@ -345,6 +347,75 @@ void TParadoxReader::LoadBlock(std::uint32_t number) {
         MeetDamage(std::move(loss));
         count_ = present;
     }
+}
+
+// A header of zero bytes alone says the block is the whole chain, with one
+// record: believed only when the table's header says so too.
+bool TParadoxReader::SoleBlock(std::uint32_t number) const {
+    return number == static_cast<std::uint32_t>(firstBlock_) && usedBlocks_ == 1 && numRecords_ == 1;
+}
+
+// Whether the header of block number (its first 6 bytes at head) says it is
+// no block of the chain that reached it, or in file order of no chain at
+// all; the damage is met, and the block gives no records.
+bool TParadoxReader::HeaderContradictsChain(std::uint32_t number, const unsigned char* head) {
+    const std::uint32_t back = Le16(head + 2);
+    const std::string block = "block " + std::to_string(number);
+    TSalvageLoss loss;
+    loss.Block = number;
+    loss.Link = back;
+    if (AllZero(head, kBlockHeader) && !SoleBlock(number)) {
+        // A run of them in file order (a tail of zeros) is one loss.
+        if (!salvage_.Losses.empty()) {
+            TSalvageLoss& last = salvage_.Losses.back();
+            if (last.Kind == TLossKind::HeaderZeroed && last.Block + last.Count == number) {
+                ++last.Count;
+                last.What = "blocks " + std::to_string(last.Block) + " to " + std::to_string(number) +
+                            " have headers of zero bytes alone";
+                return true;
+            }
+        }
+        loss.Kind = TLossKind::HeaderZeroed;
+        loss.Count = 1;
+        loss.What = block + " has a header of zero bytes alone";
+        if (physical_)
+            MeetDamage(std::move(loss));
+        else
+            BreakChain(std::move(loss));
+        return true;
+    }
+    if (!physical_) {
+        if (back == from_) return false;
+        loss.Kind = TLossKind::BackLink;
+        loss.Expected = from_;
+        loss.What = block + " links back to block " + std::to_string(back) +
+                    (from_ ? ", but the chain reaches it from block " + std::to_string(from_)
+                           : ", but it is the chain's first block");
+        // The link that led here is not to be trusted, nor the block's own:
+        // in file order the block is judged again.
+        visited_[number] = false;
+        --chainBlocks_;
+        BreakChain(std::move(loss));
+        return true;
+    }
+    // A free block holds no records; its links are the free list's.
+    if (static_cast<std::int16_t>(Le16(head + 4)) < 0) return false;
+    if (back == 0) {
+        // When the header names no first block the file holds, the first such block stands for it.
+        if (head_ == 0) head_ = number;
+        if (number == head_) return false;
+        loss.What = block + " links back to no block, but it is not the table's first block";
+    } else if (back == number) {
+        loss.What = block + " links back to itself";
+    } else if (back > blocksPresent_) {
+        loss.What = block + " links back to block " + std::to_string(back) + ", but the file holds " +
+                    std::to_string(blocksPresent_) + " blocks";
+    } else {
+        return false;
+    }
+    loss.Kind = TLossKind::StrayBlock;
+    MeetDamage(std::move(loss));
+    return true;
 }
 
 // Reads blocks from the one that the link of block from (0: the header's)
@@ -373,6 +444,7 @@ std::uint64_t TParadoxReader::CountChainRecords() const {
     std::vector<bool> seen(blocksPresent_ + 1, false);
     std::uint64_t records = 0;
     unsigned char head[crypto::kUnitSize];
+    std::uint32_t from = 0;
     for (std::uint32_t number = static_cast<std::uint32_t>(firstBlock_); number != 0;) {
         if (number > blocksPresent_ || seen[number]) break;
         seen[number] = true;
@@ -387,6 +459,8 @@ std::uint64_t TParadoxReader::CountChainRecords() const {
         } else if (present < kBlockHeader || source_->ReadAt(offset, head, kBlockHeader) != kBlockHeader) {
             break;
         }
+        if ((AllZero(head, kBlockHeader) && !SoleBlock(number)) || Le16(&head[2]) != from) break;
+        from = number;
         const int lastOffset = static_cast<std::int16_t>(Le16(&head[4]));
         if (lastOffset >= 0) {
             if (lastOffset % recordSize_ != 0 ||
@@ -407,6 +481,10 @@ bool TParadoxReader::First() {
     physical_ = false;
     physicalNext_ = 1;
     chainBlocks_ = 0;
+    from_ = 0;
+    head_ = firstBlock_ >= 1 && static_cast<std::uint32_t>(firstBlock_) <= blocksPresent_
+                ? static_cast<std::uint32_t>(firstBlock_)
+                : 0;
     walkEnded_ = false;
     salvage_ = TSalvageReport{};
     salvage_.HeaderRecordCount = numRecords_;

@@ -80,10 +80,14 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
     const TParadoxReader& r = *reader_;
     facts_ = {r.Version(),      r.FileType() == 0,        r.BlockSize(), r.HeaderRecordCount(), r.PrimaryKeyFields(),
               r.CodePage(),     r.CodePageSource(),       r.SortOrderName(), r.KeyWord() != 0};
+    missingIsDamage_ = Options.MissingRecordsAreDamage && Options.Damage != TDamage::Salvage;
     try {
         MakeFields();
+        opening_ = true;
         First();
+        opening_ = false;
     } catch (...) {
+        opening_ = false;
         Close();
         throw;
     }
@@ -136,6 +140,7 @@ void TTable::First() {
     context_.Record = nullptr;
     recNo_ = 0;
     eof_ = true;
+    if (blobFile_) blobFile_->NewWalk();
     if (reader_->First()) {
         context_.Record = reader_->Record();
         recNo_ = 1;
@@ -171,10 +176,14 @@ void TTable::Next() {
 
 void TTable::CheckCount() {
     const std::uint64_t found = reader_->RecordNumber();
-    if (found != reader_->HeaderRecordCount())
-        countWarning_ = "Table '" + reader_->FileName() + "': the header counts " +
-                        std::to_string(reader_->HeaderRecordCount()) + " records, but its blocks hold " +
-                        std::to_string(found);
+    const std::uint64_t counted = reader_->HeaderRecordCount();
+    if (found == counted) return;
+    const std::string what =
+        "the header counts " + std::to_string(counted) + " records, but its blocks hold " + std::to_string(found);
+    const std::string message = "Table '" + reader_->FileName() + "': " + what;
+    countWarning_ = message;
+    if (found < counted && missingIsDamage_ && !opening_)
+        throw EDamagedTable(message, reader_->BlockNumber(), found + 1, what);
 }
 
 int TTable::RecordCount() const {

@@ -74,7 +74,10 @@ public:
     int AnsiCodePage() const { return ansiCodePage_; }
     // Set when a walk to the end found another number of records than the
     // header counts (a damaged table may have lost some); kept after Close,
-    // cleared by the next Open. Empty when the counts agree.
+    // cleared by the next Open. Empty when the counts agree. With
+    // Options.MissingRecordsAreDamage, fewer records than counted make First
+    // or Next raise EDamagedTable at the end of the walk (not the walk Open
+    // starts: the caller's own First meets it).
     const std::string& CountWarning() const override { return countWarning_; }
     // With Options.Damage = TDamage::Salvage, what the walk since the last
     // First passed by and which values it could not read; kept after Close,
@@ -101,6 +104,8 @@ private:
     int disabled_ = 0;
     int ansiCodePage_ = 0;
     int countedRecords_ = -1; // see RecordCount
+    bool missingIsDamage_ = false; // Options.MissingRecordsAreDamage without salvage, from Open
+    bool opening_ = false;
     std::string countWarning_;
     TConversionCounts closedCounts_; // the last open's, once closed
     TSalvageReport salvage_; // after Close

@@ -536,3 +536,17 @@ TEST_F(CliCsv, AMissingMbFileFailsTheRunOrIsSalvaged) {
     const std::string whole = Csv(table);
     EXPECT_NE(whole.find("\r\nEnd.\r\n\""), std::string::npos); // the end of record 4's comment
 }
+
+// A folder copied from Windows: the table's .MB in another letter case. It is
+// found by its whole name ignoring case, and protected as a file of the table.
+TEST_F(CliCsv, AnMbFileInAnotherLetterCase) {
+    fs::create_directory(Path("d"));
+    const std::string table = Path("d/CUSTOMER.DB");
+    fs::copy_file(Fixture("CUSTOMER.DB"), table);
+    fs::copy_file(Fixture("CUSTOMER.MB"), Path("d/customer.mb"));
+    EXPECT_EQ(Csv(table), Csv(Fixture("CUSTOMER.DB")));
+    const Result refused = Run({"--format", "csv", table, Path("d/customer.mb")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "dorvek-cli: Hedef dosya kaynak tablonun bir dosyası: " + Path("d/customer.mb") + "\n");
+    EXPECT_EQ(ReadFile(Path("d/customer.mb")), ReadFile(Fixture("CUSTOMER.MB")));
+}
