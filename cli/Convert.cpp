@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace dorvek::cli {
@@ -91,6 +92,8 @@ public:
     // lost; Salvaged counts the tables that lost something.
     bool Salvage = false;
     std::size_t Salvaged = 0;
+    // Workers that may lay out one table's parts at once.
+    unsigned Jobs = 1;
 
     // Converts one table into file: a file name as TargetOfTable gives it, or
     // "-" for standard output. Says why on standard error when it does not.
@@ -141,6 +144,7 @@ public:
         conversion.Sink = sink.get();
         conversion.Gauge = &bar;
         conversion.Guard = guard ? &*guard : nullptr;
+        conversion.Jobs = Jobs;
 
         const TConversionResult result = ConvertTableFile(conversion, open);
         WipePasswords(open);
@@ -247,6 +251,7 @@ int RunConvert(const TOptions& options) {
     TConverter converter(*session, options);
     converter.SourceCodePage = options.CodePage;
     converter.Salvage = options.Salvage;
+    converter.Jobs = options.Jobs != 0 ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
     if (options.OutDir.empty()) {
         // The one table holds what it needs of the password once it is open.
         converter.AfterOpen = [&session] { session->DropPassword(); };

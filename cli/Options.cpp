@@ -55,6 +55,10 @@ const char kUsage[] =
     "  --salvage         hasarlı bir tablonun okunabilen her kaydını yazar: bozuk\n"
     "                    blokları atlar, blok zinciri koparsa kalan blokları\n"
     "                    dosyadaki sırayla okur; her kaybı standart hataya yazar.\n"
+    "  --jobs N          aynı anda en çok N işçi çalıştırır: büyük bir tablonun\n"
+    "                    blokları N çekirdekte birlikte okunur ve yazılır;\n"
+    "                    varsayılan makinedeki çekirdek sayısı. --jobs 1 kayıtları\n"
+    "                    tek tek işler. Çıktı her durumda bayt bayt aynıdır.\n"
     "  -h, --help        bu yardımı gösterir.\n"
     "\n"
     "Yalnızca --format csv ile:\n"
@@ -155,6 +159,17 @@ std::string StoreCodePage(TOptions& options, const std::string& value) {
     return {};
 }
 
+// The workers of a run: a whole number from 1 up.
+std::string StoreJobs(TOptions& options, const std::string& value) {
+    const bool digits = !value.empty() && value.size() <= 4 && std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const int number = digits ? std::stoi(value) : 0;
+    if (number < 1 || number > kMaxJobs) return "--jobs için 1 ile " + std::to_string(kMaxJobs) + " arasında bir sayı gerekli.";
+    options.Jobs = static_cast<unsigned>(number);
+    return {};
+}
+
 // "a", "a ya da b", "a, b ya da c".
 std::string Alternatives(const std::vector<std::string>& words) {
     std::string text;
@@ -219,6 +234,7 @@ const TOptionRow kConvertOptions[] = {
     {"--decimal-comma", "", "", StoreCsvFlag<&TCsvOptions::DecimalComma, true>},
     // Damaged tables.
     {"--salvage", "", "", StoreFlag<&TOptions::Salvage>},
+    {"--jobs", "", "sayı", StoreJobs},
 };
 
 const TOptionRow kInfoOptions[] = {

@@ -17,6 +17,9 @@ enum class TCommand {
     Help,     // show the usage text and stop
 };
 
+// The most workers --jobs takes.
+inline constexpr int kMaxJobs = 1024;
+
 struct TOptions {
     TCommand Command = TCommand::Convert;
     // The tables to convert or describe, as given; a folder stands for its tables.
@@ -43,6 +46,8 @@ struct TOptions {
     std::vector<std::string> Given;
     // --salvage: a damaged table gives every record that can still be read.
     bool Salvage = false;
+    // --jobs: the workers a run may keep busy at once; 0: the machine's cores.
+    unsigned Jobs = 0;
 };
 
 struct TParsedArguments {

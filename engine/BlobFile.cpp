@@ -190,17 +190,17 @@ void TBlobFile::CheckUnclaimed(const TBlobPointer& p, std::uint64_t units) {
     const std::string where = "the block at offset " + std::to_string(p.BlockOffset());
     if (units == 0) {
         const unsigned slot = p.Index();
-        if (AnyBit(whole_, unit, unit + 1))
+        if (AnyBit(claims_.Whole, unit, unit + 1))
             Fail("slot " + std::to_string(slot) + " of " + where + " lies in the block of a value read before");
-        if (unit < slots_.size() && (slots_[static_cast<std::size_t>(unit)] >> slot & 1))
+        if (unit < claims_.Slots.size() && (claims_.Slots[static_cast<std::size_t>(unit)] >> slot & 1))
             Fail("slot " + std::to_string(slot) + " of " + where +
                  " holds a value read before; each value has a slot of its own");
         return;
     }
     const std::uint64_t end = std::min(unit + units, (size_ + kMbUnit - 1) / kMbUnit);
-    if (AnyBit(whole_, unit, unit + 1))
+    if (AnyBit(claims_.Whole, unit, unit + 1))
         Fail(where + " lies in the block of a value read before; a block holds one value");
-    if (AnyBit(whole_, unit, end) || AnyBit(shared_, unit, end))
+    if (AnyBit(claims_.Whole, unit, end) || AnyBit(claims_.Shared, unit, end))
         Fail(where + " (" + std::to_string(units) + (units == 1 ? " unit" : " units") +
              " of 4 KB) overlaps the block of a value read before");
 }
@@ -208,18 +208,48 @@ void TBlobFile::CheckUnclaimed(const TBlobPointer& p, std::uint64_t units) {
 void TBlobFile::Claim(const TBlobPointer& p, std::uint64_t units) {
     const std::uint64_t unit = p.BlockOffset() / kMbUnit;
     if (units == 0) {
-        SetBits(shared_, unit, unit + 1);
-        if (unit >= slots_.size()) slots_.resize(static_cast<std::size_t>(unit + 1), 0);
-        slots_[static_cast<std::size_t>(unit)] |= 1ull << p.Index();
+        SetBits(claims_.Shared, unit, unit + 1);
+        if (unit >= claims_.Slots.size()) claims_.Slots.resize(static_cast<std::size_t>(unit + 1), 0);
+        claims_.Slots[static_cast<std::size_t>(unit)] |= 1ull << p.Index();
         return;
     }
-    SetBits(whole_, unit, std::min(unit + units, (size_ + kMbUnit - 1) / kMbUnit));
+    SetBits(claims_.Whole, unit, std::min(unit + units, (size_ + kMbUnit - 1) / kMbUnit));
 }
 
-void TBlobFile::ForgetClaims() {
-    whole_.clear();
-    shared_.clear();
-    slots_.clear();
+void TBlobFile::ForgetClaims() { claims_.Clear(); }
+
+namespace {
+
+bool AnyCommon(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+    for (std::size_t i = 0, n = std::min(a.size(), b.size()); i < n; ++i)
+        if (a[i] & b[i]) return true;
+    return false;
+}
+
+void Or(std::vector<std::uint64_t>& into, const std::vector<std::uint64_t>& bits) {
+    if (into.size() < bits.size()) into.resize(bits.size(), 0);
+    for (std::size_t i = 0; i < bits.size(); ++i) into[i] |= bits[i];
+}
+
+} // namespace
+
+// As CheckUnclaimed finds them: a block of one value over a unit taken by
+// either kind, a slot in a unit of a block of one value, the same slot twice.
+bool TBlobClaims::Meets(const TBlobClaims& later) const {
+    return AnyCommon(later.Whole, Whole) || AnyCommon(later.Whole, Shared) || AnyCommon(later.Shared, Whole) ||
+           AnyCommon(later.Slots, Slots);
+}
+
+void TBlobClaims::Add(const TBlobClaims& other) {
+    Or(Whole, other.Whole);
+    Or(Shared, other.Shared);
+    Or(Slots, other.Slots);
+}
+
+void TBlobClaims::Clear() {
+    Whole.clear();
+    Shared.clear();
+    Slots.clear();
 }
 
 void TBlobFile::ReadSingle(const TBlobPointer& p, std::uint64_t& data, std::uint64_t& unitCount) const {
@@ -289,7 +319,17 @@ TLazyBlobFile::TLazyBlobFile(TOpener open, std::string fileName, std::uint32_t k
     : open_(std::move(open)), fileName_(std::move(fileName)), key_(key) {}
 
 void TLazyBlobFile::NewWalk() {
-    if (file_) file_->ForgetClaims();
+    if (file_) {
+        file_->ForgetClaims();
+        file_->TakeClaims(taken_);
+    }
+}
+
+const TBlobClaims* TLazyBlobFile::Claims() const { return file_ ? &file_->Claims() : nullptr; }
+
+void TLazyBlobFile::TakeClaims(const TBlobClaims& claims) {
+    taken_.Add(claims);
+    if (file_) file_->TakeClaims(claims);
 }
 
 TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
@@ -315,6 +355,7 @@ TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
         }
         if (source) {
             file_ = std::make_unique<TBlobFile>(std::move(source), fileName_, key_);
+            file_->TakeClaims(taken_);
             return *file_;
         }
         if (openFailure_.empty()) openFailure_ = "BLOB file '" + fileName_ + "' is missing";

@@ -41,6 +41,20 @@ inline constexpr unsigned kSingleBlobIndex = 0xFF;
 inline constexpr unsigned kSlotCount = 64;
 inline constexpr std::uint64_t kMbUnit = 4096;
 
+// The .MB blocks and slots that values read so far have taken: a bit for
+// each 4 KB unit taken by a block of one value; a bit for each unit holding a
+// slot taken, and then the slots taken of each unit. Made as needed.
+struct TBlobClaims {
+    std::vector<std::uint64_t> Whole, Shared, Slots;
+
+    // Whether a value that later took one of later's blocks or slots would
+    // have found it taken here (a walk that read these values first fails
+    // there, or salvage passes the value by).
+    bool Meets(const TBlobClaims& later) const;
+    void Add(const TBlobClaims& other);
+    void Clear();
+};
+
 // An open .MB file. Reads never change it; one read at a time. Each block
 // of one value, and each slot of a block of small values, belongs to one
 // value: a second value that claims it (or a block that overlaps one read
@@ -66,6 +80,9 @@ public:
 
     // The values read so far let go of their blocks: a new walk reads them again.
     void ForgetClaims();
+    // What the values read so far took; taken as if values had read them too.
+    const TBlobClaims& Claims() const { return claims_; }
+    void TakeClaims(const TBlobClaims& claims) { claims_.Add(claims); }
 
 private:
     [[noreturn]] void Fail(const std::string& what) const;
@@ -78,11 +95,7 @@ private:
     std::unique_ptr<TByteSource> source_;
     std::string fileName_;
     std::uint64_t size_ = 0;
-    // A bit for each 4 KB unit of the file: taken by a block of one value;
-    // holding a slot taken. Then the slots taken of each unit. Made as needed.
-    std::vector<std::uint64_t> whole_;
-    std::vector<std::uint64_t> shared_;
-    std::vector<std::uint64_t> slots_;
+    TBlobClaims claims_;
 };
 
 // The path of the .MB beside a table: the same folder and the table's base
@@ -121,6 +134,11 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     // A new walk of the table: its values take their blocks anew (ForgetClaims).
     void NewWalk();
+    // What the values read so far took; nullptr while the .MB is not open.
+    const TBlobClaims* Claims() const;
+    // Blocks and slots taken before the first value is read (by the values
+    // of records before these, read elsewhere).
+    void TakeClaims(const TBlobClaims& claims);
 
 private:
     TBlobFile& File(const TBlobPointer& pointer);
@@ -131,6 +149,7 @@ private:
     std::string tablePath_; // without an opener: the table whose .MB is looked for
     std::unique_ptr<TBlobFile> file_;
     std::string openFailure_; // kept so that a missing .MB is looked for once
+    TBlobClaims taken_;       // to take when the file opens
 };
 
 // OLE and graphic values start with 8 bytes: 01 00 00 02 (OLE) or 01 00 00 01

@@ -250,6 +250,15 @@ void TParadoxReader::BreakChain(TSalvageLoss loss) {
 // The block the walk reads after block from (0: the start), whose link names
 // number; 0 when the walk is over. Marks the block read.
 std::uint32_t TParadoxReader::Follow(std::uint32_t number, std::uint32_t from) {
+    if (!only_.empty()) {
+        // A part of a chain found sound: its blocks, whatever they link to.
+        if (onlyNext_ == only_.size()) return 0;
+        const std::uint32_t block = only_[onlyNext_++];
+        visited_[block] = true;
+        ++chainBlocks_;
+        from_ = onlyNext_ == 1 ? onlyBefore_ : from;
+        return block;
+    }
     if (physical_) return NextPhysical();
     const std::string after = from ? " after block " + std::to_string(from) : " as its first block";
     TSalvageLoss loss;
@@ -440,40 +449,69 @@ void TParadoxReader::CheckRecordPresent(int index) const {
                                " is cut off by the end of the file");
 }
 
-std::uint64_t TParadoxReader::CountChainRecords() const {
+// The walk of the chain from its block headers alone, each block read once,
+// as far as a walk of the records would go without meeting damage: block is
+// told each block's number and the records it holds within the file. True
+// when the chain ended where a sound one ends, at a link of 0.
+template <typename TBlock>
+bool TParadoxReader::WalkHeaders(TBlock block) const {
     std::vector<bool> seen(blocksPresent_ + 1, false);
-    std::uint64_t records = 0;
     unsigned char head[crypto::kUnitSize];
     std::uint32_t from = 0;
     for (std::uint32_t number = static_cast<std::uint32_t>(firstBlock_); number != 0;) {
-        if (number > blocksPresent_ || seen[number]) break;
+        if (number > blocksPresent_ || seen[number]) return false;
         seen[number] = true;
         const std::uint64_t offset = static_cast<std::uint64_t>(headerSize_) + std::uint64_t(number - 1) * blockSize_;
         std::size_t present = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, fileSize_ - offset));
         if (transform_) {
             // The cipher works on whole units; the first holds the block's header.
             present -= present % crypto::kUnitSize;
-            if (present < kBlockHeader) break;
-            if (source_->ReadAt(offset, head, sizeof head) != sizeof head) break;
+            if (present < kBlockHeader) return false;
+            if (source_->ReadAt(offset, head, sizeof head) != sizeof head) return false;
             transform_(number, head, sizeof head);
         } else if (present < kBlockHeader || source_->ReadAt(offset, head, kBlockHeader) != kBlockHeader) {
-            break;
+            return false;
         }
-        if ((AllZero(head, kBlockHeader) && !SoleBlock(number)) || Le16(&head[2]) != from) break;
+        if ((AllZero(head, kBlockHeader) && !SoleBlock(number)) || Le16(&head[2]) != from) return false;
         from = number;
         const int lastOffset = static_cast<std::int16_t>(Le16(&head[4]));
         if (lastOffset >= 0) {
             if (lastOffset % recordSize_ != 0 ||
                 kBlockHeader + lastOffset + recordSize_ > static_cast<std::size_t>(blockSize_))
-                break;
+                return false;
             const std::size_t count = static_cast<std::size_t>(lastOffset / recordSize_) + 1;
             const std::size_t whole = (present - kBlockHeader) / static_cast<std::size_t>(recordSize_);
-            records += std::min(count, whole);
-            if (whole < count) break;
+            block(number, static_cast<std::uint32_t>(std::min(count, whole)));
+            if (whole < count) return false;
+        } else {
+            block(number, 0u);
         }
         number = Le16(&head[0]);
     }
+    return true;
+}
+
+std::uint64_t TParadoxReader::CountChainRecords() const {
+    std::uint64_t records = 0;
+    WalkHeaders([&records](std::uint32_t, std::uint32_t count) { records += count; });
     return records;
+}
+
+bool TParadoxReader::PlanChain(std::vector<TChainBlock>& blocks) const {
+    blocks.clear();
+    if (damage_ == TDamage::Salvage) return false;
+    std::uint64_t records = 0;
+    const bool sound = WalkHeaders([&](std::uint32_t number, std::uint32_t count) {
+        blocks.push_back({number, count});
+        records += count;
+    });
+    return sound && records == numRecords_;
+}
+
+void TParadoxReader::WalkOnly(std::vector<std::uint32_t> blocks, std::uint32_t before, std::uint64_t firstRecord) {
+    only_ = std::move(blocks);
+    onlyBefore_ = before;
+    onlyFirstRecord_ = firstRecord;
 }
 
 bool TParadoxReader::First() {
@@ -488,7 +526,8 @@ bool TParadoxReader::First() {
     walkEnded_ = false;
     salvage_ = TSalvageReport{};
     salvage_.HeaderRecordCount = numRecords_;
-    recordNumber_ = 0;
+    onlyNext_ = 0;
+    recordNumber_ = only_.empty() ? 0 : onlyFirstRecord_ - 1;
     block_ = 0;
     count_ = 0;
     index_ = 0;

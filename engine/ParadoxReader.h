@@ -94,7 +94,27 @@ public:
     // right. It ends where the walk would find damage, with the records before it.
     std::uint64_t CountChainRecords() const;
 
+    // One block of the chain as its header tells.
+    struct TChainBlock {
+        std::uint32_t Number;
+        std::uint32_t Records;
+    };
+    // The chain's blocks in table order, from their headers alone (each read
+    // once), when a walk would find them sound: every link to a block of the
+    // file not read before, every back link and last-record offset right,
+    // every record within the file, the records adding up to the header's
+    // count. False (blocks then as far as they were sound) otherwise, and for
+    // a salvage walk: a walk of the records then meets what it must.
+    bool PlanChain(std::vector<TChainBlock>& blocks) const;
+    // From the next First on, the walk reads these blocks of a chain that
+    // PlanChain found sound, in this order, as the chain reaches the first of
+    // them from block before (0: it is the first), and numbers their records
+    // from firstRecord; their own links are not followed.
+    void WalkOnly(std::vector<std::uint32_t> blocks, std::uint32_t before, std::uint64_t firstRecord);
+
 private:
+    template <typename TBlock>
+    bool WalkHeaders(TBlock block) const;
     [[noreturn]] void Fail(const std::string& what) const;
     [[noreturn]] void FailDamage(std::uint32_t block, const std::string& what) const;
     void ReadHeader();
@@ -152,6 +172,10 @@ private:
     int index_ = 0;
     std::uint64_t recordNumber_ = 0;
     const unsigned char* record_ = nullptr;
+    std::vector<std::uint32_t> only_; // WalkOnly's blocks; empty: the chain
+    std::size_t onlyNext_ = 0;
+    std::uint32_t onlyBefore_ = 0;
+    std::uint64_t onlyFirstRecord_ = 1;
 };
 
 } // namespace dorvek

@@ -18,6 +18,18 @@
 
 namespace dorvek {
 
+struct TBlobClaims;
+class TTableParts;
+
+// A run of the blocks of a table's chain, for a worker that reads it on its
+// own (TTableParts).
+struct TTablePart {
+    std::vector<std::uint32_t> Blocks; // in chain order
+    std::uint32_t Before = 0;          // the block the chain reaches the first from; 0: none
+    std::uint64_t FirstRecord = 1;     // of the whole table, from 1
+    std::uint64_t Records = 0;
+};
+
 class TTable : public TDataSet {
 public:
     TTable();
@@ -60,10 +72,11 @@ public:
     // Kept after Close, as CountWarning is: an export run closes the table
     // before its caller reports.
     TConversionCounts ConversionCounts() const override {
-        return converter_ ? converter_->Counts() : closedCounts_;
+        return converter_ ? Sum(converter_->Counts(), partsCounts_) : closedCounts_;
     }
 
     const TTableFacts* Facts() const override { return reader_ ? &facts_ : nullptr; }
+    std::unique_ptr<TTableParts> SplitIntoParts(std::size_t maxPartBytes, std::size_t minParts) override;
 
     // The open table's reader (level, code page and where it came from ...);
     // nullptr when closed.
@@ -86,11 +99,20 @@ public:
     const TSalvageReport& SalvageReport() const override { return reader_ ? reader_->SalvageReport() : salvage_; }
 
 private:
+    friend class TTableParts;
+    // Opens a part of parent (open), as TTableParts makes it: the password
+    // was checked when parent opened; taken: .MB blocks and slots that the
+    // values of the records before the part took.
+    void OpenPart(const TTable& parent, const TTablePart& part, const TBlobClaims* taken);
+    // The walk to the end was made in parts: records in all, and what the
+    // parts' conversions could not carry.
+    void EndWalkInParts(std::uint64_t records, const TConversionCounts& partCounts);
+
     // The table's .MB file, not yet opened, for the table's key word.
     using TBlobFileMaker = std::function<std::unique_ptr<TLazyBlobFile>(std::uint32_t key)>;
     void OpenWith(std::unique_ptr<TByteSource> source, const std::string& name, const TBlobFileMaker& blobFile);
     void MakeFields();
-    void CheckCount();
+    void CheckCount(std::uint64_t found);
 
     std::unique_ptr<TParadoxReader> reader_;
     std::vector<std::unique_ptr<TField>> fields_;
@@ -99,6 +121,11 @@ private:
     std::shared_ptr<const TCaseFolding> folding_;
     TFieldContext context_; // the fields' view of the current record
     TTableFacts facts_;     // of the open table
+    std::string path_;      // the file Open() read; empty for bytes from elsewhere
+    const TTablePart* part_ = nullptr; // while a part opens
+    bool isPart_ = false;
+    int recordBase_ = 0;    // a part's records before its first
+    TConversionCounts partsCounts_; // of the parts, once the walk was made in parts
     bool eof_ = true;
     int recNo_ = 0;
     int disabled_ = 0;

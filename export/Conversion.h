@@ -64,6 +64,9 @@ struct TConversion {
     TCustomGauge* Gauge = nullptr;   // the record count and the current record; none when null
     TScreenCursor* Cursor = nullptr; // the hourglass during the run; none when null
     TRunGuard* Guard = nullptr;      // stops between records; none when null
+    // Workers that may lay out parts of the table at once, when the table and
+    // the sink allow it (WriteTableInParts); 1: one record after the other.
+    unsigned Jobs = 1;
     // Called once the table is open, before its records are read.
     std::function<void()> AfterOpen;
 };

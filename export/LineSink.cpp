@@ -45,6 +45,31 @@ void TLineSink::EndTable(TTableNotes&) {
     if (flush_ == TFlush::Blocks) WriteBlock();
 }
 
+namespace {
+
+// The lines of a worker's part, from a layout of its own.
+class TLinePartWriter final : public TPartWriter {
+public:
+    explicit TLinePartWriter(std::unique_ptr<TLineLayout> layout) : layout_(std::move(layout)) {}
+    void Begin(const TDataSet& part) override { layout_->Begin(part); }
+    void Record(std::string& out) override { layout_->AppendRecordLine(out); }
+
+private:
+    std::unique_ptr<TLineLayout> layout_;
+};
+
+} // namespace
+
+std::unique_ptr<TPartWriter> TLineSink::PartWriter() const {
+    if (flush_ != TFlush::Blocks || !makeLayout_) return nullptr;
+    return std::make_unique<TLinePartWriter>(makeLayout_());
+}
+
+void TLineSink::AppendPart(std::string_view lines) {
+    line_.append(lines);
+    if (line_.size() >= kBlockWrite) WriteBlock();
+}
+
 void TLineSink::EndRun() {
     if (target_) target_->Commit(out_);
 }

@@ -8,6 +8,8 @@
 #include "TextWriter.h"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace dorvek {
@@ -31,6 +33,11 @@ public:
     TLineSink(TLineLayout& layout, TTextWriter& out, TTextTarget* target, TFlush flush = TFlush::EachRecord)
         : layout_(layout), out_(out), target_(target), flush_(flush) {}
 
+    // A layout like the sink's for each worker that lays out a part of a
+    // table (PartWriter); without one the records come one after the other.
+    using TLayoutMaker = std::function<std::unique_ptr<TLineLayout>()>;
+    void SetLayoutMaker(TLayoutMaker make) { makeLayout_ = std::move(make); }
+
     void BeginRun() override;
     // What the layout puts before the first line and the header line: they
     // may still wait in the writer's buffer when the first record is read.
@@ -40,6 +47,9 @@ public:
     void EndRun() override;
     void Abort() noexcept override;
     std::string PendingFile() const override { return target_ ? target_->PendingFile() : std::string(); }
+    // In large writes only: the window's lines are written one by one.
+    std::unique_ptr<TPartWriter> PartWriter() const override;
+    void AppendPart(std::string_view lines) override;
 
 private:
     void WriteBlock();
@@ -48,6 +58,7 @@ private:
     TTextWriter& out_;
     TTextTarget* target_;
     TFlush flush_;
+    TLayoutMaker makeLayout_;
     // The lines not yet written: one line, or a block of finished lines.
     std::string line_;
 };

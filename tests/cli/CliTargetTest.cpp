@@ -164,7 +164,8 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
             if (c.ignored) ::signal(c.sig, SIG_IGN);
             char lc[] = "LC_ALL=C";
             char* envp[] = {lc, nullptr};
-            ::execle(kCli.c_str(), kCli.c_str(), source.c_str(), target.c_str(), nullptr, envp);
+            // One worker: the progress bar that holds the run is drawn for every record.
+            ::execle(kCli.c_str(), kCli.c_str(), "--jobs", "1", source.c_str(), target.c_str(), nullptr, envp);
             ::_exit(127);
         }
 
