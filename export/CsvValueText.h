@@ -28,6 +28,10 @@ void AppendCsvDate(std::string& out, std::int32_t day);
 // Milliseconds of the day as HH:MM:SS, then .mmm when they are not a whole
 // second; nothing outside 0 ... 86399999.
 void AppendCsvTime(std::string& out, std::int32_t msOfDay);
+// The same two texts written at out (room for 10 and for 12 bytes); each
+// returns the text's end.
+char* WriteCsvDate(char* out, std::int32_t day);
+char* WriteCsvTime(char* out, std::int32_t msOfDay);
 void AppendHex(std::string& out, std::string_view bytes);
 void AppendBase64(std::string& out, std::string_view bytes);
 
