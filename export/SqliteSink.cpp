@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_set>
@@ -21,8 +22,10 @@ namespace {
 
 // The DOS code page of the C locale, for tables that record none.
 constexpr int kFixedOemCodePage = 437;
-// Chosen by measurement on the benchmark's table (bench/NOTES.md).
-constexpr int kDefaultPageSize = 4096;
+// Chosen by measurement on the benchmark's table (bench/NOTES.md): larger
+// pages than SQLite's 4 KB make fewer, fuller B-tree steps; beyond 16 KB the
+// gain is gone while small tables' files keep growing.
+constexpr int kDefaultPageSize = 16384;
 // The page cache, in KiB; with the engine's own few MB it keeps the run's
 // memory flat and well under 32 MB.
 constexpr int kCacheKb = 8192;
@@ -146,61 +149,108 @@ const char* DeclaredType(TFieldType type) {
     }
 }
 
-// Binds one value of the current record as what it is; the views stay valid
-// until the record's INSERT has run (the table does not move before that).
-struct TBinder {
-    sqlite3_stmt* Statement = nullptr;
-    int Index = 0;
-    char* Room = nullptr; // the column's room for a date or time text
+// Values above this size are bound from the table's own buffer, in a
+// statement of their record alone, rather than copied.
+constexpr std::size_t kBorrowAbove = 64 * 1024;
+// The copies of a batch's values, at most (about): a batch that reaches it
+// goes in early.
+constexpr std::size_t kBatchBytes = 1 << 20;
+// Rows per INSERT, and values: one statement for many rows saves SQLite
+// the work it does per statement (the cursor, the statement's transaction).
+constexpr int kBatchRows = 64;
+constexpr int kBatchValues = 2048;
+
+// One value of a record, kept until its row is inserted: the table moves on
+// meanwhile. Texts and bytes are copied into the batch's arena (Offset), or
+// borrowed from the table when large (Borrowed, valid until the table moves).
+struct TValue {
+    enum TKind : std::uint8_t { Null, Integer, Real, Text, Blob };
+    TKind Kind = Null;
+    const char* Borrowed = nullptr;
+    std::size_t Size = 0;
+    union {
+        std::int64_t Int;
+        double Float;
+        std::size_t Offset;
+    };
+};
+
+// Takes one value of the current record as what it is.
+struct TCapture {
+    TValue* Cell = nullptr;
+    std::string* Arena = nullptr;
     std::uint64_t* Nans = nullptr;
-    int Result = SQLITE_OK;
-    bool WasNull = false;
+    bool Borrowed = false; // a value of this record is borrowed
 
-    void Done(int result) {
-        if (result != SQLITE_OK && Result == SQLITE_OK) Result = result;
-    }
-    void BindText(const char* text, std::size_t size) {
-        Done(sqlite3_bind_text64(Statement, Index, text, size, SQLITE_STATIC, SQLITE_UTF8));
+    void Keep(TValue::TKind kind, const char* bytes, std::size_t size) {
+        Cell->Kind = kind;
+        Cell->Size = size;
+        if (size > kBorrowAbove) {
+            Cell->Borrowed = bytes;
+            Borrowed = true;
+            return;
+        }
+        Cell->Borrowed = nullptr;
+        Cell->Offset = Arena->size();
+        Arena->append(bytes, size);
     }
 
-    void Null() {
-        WasNull = true;
-        Done(sqlite3_bind_null(Statement, Index));
+    void Null() { Cell->Kind = TValue::Null; }
+    void Integer(std::int64_t value) {
+        Cell->Kind = TValue::Integer;
+        Cell->Int = value;
     }
-    void Integer(std::int64_t value) { Done(sqlite3_bind_int64(Statement, Index, value)); }
-    void Boolean(bool value) { Done(sqlite3_bind_int(Statement, Index, value ? 1 : 0)); }
+    void Boolean(bool value) { Integer(value ? 1 : 0); }
     void Float(double value) {
         // SQLite has no NaN: it would read back as NULL anyway.
         if (std::isnan(value)) {
             ++*Nans;
             return Null();
         }
-        Done(sqlite3_bind_double(Statement, Index, value));
+        Cell->Kind = TValue::Real;
+        Cell->Float = value;
     }
-    void Decimal(std::string_view digits) { BindText(digits.data(), digits.size()); }
-    void Date(std::int32_t day) { BindText(Room, static_cast<std::size_t>(WriteCsvDate(Room, day) - Room)); }
-    void Time(std::int32_t ms) { BindText(Room, static_cast<std::size_t>(WriteCsvTime(Room, ms) - Room)); }
+    void Decimal(std::string_view digits) { Keep(TValue::Text, digits.data(), digits.size()); }
+    void Date(std::int32_t day) {
+        char text[10];
+        Keep(TValue::Text, text, static_cast<std::size_t>(WriteCsvDate(text, day) - text));
+    }
+    void Time(std::int32_t ms) {
+        char text[12];
+        Keep(TValue::Text, text, static_cast<std::size_t>(WriteCsvTime(text, ms) - text));
+    }
     void Timestamp(std::int32_t day, std::int32_t ms) {
-        char* end = WriteCsvDate(Room, day);
+        char text[23]; // "9999-12-31 23:59:59.999"
+        char* end = WriteCsvDate(text, day);
         *end++ = ' ';
         end = WriteCsvTime(end, ms);
-        BindText(Room, static_cast<std::size_t>(end - Room));
+        Keep(TValue::Text, text, static_cast<std::size_t>(end - text));
     }
-    void Text(std::string_view text) { BindText(text.data(), text.size()); }
-    void Bytes(std::string_view bytes, TFieldType) {
-        // A null pointer would bind NULL; an empty large object is an empty BLOB.
-        if (bytes.empty()) return Done(sqlite3_bind_zeroblob(Statement, Index, 0));
-        Done(sqlite3_bind_blob64(Statement, Index, bytes.data(), bytes.size(), SQLITE_STATIC));
-    }
+    void Text(std::string_view text) { Keep(TValue::Text, text.data(), text.size()); }
+    void Bytes(std::string_view bytes, TFieldType) { Keep(TValue::Blob, bytes.data(), bytes.size()); }
 };
+
+int Bind(sqlite3_stmt* statement, int index, const TValue& v, const char* arena) {
+    const char* bytes = v.Kind == TValue::Text || v.Kind == TValue::Blob ? (v.Borrowed ? v.Borrowed : arena + v.Offset)
+                                                                          : nullptr;
+    switch (v.Kind) {
+    case TValue::Integer: return sqlite3_bind_int64(statement, index, v.Int);
+    case TValue::Real: return sqlite3_bind_double(statement, index, v.Float);
+    case TValue::Text: return sqlite3_bind_text64(statement, index, bytes, v.Size, SQLITE_STATIC, SQLITE_UTF8);
+    case TValue::Blob:
+        // A null pointer would bind NULL; an empty large object is an empty BLOB.
+        if (v.Size == 0) return sqlite3_bind_zeroblob(statement, index, 0);
+        return sqlite3_bind_blob64(statement, index, bytes, v.Size, SQLITE_STATIC);
+    default: return sqlite3_bind_null(statement, index);
+    }
+}
 
 struct TColumn {
     const TField* Field = nullptr;
-    TValueVisit<TBinder> Visit = nullptr;
+    TValueVisit<TCapture> Visit = nullptr;
     std::string Name; // as SQL has it
     bool Key = false;
     std::uint64_t Nans = 0;
-    char Room[24] = {}; // "9999-12-31 23:59:59.999"
 };
 
 } // namespace
@@ -228,8 +278,14 @@ struct TSqliteSink::Impl {
     const TSinkTable* Table = nullptr;
     std::string Name, Source;
     std::vector<TColumn> Columns;
-    TStatement Insert;
-    TBinder Binder;
+    TStatement Single, Batch; // INSERTs of one row and of BatchRows rows
+    int BatchRows = 1;
+    // The records not yet inserted: Pending rows of Columns.size() values
+    // each, from record FirstPending (from 1); their texts and bytes in Arena.
+    std::vector<TValue> Cells;
+    std::string Arena;
+    int Pending = 0;
+    std::uint64_t FirstPending = 1;
     bool PrimaryKey = false;
     int RowidKey = -1;         // the key's one INTEGER column, which is SQLite's row id; else -1
     std::string KeyBreak;      // why the records broke the key; empty while they keep it
@@ -248,7 +304,10 @@ struct TSqliteSink::Impl {
     void Open();
     void MakeMetadata();
     std::string CreateStatement(const std::string& name, bool primaryKey) const;
-    void BreakKey(const std::string& why);
+    void BreakKey(const std::string& why, std::uint64_t record);
+    void Insert(int first, int count);
+    void InsertEach(int first, int count);
+    void Flush();
     void WriteMetadata();
     void Close() noexcept;
 };
@@ -280,7 +339,6 @@ void TSqliteSink::Impl::Open() {
     sqlite3_extended_result_codes(Db, 1);
     // Our own renames need no rewriting of other tables' views and triggers.
     Exec(Db, "PRAGMA legacy_alter_table = ON", "veritabanı hazırlanamadı");
-    Exec(Db, "PRAGMA cache_size = -" + std::to_string(kCacheKb), "veritabanı hazırlanamadı");
     if (Mode == TSqliteMode::Append) {
         // The user's database keeps its journal: a failed run leaves it as it was.
         Exec(Db, "BEGIN IMMEDIATE", "veritabanına yazmaya başlanamadı: " + FileName);
@@ -294,13 +352,17 @@ void TSqliteSink::Impl::Open() {
         }
         if (step != SQLITE_DONE) Fail(Db, step, "veritabanı okunamadı: " + FileName);
     } else {
-        // A new file is thrown away whole on any failure: no journal, no sync.
+        // A new file is thrown away whole on any failure: no sync, and the
+        // journal in memory, where it holds next to nothing (pages beyond the
+        // file's size at the start, here every page, are never journaled) but
+        // still lets a statement of many rows that breaks a key take them back.
         Exec(Db, "PRAGMA page_size = " + std::to_string(PageSize), "veritabanı hazırlanamadı");
-        Exec(Db, "PRAGMA journal_mode = OFF", "veritabanı hazırlanamadı");
+        Exec(Db, "PRAGMA journal_mode = MEMORY", "veritabanı hazırlanamadı");
         Exec(Db, "PRAGMA synchronous = OFF", "veritabanı hazırlanamadı");
         Exec(Db, "PRAGMA locking_mode = EXCLUSIVE", "veritabanı hazırlanamadı");
         Exec(Db, "BEGIN", "veritabanına yazmaya başlanamadı");
     }
+    Exec(Db, "PRAGMA cache_size = -" + std::to_string(kCacheKb), "veritabanı hazırlanamadı");
     MakeMetadata();
 }
 
@@ -346,9 +408,9 @@ std::string TSqliteSink::Impl::CreateStatement(const std::string& name, bool pri
 
 // The records broke the key: the table is made again without the
 // constraint, with every row it holds so far, under its own name.
-void TSqliteSink::Impl::BreakKey(const std::string& why) {
+void TSqliteSink::Impl::BreakKey(const std::string& why, std::uint64_t record) {
     KeyBreak = why;
-    KeyBreakRecord = Records + 1;
+    KeyBreakRecord = record;
     PrimaryKey = false;
     RowidKey = -1;
     const std::string what = InTable() + " anahtarsız yeniden kurulamadı";
@@ -357,7 +419,54 @@ void TSqliteSink::Impl::BreakKey(const std::string& why) {
     Exec(Db, "INSERT INTO " + Quoted(copy) + " SELECT * FROM " + Quoted(Name), what);
     Exec(Db, "DROP TABLE " + Quoted(Name), what);
     Exec(Db, "ALTER TABLE " + Quoted(copy) + " RENAME TO " + Quoted(Name), what);
-    // The INSERT is prepared again by SQLite for the new table, its values kept.
+    // SQLite prepares the INSERTs again for the new table, their values kept.
+}
+
+// Pending rows first ... first + count - 1 into the table.
+void TSqliteSink::Impl::Insert(int first, int count) {
+    if (count != BatchRows || BatchRows == 1) return InsertEach(first, count);
+    sqlite3_stmt* batch = Batch.get();
+    const std::size_t columns = Columns.size();
+    const TValue* cell = &Cells[static_cast<std::size_t>(first) * columns];
+    for (int i = 1, n = count * static_cast<int>(columns); i <= n; ++i, ++cell)
+        if (const int result = Bind(batch, i, *cell, Arena.data()); result != SQLITE_OK)
+            Fail(Db, result, InTable() + ", kayıt " + std::to_string(FirstPending + first + (i - 1) / columns));
+    const int result = sqlite3_step(batch);
+    sqlite3_reset(batch);
+    if (result == SQLITE_DONE) return;
+    // The statement took back all its rows: one by one, the one that breaks the key is found.
+    if (result == SQLITE_CONSTRAINT_PRIMARYKEY && PrimaryKey) return InsertEach(first, count);
+    Fail(Db, result,
+         InTable() + ", kayıt " + std::to_string(FirstPending + first) + "-" +
+             std::to_string(FirstPending + first + count - 1));
+}
+
+void TSqliteSink::Impl::InsertEach(int first, int count) {
+    sqlite3_stmt* single = Single.get();
+    const std::size_t columns = Columns.size();
+    for (int row = first; row < first + count; ++row) {
+        const std::uint64_t record = FirstPending + row;
+        const TValue* cell = &Cells[static_cast<std::size_t>(row) * columns];
+        for (std::size_t i = 0; i < columns; ++i)
+            if (const int result = Bind(single, static_cast<int>(i + 1), cell[i], Arena.data()); result != SQLITE_OK)
+                Fail(Db, result, InTable() + ", kayıt " + std::to_string(record));
+        int result = sqlite3_step(single);
+        sqlite3_reset(single);
+        if (result == SQLITE_CONSTRAINT_PRIMARYKEY && PrimaryKey) {
+            BreakKey("aynı anahtar ikinci kez", record);
+            result = sqlite3_step(single);
+            sqlite3_reset(single);
+        }
+        if (result != SQLITE_DONE) Fail(Db, result, InTable() + ", kayıt " + std::to_string(record));
+    }
+}
+
+// Every pending row into the table.
+void TSqliteSink::Impl::Flush() {
+    Insert(0, Pending);
+    FirstPending += static_cast<std::uint64_t>(Pending);
+    Pending = 0;
+    Arena.clear();
 }
 
 void TSqliteSink::Impl::WriteMetadata() {
@@ -408,7 +517,8 @@ void TSqliteSink::Impl::WriteMetadata() {
 }
 
 void TSqliteSink::Impl::Close() noexcept {
-    Insert.reset();
+    Single.reset();
+    Batch.reset();
     TableRow.reset();
     ColumnRow.reset();
     Table = nullptr;
@@ -485,7 +595,7 @@ void TSqliteSink::BeginTable(const TSinkTable& table) {
         const TField* field = data.Fields(i);
         TColumn& c = s.Columns.emplace_back();
         c.Field = field;
-        c.Visit = ValueVisitor<TBinder>(field->DataType());
+        c.Visit = ValueVisitor<TCapture>(field->DataType());
         // Unique already by the table's rule, unless a zero byte was replaced.
         c.Name = columnNames.TakeFree(WithoutZeros(field->FieldName()));
         c.Key = field->Facts().Key;
@@ -497,48 +607,63 @@ void TSqliteSink::BeginTable(const TSinkTable& table) {
             if (s.Columns[i].Key && std::string_view(DeclaredType(s.Columns[i].Field->DataType())) == "INTEGER")
                 s.RowidKey = static_cast<int>(i);
 
+    if (s.Columns.empty()) throw Exception("SQLite: " + s.InTable() + " oluşturulamadı: tablonun hiç alanı yok");
     Exec(s.Db, s.CreateStatement(s.Name, s.PrimaryKey), s.InTable() + " oluşturulamadı");
-    std::string insert = "INSERT INTO " + Quoted(s.Name) + " VALUES (";
-    for (std::size_t i = 0; i < s.Columns.size(); ++i) insert += i == 0 ? "?" : ", ?";
-    s.Insert = Prepare(s.Db, insert + ")", s.InTable() + " için kayıt komutu hazırlanamadı");
-    s.Binder = TBinder{};
-    s.Binder.Statement = s.Insert.get();
+    std::string row = "(";
+    for (std::size_t i = 0; i < s.Columns.size(); ++i) row += i == 0 ? "?" : ", ?";
+    row += ")";
+    const std::string insert = "INSERT INTO " + Quoted(s.Name) + " VALUES ";
+    const std::string what = s.InTable() + " için kayıt komutu hazırlanamadı";
+    s.Single = Prepare(s.Db, insert + row, what);
+    s.BatchRows = std::clamp(kBatchValues / static_cast<int>(s.Columns.size()), 1, kBatchRows);
+    if (s.BatchRows > 1) {
+        std::string rows = row;
+        for (int i = 1; i < s.BatchRows; ++i) rows += ", " + row;
+        s.Batch = Prepare(s.Db, insert + rows, what);
+    }
+    s.Cells.assign(static_cast<std::size_t>(s.BatchRows) * s.Columns.size(), TValue{});
+    s.Arena.clear();
+    s.Pending = 0;
+    s.FirstPending = 1;
 }
 
 void TSqliteSink::Record() {
     Impl& s = *impl_;
     if (!s.Table) throw EInvalidOperation("SQLite record outside a table");
-    TBinder& binder = s.Binder;
-    binder.Result = SQLITE_OK;
-    bool blankRowid = false;
-    for (std::size_t i = 0; i < s.Columns.size(); ++i) {
-        TColumn& c = s.Columns[i];
-        binder.Index = static_cast<int>(i + 1);
-        binder.Room = c.Room;
-        binder.Nans = &c.Nans;
-        binder.WasNull = false;
-        c.Visit(*c.Field, binder);
-        if (binder.WasNull && static_cast<int>(i) == s.RowidKey) blankRowid = true;
-    }
-    if (binder.Result != SQLITE_OK) Fail(s.Db, binder.Result, s.InTable() + ", kayıt " + std::to_string(s.Records + 1));
+    const std::uint64_t record = s.FirstPending + static_cast<std::uint64_t>(s.Pending);
     // A blank row id would be given a number by SQLite.
-    if (blankRowid) s.BreakKey("boş anahtar");
-    sqlite3_stmt* insert = s.Insert.get();
-    int result = sqlite3_step(insert);
-    sqlite3_reset(insert);
-    if (result == SQLITE_CONSTRAINT_PRIMARYKEY && s.PrimaryKey) {
-        s.BreakKey("aynı anahtar ikinci kez");
-        result = sqlite3_step(insert);
-        sqlite3_reset(insert);
+    if (s.RowidKey >= 0 && s.Columns[static_cast<std::size_t>(s.RowidKey)].Field->IsNull()) {
+        s.Flush();
+        if (s.RowidKey >= 0) s.BreakKey("boş anahtar", record);
     }
-    if (result != SQLITE_DONE) Fail(s.Db, result, s.InTable() + ", kayıt " + std::to_string(s.Records + 1));
-    ++s.Records;
+    TCapture capture;
+    capture.Arena = &s.Arena;
+    capture.Cell = &s.Cells[static_cast<std::size_t>(s.Pending) * s.Columns.size()];
+    for (TColumn& c : s.Columns) {
+        capture.Nans = &c.Nans;
+        c.Visit(*c.Field, capture);
+        ++capture.Cell;
+    }
+    ++s.Pending;
+    if (capture.Borrowed) {
+        // Its large values are valid only until the table moves: in now.
+        s.Insert(0, s.Pending - 1);
+        s.InsertEach(s.Pending - 1, 1);
+        s.FirstPending += static_cast<std::uint64_t>(s.Pending);
+        s.Pending = 0;
+        s.Arena.clear();
+    } else if (s.Pending == s.BatchRows || s.Arena.size() >= kBatchBytes) {
+        s.Flush();
+    }
 }
 
 void TSqliteSink::EndTable(TTableNotes& notes) {
     Impl& s = *impl_;
     if (!s.Table) throw EInvalidOperation("SQLite table ended before it began");
-    s.Insert.reset();
+    s.Flush();
+    s.Records = s.FirstPending - 1;
+    s.Single.reset();
+    s.Batch.reset();
     const std::string& source = s.Table->SourcePath;
     if (!s.KeyBreak.empty()) {
         std::string columns;

@@ -45,8 +45,8 @@ void ApplySqliteEncoding(TOpenOptions& open);
 
 enum class TSqliteMode {
     // A new database under a temporary name beside the target (".NAME.XXXXXX",
-    // see TAtomicTarget), built without journal and without sync, which takes
-    // the target's place at EndRun; Abort removes it.
+    // see TAtomicTarget), built in one transaction without sync and without a
+    // journal file, which takes the target's place at EndRun; Abort removes it.
     Create,
     // The tables are added to the existing database at the target in one
     // transaction, committed at EndRun and rolled back by Abort. A table whose

@@ -220,6 +220,35 @@ TEST_F(SqliteSink, LargeObjectsByteForByte) {
                      {Blob("\xFF"), Null(), Null(), Null()}}));
 }
 
+// Records go in many to a statement, their values copied meanwhile; a large
+// value goes in at once from the table's own buffer, and a batch of large
+// copies goes in early. Every record, in order, byte for byte.
+TEST_F(SqliteSink, ManyRecordsAndLargeValuesInOrder) {
+    auto data = [](int seq) {
+        const std::size_t size = seq == 70 ? 100000 : (seq >= 200 && seq < 260 ? 30000 : 100);
+        std::string bytes(size, static_cast<char>(seq));
+        bytes.back() = '\xFF';
+        return bytes;
+    };
+    const std::string path = dir / "many.db";
+    MbWriter mb;
+    ParadoxWriter w(path, Level::V7, 32);
+    w.AddField('I', "Seq");
+    w.AddField('B', 14, "Data");
+    w.AddField('A', 8, "Name");
+    for (int seq = 1; seq <= 300; ++seq) w.AddRecord({seq, mb.Store('B', 14, data(seq)), "n" + std::to_string(seq)});
+    w.Finish();
+    mb.Write(dir / "many.mb");
+    Convert({path});
+    TDatabase out(db);
+    const TRows rows = out.Rows("SELECT Seq, Data, Name FROM many ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 300u);
+    for (int seq = 1; seq <= 300; ++seq) {
+        SCOPED_TRACE(seq);
+        ASSERT_EQ(rows[seq - 1], (std::vector<TCell>{Int(seq), Blob(data(seq)), Text("n" + std::to_string(seq))}));
+    }
+}
+
 // ---- keys ----
 
 TEST_F(SqliteSink, KeyFieldsBecomeThePrimaryKey) {
@@ -271,9 +300,18 @@ TEST_F(SqliteSink, RecordsThatBreakTheKeyAreAllKept) {
         const char* why;
         int record;
     };
+    // Many records go in many to a statement: the break is found in a batch too.
+    std::vector<Value> lateTwice, lateBlank;
+    for (int id = 1; id <= 200; ++id) {
+        lateTwice.push_back(id);
+        if (id == 150) lateTwice.push_back(id);
+        lateBlank.push_back(id == 100 ? Value() : Value(id));
+    }
     const Case cases[] = {
         {"twice", {1, 2, 2, 3}, "aynı anahtar ikinci kez", 3},
         {"blank", {1, Value(), 3}, "boş anahtar", 2},
+        {"late_twice", lateTwice, "aynı anahtar ikinci kez", 151},
+        {"late_blank", lateBlank, "boş anahtar", 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
