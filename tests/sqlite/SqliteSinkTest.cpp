@@ -351,6 +351,26 @@ TEST_F(SqliteSink, RecordsThatBreakTheKeyAreAllKept) {
     }
 }
 
+// A key that is no row id breaks alike: two fields, the same pair twice.
+TEST_F(SqliteSink, ARepeatedKeyOfTwoFields) {
+    const std::string path = dir / "pairs.db";
+    ParadoxWriter w(path, Level::V7);
+    w.AddField('A', 4, "Code");
+    w.AddField('S', "Part");
+    w.SetPrimaryKeyFields(2);
+    w.AddRecord({"a", 1});
+    w.AddRecord({"a", 2});
+    w.AddRecord({"a", 2});
+    w.Finish();
+    const std::vector<TTableNotes> notes = Convert({path});
+    TDatabase out(db);
+    EXPECT_EQ(out.Rows("SELECT Code, Part FROM pairs ORDER BY rowid"),
+              (TRows{{Text("a"), Int(1)}, {Text("a"), Int(2)}, {Text("a"), Int(2)}}));
+    EXPECT_EQ(out.Rows("SELECT name FROM pragma_index_info('pairs_key')"), (TRows{{Text("Code")}, {Text("Part")}}));
+    ASSERT_EQ(notes[0].Warnings.size(), 1u);
+    EXPECT_NE(notes[0].Warnings[0].find("(aynı anahtar ikinci kez, kayıt 3)"), std::string::npos);
+}
+
 // ---- names ----
 
 // Field names with quotes and statement text are names and nothing more; so
@@ -567,6 +587,21 @@ TEST_F(SqliteSink, AFailingSourceOrAFullDiskLeavesNothing) {
         EXPECT_EQ(std::string(e.what()).rfind("SQLite: ", 0), 0u) << e.what();
     }
     EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"big.db"});
+}
+
+// SQLite has no table without columns: such a table fails, by name.
+TEST_F(SqliteSink, ATableWithoutColumnsFails) {
+    FakeTable fake({});
+    fake.AddRecord({});
+    fake.Open();
+    TSqliteSink sink(db);
+    try {
+        RunSources(sink, {{"bare", "bare.db", &fake}});
+        ADD_FAILURE() << "a table without columns was written";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "SQLite: \"bare\" tablosu oluşturulamadı: tablonun hiç alanı yok");
+    }
+    EXPECT_TRUE(Entries(dir.path()).empty());
 }
 
 // Append: the tables join those already there in one transaction; a name
