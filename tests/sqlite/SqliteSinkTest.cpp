@@ -67,23 +67,15 @@ std::string WriteAllTypes(const TempDir& dir) {
     const std::string path = dir / "types.db";
     MbWriter mb;
     ParadoxWriter w(path, Level::V7);
-    w.AddField('A', 10, "Text");
-    w.AddField('S', "Short");
-    w.AddField('I', "Long");
-    w.AddField('+', "Auto");
-    w.AddField('L', "Yes");
-    w.AddField('N', "Num");
-    w.AddField('$', "Money");
-    w.AddField('#', 2, "Price");
-    w.AddField('D', "Day");
-    w.AddField('T', "Clock");
-    w.AddField('@', "Stamp");
-    w.AddField('Y', 3, "Raw");
-    w.AddField('M', 12, "Memo");
-    w.AddField('B', 14, "Data");
-    w.AddField('F', 12, "Fmt");
-    w.AddField('O', 10, "Ole");
-    w.AddField('G', 10, "Picture");
+    const struct {
+        char type;
+        int size;
+        const char* name;
+    } fields[] = {{'A', 10, "Text"}, {'S', 0, "Short"}, {'I', 0, "Long"},    {'+', 0, "Auto"},  {'L', 0, "Yes"},
+                  {'N', 0, "Num"},   {'$', 0, "Money"}, {'#', 2, "Price"},   {'D', 0, "Day"},   {'T', 0, "Clock"},
+                  {'@', 0, "Stamp"}, {'Y', 3, "Raw"},   {'M', 12, "Memo"},   {'B', 14, "Data"}, {'F', 12, "Fmt"},
+                  {'O', 10, "Ole"},  {'G', 10, "Picture"}};
+    for (const auto& f : fields) w.AddField(f.type, f.size, f.name);
     // Text in code page 1252: E9 is "é".
     w.AddRecord({"Caf\xE9", -32767, 2147483647, 1, true, 1e16, 12.78, "4563.5", ParadoxDay(2018, 1, 31),
                  13 * 3600000 + 5 * 60000 + 250, ParadoxDay(2020, 2, 1) * kMsPerDay + 3661000,
