@@ -29,6 +29,8 @@ constexpr int kDefaultPageSize = 16384;
 // The page cache, in KiB; with the engine's own few MB it keeps the run's
 // memory flat and well under 32 MB.
 constexpr int kCacheKb = 8192;
+// How long an appending run waits for another program's write to end.
+constexpr int kBusyMs = 5000;
 // What stands for a zero byte in a name: SQLite would end the statement there.
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -320,7 +322,8 @@ void TSqliteSink::Impl::Open() {
         flags |= SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
     } else if (Mode == TSqliteMode::Create) {
         Target.emplace(FileName);
-        if (Target->InPlace()) throw Exception("SQLite: veritabanı sıradan bir dosyaya yazılabilir: " + FileName);
+        // A device or a FIFO cannot hold a database that is renamed into place.
+        if (Target->InPlace()) throw Exception("SQLite: veritabanı sıradan bir dosya olmalı: " + FileName);
         // The temporary file, empty: SQLite takes it as a new database.
         Target->Open(Out);
         path = Target->TemporaryName();
@@ -340,7 +343,9 @@ void TSqliteSink::Impl::Open() {
     // Our own renames need no rewriting of other tables' views and triggers.
     Exec(Db, "PRAGMA legacy_alter_table = ON", "veritabanı hazırlanamadı");
     if (Mode == TSqliteMode::Append) {
-        // The user's database keeps its journal: a failed run leaves it as it was.
+        // The user's database keeps its journal: a failed run leaves it as it
+        // was. Another program's write may hold it for a moment.
+        sqlite3_busy_timeout(Db, kBusyMs);
         Exec(Db, "BEGIN IMMEDIATE", "veritabanına yazmaya başlanamadı: " + FileName);
         TStatement names = Prepare(Db, "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view', 'index')",
                                    "veritabanı okunamadı: " + FileName);

@@ -670,6 +670,24 @@ TEST_F(SqliteSink, AppendNeedsADatabase) {
     EXPECT_EQ(ReadFile(db), before);
 }
 
+// A database is renamed into place: a device cannot be one.
+TEST_F(SqliteSink, ADeviceIsNoDatabase) {
+    const std::string path = dir / "t.db";
+    {
+        ParadoxWriter w(path, Level::V7);
+        w.AddField('S', "N");
+        w.Finish();
+    }
+    TSqliteSink sink("/dev/null");
+    try {
+        RunTables(sink, {path});
+        ADD_FAILURE() << "a database was written into a device";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "SQLite: veritabanı sıradan bir dosya olmalı: /dev/null");
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 // The fuzzer's way: a database in memory, read through the sink.
 TEST_F(SqliteSink, InMemory) {
     TTable table;
