@@ -48,18 +48,18 @@ struct TTableInfo {
     std::vector<TFieldInfo> Fields;
 };
 
-// Where a code page came from: the JSON key's value and the words for people.
+// Where a code page came from, in words for people (the JSON value is
+// CodePageSourceName's).
 struct TSourceName {
     TCodePageSource Source;
-    const char* Key;
     const char* Text;
 };
 constexpr TSourceName kSourceNames[] = {
-    {TCodePageSource::Header, "header", "başlıktan"},
-    {TCodePageSource::LanguageDriver, "language driver", "dil sürücüsünden"},
-    {TCodePageSource::SortOrder, "sort order", "sıralama baytından"},
-    {TCodePageSource::Locale, "locale", "başlıkta yok, yerel ayardan"},
-    {TCodePageSource::Option, "option", "--code-page seçeneğinden"},
+    {TCodePageSource::Header, "başlıktan"},
+    {TCodePageSource::LanguageDriver, "dil sürücüsünden"},
+    {TCodePageSource::SortOrder, "sıralama baytından"},
+    {TCodePageSource::Locale, "başlıkta yok, yerel ayardan"},
+    {TCodePageSource::Option, "--code-page seçeneğinden"},
 };
 
 const TSourceName& NameOf(TCodePageSource source) {
@@ -260,7 +260,7 @@ std::string JsonText(const TTableInfo& t, const std::string& indent) {
     out += in + "\"block_size\": " + std::to_string(t.BlockSize) + ",\n";
     out += in + "\"records\": " + std::to_string(t.Records) + ",\n";
     out += in + "\"code_page\": " + std::to_string(t.CodePage) + ",\n";
-    out += in + "\"code_page_source\": \"" + NameOf(t.Source).Key + "\",\n";
+    out += in + "\"code_page_source\": \"" + CodePageSourceName(t.Source) + "\",\n";
     out += in + "\"language_driver\": " + (t.LanguageDriver ? JsonString(*t.LanguageDriver) : "null") + ",\n";
     out += in + "\"encrypted\": " + boolean(t.Encrypted) + ",\n";
     out += in + "\"primary_key_fields\": " + std::to_string(t.PrimaryKeyFields) + ",\n";

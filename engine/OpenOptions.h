@@ -22,6 +22,10 @@ enum class TCodePageSource {
     Option,         // SourceCodePage of the open options
 };
 
+// The source's name where outputs record it ("header", "language driver",
+// "sort order", "locale", "option"): info's JSON, a database's metadata.
+const char* CodePageSourceName(TCodePageSource source);
+
 // The code pages of one open. Code pages go by their Windows numbers.
 struct TCodePageOptions {
     // What the table's text is read in; 0: what the table records.
