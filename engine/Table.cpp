@@ -41,6 +41,7 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
                       const TBlobFileMaker& blobFile) {
     if (Active()) return;
     countWarning_.clear();
+    detection_.reset();
     closedCounts_ = {};
     salvage_ = TSalvageReport{};
     const TCodePageOptions codePages = WithLocaleDefaults(Options);
@@ -54,6 +55,11 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
             crypto::DecryptDbBlock({bytes, size}, key, number);
         });
     }
+    // An encrypted table's .MB is encrypted under the same key word.
+    std::unique_ptr<TLazyBlobFile> blobs = blobFile(reader->KeyWord());
+    // The text is looked at before the names are made in the code page it gives.
+    if (codePages.SourceCodePage == kCodePageAuto || codePages.DetectCodePage)
+        detection_ = DetectTableCodePage(*reader, blobs.get(), codePages.SourceCodePage == kCodePageAuto);
     if (codePages.TargetCharset.empty()) {
         ansiCodePage_ = codePages.TargetCodePage;
         converter_ = std::make_unique<TCodePageConverter>(reader->CodePage(), ansiCodePage_);
@@ -69,8 +75,7 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
     // Names are compared by the letters of the code page they are in; ASCII's alone when it is not ours.
     folding_ = TCaseFolding::For(ansiCodePage_);
     reader_ = std::move(reader);
-    // An encrypted table's .MB is encrypted under the same key word.
-    blobFile_ = blobFile(reader_->KeyWord());
+    blobFile_ = std::move(blobs);
     context_.Reader = reader_.get();
     context_.Blobs = blobFile_.get();
     // A header count beyond any int is damage: the blocks tell how many records there are.

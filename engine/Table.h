@@ -9,10 +9,12 @@
 #include "OpenOptions.h"
 #include "ParadoxReader.h"
 #include "SalvageReport.h"
+#include "TableCodePage.h"
 #include "TableFields.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,11 @@ public:
     // header counts (a damaged table may have lost some); kept after Close,
     // cleared by the next Open. Empty when the counts agree.
     const std::string& CountWarning() const { return countWarning_; }
+    // With Options.SourceCodePage = kCodePageAuto or Options.DetectCodePage,
+    // what the last Open found the code page of the text to be, beside what
+    // the table gives (Facts() has the one used); kept after Close, cleared
+    // by the next Open. Empty without those options.
+    const std::optional<TCodePageDetection>& CodePageDetection() const { return detection_; }
     // With Options.Damage = TDamage::Salvage, what the walk since the last
     // First passed by and which values it could not read; kept after Close,
     // cleared by the next Open. Without salvage the walk stops at the first
@@ -102,6 +109,7 @@ private:
     int ansiCodePage_ = 0;
     int countedRecords_ = -1; // see RecordCount
     std::string countWarning_;
+    std::optional<TCodePageDetection> detection_;
     TConversionCounts closedCounts_; // the last open's, once closed
     TSalvageReport salvage_; // after Close
 };
