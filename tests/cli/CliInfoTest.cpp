@@ -583,10 +583,10 @@ TEST_F(CliInfo, UsageErrorsOfFoldersAndCodePages) {
         {{Path("db"), Path("out.csv")},
          "kaynak bir klasör: " + Path("db") + " (bir klasördeki tabloları dönüştürmek için --out-dir KLASÖR verin)."},
         {{"--code-page", "1234", Fixture("long.db"), Path("out.csv")},
-         "bilinmeyen kod sayfası: 1234 (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
+         "bilinmeyen kod sayfası: 1234 (--code-page auto ya da bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
          "1251 ...)"},
         {{"info", "--code-page=utf8", Fixture("long.db")},
-         "bilinmeyen kod sayfası: utf8 (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
+         "bilinmeyen kod sayfası: utf8 (--code-page auto ya da bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
          "1251 ...)"},
         {{"info"}, "info için en az bir tablo ya da klasör gerekli."},
     };
