@@ -1,5 +1,6 @@
 #include "Convert.h"
 
+#include "CharsetNotes.h"
 #include "ConsoleGauge.h"
 #include "ExitStatus.h"
 #include "Layouts.h"
@@ -116,6 +117,8 @@ public:
         TTable table;
         table.Options.SourceCodePage = SourceCodePage;
         ApplyOutputEncoding(options_, table.Options);
+        TCharsetNotes charset(options_);
+        charset.Prepare(table.Options);
         SplitTablePath(source, table.DatabaseName, table.TableName);
         if (Salvage) table.Options.Damage = TDamage::Salvage;
         if (table.TableName.empty()) {
@@ -139,6 +142,7 @@ public:
             return false;
         }
         if (AfterOpen) AfterOpen();
+        charset.Begin(table);
         const std::unique_ptr<TLineLayout> layout = MakeLayout(options_, locale_.Settings());
         const bool done = file == kStandardOutput ? ToStandardOutput(table, *layout, source)
                                                   : ToFile(table, *layout, source, file);
@@ -153,6 +157,9 @@ public:
         if (done)
             if (const std::string w = ReplacementWarning(*layout, shownSource); !w.empty())
                 std::fprintf(stderr, "dorvek-cli: %s\n", w.c_str());
+        if (done)
+            for (const std::string& line : charset.Lines(table, shownSource))
+                std::fprintf(stderr, "dorvek-cli: %s\n", line.c_str());
         return done;
     }
 
