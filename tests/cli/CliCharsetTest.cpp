@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 using namespace dorvek::test;
 
 const std::string kCli = DORVEK_CLI;
+const std::string kFixtures = DORVEK_FIXTURES;
 
 constexpr int kWidth = 40;
 
@@ -287,4 +288,24 @@ TEST_F(CliCharset, InfoShowsTheCodePageFoundInTheText) {
         << r.out;
     EXPECT_NE(r.out.find("{\"name\": \"Açıklama\""), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
+}
+
+// A real table: Russian memo text in DOS Cyrillic, as its header says.
+TEST_F(CliCharset, TheRealRussianTableIsFoundToBeWhatItsHeaderSays) {
+    const std::string table = kFixtures + "/../paradox-mb/lekarstva.DB";
+    TCliResult r = Run({"info", "--json", table});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  \"code_page\": 866,\n  \"code_page_source\": \"header\",\n  \"csv_code_page\": 866,\n"
+                         "  \"detected_code_page\": 866,\n"),
+              std::string::npos)
+        << r.out;
+    // Nothing to warn of, and auto leaves it as it is.
+    r = Run({"--format", "csv", table, Path("l.csv")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::string plain = ReadFile(Path("l.csv"));
+    r = Run({"--format", "csv", "--code-page", "auto", table, Path("l.csv")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(Path("l.csv")), plain);
 }

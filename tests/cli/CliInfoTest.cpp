@@ -454,6 +454,12 @@ TEST_F(CliInfo, JsonOfEveryRealTable) {
         EXPECT_EQ(t["records"].number, e.records);
         EXPECT_EQ(t["code_page"].number, e.codePage);
         EXPECT_EQ(t["code_page_source"].text, e.source);
+        // The C locale's DOS code page is the csv layout's 437 too.
+        EXPECT_EQ(t["csv_code_page"].number, e.codePage);
+        // English sample data: nothing beyond ASCII to go by but ROMAN8.db's four bytes.
+        EXPECT_EQ(t["detected_code_page"].kind, Json::Null);
+        EXPECT_EQ(t["detected_confidence"].kind, Json::Number);
+        EXPECT_LT(t["detected_confidence"].number, 50);
         if (e.driver) {
             EXPECT_EQ(t["language_driver"].kind, Json::String);
             EXPECT_EQ(t["language_driver"].text, e.driver);
