@@ -30,8 +30,8 @@ struct TCodePageDetection {
 
 // The bounds of a table's sample, beside TTextSample's own.
 inline constexpr std::uint64_t kSampleRecordBytes = 4 * 1024 * 1024; // records looked at
-inline constexpr std::uint32_t kSampleMemoBytes = 64 * 1024;         // a longer memo gives its leader
-inline constexpr int kSampleMemoReads = 256;                         // memos read from the .MB
+inline constexpr std::uint32_t kSampleMemoBytes = 16 * 1024;         // a longer memo gives its leader
+inline constexpr int kSampleMemoReads = 64;                          // memos read from the .MB
 
 // The field names, then the alpha values and memo text of the records in
 // table order, until the sample is full or the bounds above are reached

@@ -297,6 +297,19 @@ TEST(TableCodePage, MemoTextIsPartOfTheSample) {
     EXPECT_FALSE(withoutMb.CodePageDetection()->Guess.Sure());
     withoutMb.Next();
     EXPECT_THROW(withoutMb.Fields(1)->AsBytes(), EDatabaseError);
+
+    // A memo beyond the bound is not read for the sample: its leader is all there is.
+    std::string longer;
+    while (longer.size() <= kSampleMemoBytes) longer += russian + " ";
+    test::MbWriter big;
+    const std::string bigTable = WrittenTable(Level::V7, 2, 1252, [&](test::ParadoxWriter& w) {
+        w.AddField('M', 20, "Memo");
+        w.AddRecord({big.Store('M', 20, longer, test::BlobPlace::Single)});
+    });
+    TTable beyond;
+    OpenForUtf8(beyond, bigTable, kCodePageAuto, false, std::make_unique<TMemorySource>(big.Bytes()));
+    EXPECT_EQ(beyond.Facts()->CodePage, 1252);
+    EXPECT_EQ(beyond.CodePageDetection()->Guess.HighBytes, 9u); // "Список кли"
 }
 
 // Text behind more than the bound of records is not looked at.
