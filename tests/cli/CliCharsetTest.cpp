@@ -50,18 +50,8 @@ protected:
 // pieces WriteText stored, read in the charset `as` (none needs quotes).
 std::string CsvLines(const LanguageText& text, const char* stored, const char* as) {
     std::string lines;
-    for (const std::string& piece : Pieces(Encoded(text.Text, stored), kWidth)) {
-        // From the stored charset into UTF-8, by way of the one it is read as.
-        iconv_t cd = iconv_open("UTF-8", as);
-        std::string out(piece.size() * 4, '\0');
-        char* in = const_cast<char*>(piece.data());
-        std::size_t inLeft = piece.size(), outLeft = out.size();
-        char* o = out.data();
-        EXPECT_NE(iconv(cd, &in, &inLeft, &o, &outLeft), static_cast<std::size_t>(-1));
-        iconv_close(cd);
-        out.resize(out.size() - outLeft);
-        lines += out + "\n";
-    }
+    for (const std::string& piece : Pieces(Encoded(text.Text, stored), kWidth))
+        lines += Recoded(piece, as, "UTF-8") + "\n";
     return lines;
 }
 
@@ -263,31 +253,31 @@ TEST_F(CliCharset, InfoShowsWhatEachLayoutReadsATableWithoutCodePageIn) {
 // --code-page auto the one the names are read in.
 TEST_F(CliCharset, InfoShowsTheCodePageFoundInTheText) {
     const std::string table = WriteText("MUSTERI.DB", kTurkish, "CP1254", 1252);
-    TCliResult r = Run({"info", table});
-    EXPECT_NE(r.out.find("\nKod sayfası:         1252 CP1252 (başlıktan)\n"
-                         "Metinden algılanan:  1254 CP1254 (güven %100)\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("  1  Açýklama  A"), std::string::npos) << r.out;
-    r = Run({"info", "--code-page", "auto", table});
-    EXPECT_NE(r.out.find("\nKod sayfası:         1254 CP1254 (metinden algılandı)\n"
-                         "Metinden algılanan:  1254 CP1254 (güven %100)\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("  1  Açıklama  A"), std::string::npos) << r.out;
-
-    r = Run({"info", "--json", table});
-    EXPECT_NE(r.out.find("  \"code_page\": 1252,\n  \"code_page_source\": \"header\",\n  \"csv_code_page\": 1252,\n"
-                         "  \"detected_code_page\": 1254,\n  \"detected_confidence\": 100,\n"),
-              std::string::npos)
-        << r.out;
-    r = Run({"info", "--json", "--code-page=auto", table});
-    EXPECT_NE(r.out.find("  \"code_page\": 1254,\n  \"code_page_source\": \"detection\",\n  \"csv_code_page\": 1254,\n"
-                         "  \"detected_code_page\": 1254,\n  \"detected_confidence\": 100,\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_NE(r.out.find("{\"name\": \"Açıklama\""), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    const struct {
+        std::vector<std::string> options;
+        std::string codePage, source, name; // the name as JSON and the text for people have it
+    } cases[] = {
+        {{}, "1252", "header", "Açýklama"},
+        {{"--code-page", "auto"}, "1254", "detection", "Açıklama"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        TCliResult r = Run(With({"info"}, With(c.options, {table})));
+        EXPECT_EQ(r.err, "");
+        const std::string words = c.source == "header" ? "başlıktan" : "metinden algılandı";
+        EXPECT_NE(r.out.find("\nKod sayfası:         " + c.codePage + " CP" + c.codePage + " (" + words + ")\n" +
+                             "Metinden algılanan:  1254 CP1254 (güven %100)\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("  1  " + c.name + "  A"), std::string::npos) << r.out;
+        r = Run(With({"info", "--json"}, With(c.options, {table})));
+        EXPECT_NE(r.out.find("  \"code_page\": " + c.codePage + ",\n  \"code_page_source\": \"" + c.source +
+                             "\",\n  \"csv_code_page\": " + c.codePage +
+                             ",\n  \"detected_code_page\": 1254,\n  \"detected_confidence\": 100,\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("{\"name\": \"" + c.name + "\""), std::string::npos) << r.out;
+    }
 }
 
 // A real table: Russian memo text in DOS Cyrillic, as its header says.

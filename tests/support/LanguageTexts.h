@@ -71,22 +71,27 @@ inline const LanguageText kEnglish = {
     "customer gets a written reminder; after a second delay the account is closed for a while. The new "
     "price list comes out on Wednesdays and goes to every sales representative."};
 
-// UTF-8 text in an iconv character set; a character the set lacks is an error.
-inline std::string Encoded(const std::string& utf8, const char* charset) {
-    iconv_t cd = iconv_open(charset, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv knows no ") + charset);
-    std::string out(utf8.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
+// Text from one iconv character set into another; a character the target
+// lacks, or a byte the source leaves undefined, is an error.
+inline std::string Recoded(const std::string& text, const char* from, const char* to) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
     char* outp = out.data();
     std::size_t outLeft = out.size();
     const std::size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
     iconv_close(cd);
     if (r == static_cast<std::size_t>(-1))
-        throw std::runtime_error(std::string("the text cannot be written in ") + charset);
+        throw std::runtime_error(std::string("the text cannot be written from ") + from + " in " + to);
     out.resize(out.size() - outLeft);
     return out;
 }
+
+// UTF-8 text in an iconv character set.
+inline std::string Encoded(const std::string& utf8, const char* charset) { return Recoded(utf8, "UTF-8", charset); }
 
 // Text cut at spaces into pieces of at most width bytes (for alpha values).
 inline std::vector<std::string> Pieces(const std::string& text, std::size_t width) {
