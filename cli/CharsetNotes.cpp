@@ -1,8 +1,13 @@
 #include "CharsetNotes.h"
 
+#include "engine/ByteSource.h"
+#include "engine/Exceptions.h"
+#include "engine/FieldTypes.h"
 #include "engine/ParadoxReader.h"
-#include "engine/Table.h"
 #include "export/PaddedLayout.h"
+
+#include <algorithm>
+#include <memory>
 
 namespace dorvek::cli {
 
@@ -38,9 +43,9 @@ constexpr TCodePageTitle kTitles[] = {
 std::string Confidence(const TCodePageGuess& guess) { return "güven %" + std::to_string(guess.Confidence); }
 
 // "1252 (Windows Batı Avrupa, başlıktan)": the code page the table gives and from where.
-std::string TablesOwn(const TCodePageDetection& detection, bool csv) {
+std::string TablesOwn(const TCodePageDetection& detection, bool fixed) {
     std::string shown = ShownCodePage(detection.TableCodePage);
-    const std::string words = CodePageSourceWords(detection.TableSource, csv);
+    const std::string words = CodePageSourceWords(detection.TableSource, fixed);
     if (shown.back() == ')') return shown.substr(0, shown.size() - 1) + ", " + words + ")";
     return shown + " (" + words + ")";
 }
@@ -53,13 +58,13 @@ std::string ShownCodePage(int codePage) {
     return std::to_string(codePage);
 }
 
-std::string CodePageSourceWords(TCodePageSource source, bool csv) {
+std::string CodePageSourceWords(TCodePageSource source, bool fixed) {
     switch (source) {
     case TCodePageSource::Header: return "başlıktan";
     case TCodePageSource::LanguageDriver: return "dil sürücüsünden";
     case TCodePageSource::SortOrder: return "sıralama baytından";
-    case TCodePageSource::Locale: return csv ? "başlıkta yok, csv düzeninin her makinede aynı varsayılanı"
-                                             : "başlıkta yok, yerel ayardan";
+    case TCodePageSource::Locale: return fixed ? "başlıkta yok, biçimin her makinede aynı varsayılanı"
+                                               : "başlıkta yok, yerel ayardan";
     case TCodePageSource::Option: return "--code-page seçeneğinden";
     case TCodePageSource::Detection: return "metinden algılandı";
     }
@@ -79,21 +84,21 @@ std::string LostCharactersWarning(const std::string& shownSource, int targetCode
     return text + " yerine \"?\" yazıldı.";
 }
 
-std::string CodePageMismatchWarning(const std::string& shownSource, const TCodePageDetection& detection, bool csv) {
+std::string CodePageMismatchWarning(const std::string& shownSource, const TCodePageDetection& detection, bool fixed) {
     if (!detection.Disagrees()) return {};
     const int guess = detection.Guess.CodePage;
     return "Uyarı: " + shownSource + ": metin " + ShownCodePage(guess) + " kod sayfasında görünüyor (" +
-           Confidence(detection.Guess) + "), ama " + TablesOwn(detection, csv) + " ile okundu. Öyle okumak için: " +
+           Confidence(detection.Guess) + "), ama " + TablesOwn(detection, fixed) + " ile okundu. Öyle okumak için: " +
            "--code-page " + std::to_string(guess) + " ya da --code-page auto.";
 }
 
-std::string AutoCodePageNote(const std::string& shownSource, const TCodePageDetection& detection, bool csv) {
+std::string AutoCodePageNote(const std::string& shownSource, const TCodePageDetection& detection, bool fixed) {
     const TCodePageGuess& guess = detection.Guess;
     if (detection.Disagrees())
         return shownSource + ": metin " + ShownCodePage(guess.CodePage) + " kod sayfasıyla okundu (metinden " +
-               "algılandı, " + Confidence(guess) + "); tablonun kendi kod sayfası " + TablesOwn(detection, csv) + ".";
+               "algılandı, " + Confidence(guess) + "); tablonun kendi kod sayfası " + TablesOwn(detection, fixed) + ".";
     if (guess.Sure()) return {};
-    const std::string own = TablesOwn(detection, csv);
+    const std::string own = TablesOwn(detection, fixed);
     if (guess.HighBytes == 0)
         return shownSource + ": metinde ASCII dışında karakter yok; tablonun kendi kod sayfası " + own +
                " kullanıldı.";
@@ -105,37 +110,54 @@ std::string AutoCodePageNote(const std::string& shownSource, const TCodePageDete
 
 void TCharsetNotes::Prepare(TOpenOptions& open) const { open.DetectCodePage = options_.CodePage == 0; }
 
-void TCharsetNotes::Begin(const TTable& table) {
-    atOpen_ = table.ConversionCounts();
-    columns_ = {};
-    const TParadoxReader* reader = table.Reader();
-    if (options_.Format != TOutputFormat::Padded || !reader || table.AnsiCodePage() == 0) return;
-    // The names are converted once, all of them, as the table opens; the
-    // header line holds those of the columns alone.
-    TCodePageConverter converter(reader->CodePage(), table.AnsiCodePage());
-    int index = 0;
-    for (const TParadoxField& column : reader->Fields()) {
-        if (column.width == 0) continue; // it has no field
-        if (IsExportable(table.Fields(index++)->DataType())) converter.Convert(column.name);
+namespace {
+
+// What the names of the fields lost as the table opened, and what those of
+// the padded layout's columns lost: the header read again, its names
+// converted as the table converts them. Nothing when it cannot be read.
+void NameLosses(const std::string& path, const TOpenOptions& open, const std::optional<TCodePageDetection>& detection,
+                TConversionCounts& all, TConversionCounts& columns) {
+    try {
+        const TCodePageOptions codePages = WithLocaleDefaults(open);
+        TParadoxReader reader(std::make_unique<TFileSource>(path), path, codePages);
+        if (detection && open.SourceCodePage == kCodePageAuto && detection->Disagrees())
+            reader.UseCodePage(detection->Guess.CodePage, TCodePageSource::Detection);
+        TCodePageConverter every(reader.CodePage(), codePages.TargetCodePage);
+        TCodePageConverter written(reader.CodePage(), codePages.TargetCodePage);
+        for (const TParadoxField& field : reader.Fields()) {
+            if (field.width == 0) continue; // it has no field
+            every.Convert(field.name);
+            if (IsExportable(FindFieldType(field.code)->DataType)) written.Convert(field.name);
+        }
+        all = every.Counts();
+        columns = written.Counts();
+    } catch (const Exception&) {
     }
-    columns_ = converter.Counts();
 }
 
-std::vector<std::string> TCharsetNotes::Lines(const TTable& table, const std::string& shownSource) const {
+} // namespace
+
+std::vector<std::string> TCharsetNotes::Lines(const std::string& path, const TOpenOptions& open,
+                                              const TConversionCounts& counts,
+                                              const std::optional<TCodePageDetection>& detection,
+                                              const std::string& shownSource) const {
     std::vector<std::string> lines;
-    const bool csv = options_.Format == TOutputFormat::Csv;
-    if (!csv) {
-        // What the run converted, and the names it wrote.
-        const TConversionCounts all = table.ConversionCounts();
+    if (options_.Format == &PaddedFormat()) {
+        // What the run converted, with the names its header line holds.
+        TConversionCounts all, columns;
+        NameLosses(path, open, detection, all, columns);
         TConversionCounts lost;
-        lost.Undefined = all.Undefined - atOpen_.Undefined + columns_.Undefined;
-        lost.Unmappable = all.Unmappable - atOpen_.Unmappable + columns_.Unmappable;
-        if (std::string line = LostCharactersWarning(shownSource, table.AnsiCodePage(), lost); !line.empty())
+        lost.Undefined = counts.Undefined - std::min(counts.Undefined, all.Undefined) + columns.Undefined;
+        lost.Unmappable = counts.Unmappable - std::min(counts.Unmappable, all.Unmappable) + columns.Unmappable;
+        if (std::string line = LostCharactersWarning(shownSource, WithLocaleDefaults(open).TargetCodePage, lost);
+            !line.empty())
             lines.push_back(std::move(line));
     }
-    if (const auto& detection = table.CodePageDetection()) {
-        std::string line = options_.CodePage == kCodePageAuto ? AutoCodePageNote(shownSource, *detection, csv)
-                                                              : CodePageMismatchWarning(shownSource, *detection, csv);
+    if (detection) {
+        // A format that fixes the code page of tables that record none.
+        const bool fixed = open.LocaleOemCodePage != 0;
+        std::string line = options_.CodePage == kCodePageAuto ? AutoCodePageNote(shownSource, *detection, fixed)
+                                                              : CodePageMismatchWarning(shownSource, *detection, fixed);
         if (!line.empty()) lines.push_back(std::move(line));
     }
     return lines;

@@ -10,21 +10,19 @@
 #include "engine/OpenOptions.h"
 #include "engine/TableCodePage.h"
 
+#include <optional>
 #include <string>
 #include <vector>
-
-namespace dorvek {
-class TTable;
-}
 
 namespace dorvek::cli {
 
 // "1254 (Windows Türkçe)"; the number alone for a code page without a name here.
 std::string ShownCodePage(int codePage);
 
-// Where the code page of a table's text came from, in words; csv: the csv
-// layout's run, which reads a table that records none in 437 on every machine.
-std::string CodePageSourceWords(TCodePageSource source, bool csv);
+// Where the code page of a table's text came from, in words; fixed: the
+// format reads a table that records none in one code page on every machine
+// (the csv layout: 437), not in the locale's.
+std::string CodePageSourceWords(TCodePageSource source, bool fixed);
 
 // The padded layout's loss: characters the target code page lacks and bytes
 // the table's code page leaves undefined, both written as "?". Empty when none.
@@ -34,30 +32,32 @@ std::string LostCharactersWarning(const std::string& shownSource, int targetCode
 // Without --code-page: the text looks confidently like another code page
 // than the one it was read in, and the options that read it so. Empty when
 // the detection does not disagree.
-std::string CodePageMismatchWarning(const std::string& shownSource, const TCodePageDetection& detection, bool csv);
+std::string CodePageMismatchWarning(const std::string& shownSource, const TCodePageDetection& detection, bool fixed);
 
 // With --code-page auto: the code page found, or that the table's own stayed
 // and why. Empty where the table's own stayed because the guess reads the
 // text alike.
-std::string AutoCodePageNote(const std::string& shownSource, const TCodePageDetection& detection, bool csv);
+std::string AutoCodePageNote(const std::string& shownSource, const TCodePageDetection& detection, bool fixed);
 
-// The notes of one table's run: Prepare before the open, Begin once it is
-// open, Lines once the run is over (after Close too).
+// The notes of one table's run: Prepare before the open, Lines once the run
+// is over.
 class TCharsetNotes {
 public:
     explicit TCharsetNotes(const TOptions& options) : options_(options) {}
 
-    // Asks the table to find its code page from its text where no code page is given.
+    // Asks the table to find its code page from its text where no code page
+    // is given (open as the format has prepared it).
     void Prepare(TOpenOptions& open) const;
-    // The loss so far (the names) and that of the names the padded layout writes.
-    void Begin(const TTable& table);
-    // Every line for the table, in order.
-    std::vector<std::string> Lines(const TTable& table, const std::string& shownSource) const;
+    // Every line for the table at path, opened with open, once converted:
+    // counts what the table source's conversion could not carry (names and
+    // values), detection what the table found its text to be in.
+    std::vector<std::string> Lines(const std::string& path, const TOpenOptions& open,
+                                   const TConversionCounts& counts,
+                                   const std::optional<TCodePageDetection>& detection,
+                                   const std::string& shownSource) const;
 
 private:
     const TOptions& options_;
-    TConversionCounts atOpen_;   // every field's name
-    TConversionCounts columns_;  // the names of the padded layout's columns
 };
 
 } // namespace dorvek::cli

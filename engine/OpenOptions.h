@@ -23,6 +23,10 @@ enum class TCodePageSource {
     Detection,      // found from the table's text (SourceCodePage kCodePageAuto)
 };
 
+// The source's name where outputs record it ("header", "language driver",
+// "sort order", "locale", "option", "detection"): info's JSON, a database's metadata.
+const char* CodePageSourceName(TCodePageSource source);
+
 // A SourceCodePage: the code page is found from the table's own text (see
 // CodePageDetect); where that is unsure, what the table records.
 inline constexpr int kCodePageAuto = -1;
@@ -59,6 +63,10 @@ struct TOpenOptions : TCodePageOptions {
     std::optional<std::vector<std::string>> Passwords;
     std::optional<TPasswordPrompt> PasswordPrompt;
     TDamage Damage = TDamage::Fail;
+    // Without salvage: a walk to the end that found fewer records than the
+    // header counts raises EDamagedTable there, as damage in the blocks does;
+    // otherwise the table only says so (TTable::CountWarning).
+    bool MissingRecordsAreDamage = false;
 };
 
 // The code pages with those left 0 filled in from the locale; the one place

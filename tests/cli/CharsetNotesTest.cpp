@@ -30,7 +30,7 @@ TEST(CharsetNotes, CodePagesAndSourcesInWords) {
     EXPECT_EQ(CodePageSourceWords(TCodePageSource::Header, false), "başlıktan");
     EXPECT_EQ(CodePageSourceWords(TCodePageSource::Locale, false), "başlıkta yok, yerel ayardan");
     EXPECT_EQ(CodePageSourceWords(TCodePageSource::Locale, true),
-              "başlıkta yok, csv düzeninin her makinede aynı varsayılanı");
+              "başlıkta yok, biçimin her makinede aynı varsayılanı");
 }
 
 TEST(CharsetNotes, LostCharacters) {
@@ -56,7 +56,7 @@ TEST(CharsetNotes, TextThatLooksLikeAnotherCodePage) {
     // A table that records none: the default differs between the layouts.
     EXPECT_EQ(CodePageMismatchWarning("M.DB", Detection(857, 100, 80, 437, TCodePageSource::Locale, true), true),
               "Uyarı: M.DB: metin 857 (DOS Türkçe) kod sayfasında görünüyor (güven %100), ama 437 (DOS ABD, başlıkta "
-              "yok, csv düzeninin her makinede aynı varsayılanı) ile okundu. Öyle okumak için: --code-page 857 ya da "
+              "yok, biçimin her makinede aynı varsayılanı) ile okundu. Öyle okumak için: --code-page 857 ya da "
               "--code-page auto.");
     EXPECT_EQ(CodePageMismatchWarning("M.DB", Detection(936, 60, 80, 1252, TCodePageSource::Header, true), false),
               "Uyarı: M.DB: metin 936 kod sayfasında görünüyor (güven %60), ama 1252 (Windows Batı Avrupa, başlıktan) "

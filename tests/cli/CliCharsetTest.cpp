@@ -34,13 +34,16 @@ protected:
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     // The paragraph in the charset, in values of one alpha field, under a header that says headerCodePage.
+    // perBlock: records in each block (0: full blocks); times: the paragraph over and over.
     std::string WriteText(const std::string& name, const LanguageText& text, const char* charset,
-                          int headerCodePage, Level level = Level::V7) {
+                          int headerCodePage, Level level = Level::V7, int perBlock = 0, int times = 1) {
         const std::string path = Path(name);
         fs::create_directories(fs::path(path).parent_path());
         ParadoxWriter w(path, level, 2, headerCodePage);
         w.AddField('A', kWidth, Encoded(text.Name, charset));
-        for (const std::string& piece : Pieces(Encoded(text.Text, charset), kWidth)) w.AddRecord({piece});
+        if (perBlock) w.SetRecordsPerBlock(perBlock);
+        for (int i = 0; i < times; ++i)
+            for (const std::string& piece : Pieces(Encoded(text.Text, charset), kWidth)) w.AddRecord({piece});
         w.Finish();
         return path;
     }
@@ -175,6 +178,28 @@ TEST_F(CliCharset, AutoReadsEachLanguageRight) {
         EXPECT_NE(r.err.find("kod sayfasıyla okundu (metinden algılandı"), std::string::npos) << r.err;
         EXPECT_EQ(ReadFile(Path("t.txt")), CsvLines(*c.text, c.charset, c.charset));
         fs::remove(table);
+    }
+}
+
+// A table of many blocks on several workers: each part reads the text in what
+// the whole table's text was found to be in, and the run says what one worker says.
+TEST_F(CliCharset, PartsOnSeveralWorkersReadWhatTheWholeTableWasFoundToBe) {
+    const std::string table = WriteText("BIG.DB", kTurkish, "CP1254", 1252, Level::V7, 2, 4);
+    const std::string utf8 = CsvLines(kTurkish, "CP1254", "CP1254");
+    for (const auto& [locale, options] :
+         {std::pair<std::string, std::vector<std::string>>{"C", With(kTabLines, {"--code-page", "auto"})},
+          {"tr_TR.UTF-8", {}}}) {
+        SCOPED_TRACE(locale);
+        const TCliResult one = Run(With(options, {"--jobs", "1", table, Path("one.txt")}), locale);
+        const TCliResult eight = Run(With(options, {"--jobs", "8", table, Path("eight.txt")}), locale);
+        EXPECT_EQ(one.status, 0);
+        EXPECT_EQ(eight.status, 0);
+        EXPECT_NE(one.err, "");
+        EXPECT_EQ(eight.err, one.err);
+        EXPECT_EQ(ReadFile(Path("eight.txt")), ReadFile(Path("one.txt")));
+        if (locale == "C") {
+            EXPECT_EQ(ReadFile(Path("eight.txt")), utf8 + utf8 + utf8 + utf8);
+        }
     }
 }
 
