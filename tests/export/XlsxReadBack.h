@@ -19,7 +19,7 @@ namespace dorvek::test {
 // The lines xlsx_dump.py prints for the workbook (--rows: the row counts).
 // Its output goes to files in dir; a failure of the reader fails the test.
 inline std::vector<std::string> ReadBack(const TempDir& dir, const std::string& workbook, bool rowsOnly = false) {
-    std::vector<std::string> args = {"python3", DORVEK_XLSX_DUMP};
+    std::vector<std::string> args = {DORVEK_PYTHON3, DORVEK_XLSX_DUMP};
     if (rowsOnly) args.push_back("--rows");
     args.push_back(workbook);
     std::vector<char*> argv;
@@ -32,9 +32,9 @@ inline std::vector<std::string> ReadBack(const TempDir& dir, const std::string& 
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << "python3 could not be started";
+    EXPECT_EQ(spawned, 0) << DORVEK_PYTHON3 << " could not be started";
     if (spawned != 0) return {};
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}

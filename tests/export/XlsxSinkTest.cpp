@@ -79,6 +79,13 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
     return names;
 }
 
+// The process's open files: a run must leave none behind.
+std::size_t OpenFiles() {
+    std::size_t n = 0;
+    for (auto it = fs::directory_iterator("/proc/self/fd"); it != fs::directory_iterator(); ++it) ++n;
+    return n;
+}
+
 class XlsxSink : public ::testing::Test {
 protected:
     void SetUp() override { setenv("LC_ALL", "C", 1); }
@@ -301,13 +308,14 @@ TEST_F(XlsxLargeObjects, TextsBeyondACellAreCutAndReported) {
     // 16,384 bytes of 5A make 32,768 hex digits; the cell holds one fewer.
     std::string hex;
     for (int i = 0; i < 16383; ++i) hex += "5a";
-    EXPECT_EQ(Cell(lines, "A3"), "s\t'" + hex + "5'\tGeneral");
-    // The memo's first 32,767 characters once its lines end in LF: 327 whole
-    // lines of 98 letters and LF, then 94 letters of the next.
+    EXPECT_TRUE(Cell(lines, "A3") == "s\t'" + hex + "5'\tGeneral") << Cell(lines, "A3").substr(0, 80);
+    // The memo's first 32,767 characters once its lines end in LF: 330 whole
+    // lines of 98 letters and LF (32,670), then 97 letters of the next.
     std::string cut;
-    for (int i = 0; i < 327; ++i) cut += std::string(98, static_cast<char>('a' + i % 26)) + "\\n";
-    cut += std::string(94, static_cast<char>('a' + 327 % 26));
-    EXPECT_EQ(Cell(lines, "C3"), "s\t'" + cut + "'\tGeneral");
+    for (int i = 0; i < 330; ++i) cut += std::string(98, static_cast<char>('a' + i % 26)) + "\\n";
+    cut += std::string(97, static_cast<char>('a' + 330 % 26));
+    const std::string c3 = Cell(lines, "C3");
+    EXPECT_TRUE(c3 == "s\t'" + cut + "'\tGeneral") << c3.size() << " bytes: ..." << c3.substr(c3.size() - std::min<std::size_t>(c3.size(), 120));
 }
 
 // --- Sheets: many tables, names, parts of a long table.
@@ -420,13 +428,16 @@ TEST_F(XlsxSink, TheTargetAppearsOnlyWhenTheWorkbookIsWhole) {
     const std::string table = SmallTable(dir);
     fs::create_directories(dir.path() / "out");
     const std::string book = dir / "out/small.xlsx";
+    const std::size_t files = OpenFiles();
     TXlsxSink sink(book, TFormatSettings{});
     sink.BeginRun();
-    WriteTables(sink, {table});
+    WriteTables(sink, {table, table});
     const std::vector<std::string> during = FolderNames(dir.path() / "out");
     ASSERT_EQ(during.size(), 1u);
     EXPECT_EQ(during[0].rfind(".small.xlsx.", 0), 0u) << during[0];
+    EXPECT_GT(OpenFiles(), files);
     sink.EndRun();
+    EXPECT_EQ(OpenFiles(), files);
     EXPECT_EQ(FolderNames(dir.path() / "out"), std::vector<std::string>{"small.xlsx"});
     const std::string all = Joined(ReadBack(dir, book));
     EXPECT_NE(all.find("cell\tA3\ts\t'two'\tGeneral\n"), std::string::npos) << all;
@@ -437,11 +448,13 @@ TEST_F(XlsxSink, AnAbortedRunLeavesTheOldFileAndNothingElse) {
     fs::create_directories(dir.path() / "out");
     const std::string book = dir / "out/small.xlsx";
     WriteFile(book, "old");
+    const std::size_t files = OpenFiles();
     {
         TXlsxSink sink(book, TFormatSettings{});
         sink.BeginRun();
-        WriteTables(sink, {table});
+        WriteTables(sink, {table, table});
         sink.Abort();
+        EXPECT_EQ(OpenFiles(), files) << "the sheets' files are closed";
         sink.Abort(); // twice is harmless
     }
     {
@@ -522,10 +535,10 @@ TEST_F(XlsxSink, AFifoTakesTheWholeWorkbook) {
         std::ofstream(fifo).close(); // lets the reader finish
     }
     reader.join();
+    EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"pipe", "small.db"}));
     const std::string book = dir / "copy.xlsx";
     WriteFile(book, received);
     EXPECT_NE(Joined(ReadBack(dir, book)).find("cell\tA3\ts\t'two'\tGeneral\n"), std::string::npos);
-    EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"copy.xlsx", "pipe", "small.db"}));
 }
 
 // --- The real tables: every one converts and its sheet holds its records
