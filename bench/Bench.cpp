@@ -37,6 +37,9 @@ namespace {
 
 constexpr double kGoalRatio = 1.25;
 constexpr double kGoalPeakMb = 16;
+// The workbook: against the library's own floor, and with its sheet files.
+constexpr double kGoalWorkbookRatio = 1.15;
+constexpr double kGoalWorkbookPeakMb = 32;
 constexpr double kGoalEngineSeconds = 0.5; // for 1,000,000 records
 
 // ---- the table ----
@@ -223,6 +226,52 @@ bool SameBytes(const std::string& a, const std::string& b) {
     }
 }
 
+// The members of a zip file with their CRC-32 and size, from its central
+// directory; empty when it has none that can be read.
+std::vector<std::string> ZipMembers(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    const std::streamoff tail = std::min<std::streamoff>(size, 65557);
+    std::string end(static_cast<std::size_t>(tail), '\0');
+    in.seekg(size - tail);
+    in.read(end.data(), tail);
+    const auto u16 = [](const char* p) { return unsigned(static_cast<unsigned char>(p[0])) | unsigned(static_cast<unsigned char>(p[1])) << 8; };
+    const auto u32 = [&](const char* p) { return u16(p) | static_cast<unsigned long>(u16(p + 2)) << 16; };
+    const std::size_t eocd = end.rfind(std::string("PK\5\6", 4));
+    if (eocd == std::string::npos || eocd + 22 > end.size()) return {};
+    const unsigned entries = u16(end.data() + eocd + 10);
+    std::string directory(u32(end.data() + eocd + 12), '\0');
+    in.seekg(static_cast<std::streamoff>(u32(end.data() + eocd + 16)));
+    in.read(directory.data(), static_cast<std::streamsize>(directory.size()));
+    std::vector<std::string> members;
+    for (std::size_t at = 0, n = 0; n < entries && at + 46 <= directory.size(); ++n) {
+        const char* e = directory.data() + at;
+        const std::size_t name = u16(e + 28), extra = u16(e + 30), comment = u16(e + 32);
+        if (at + 46 + name > directory.size()) break;
+        char numbers[40];
+        std::snprintf(numbers, sizeof numbers, " %08lx %lu", u32(e + 16), u32(e + 24));
+        members.push_back(std::string(e + 46, name) + numbers);
+        at += 46 + name + extra + comment;
+    }
+    return members;
+}
+
+// Two workbooks with the same sheets and styles (by the CRC-32 and size of
+// their uncompressed members): the floor wrote what the sink wrote. Their
+// dates of creation differ.
+bool SameSheets(const std::string& a, const std::string& b) {
+    auto sheets = [](const std::string& file) {
+        std::vector<std::string> kept;
+        for (const std::string& m : ZipMembers(file))
+            if (m.rfind("xl/worksheets/", 0) == 0 || m.rfind("xl/styles.xml", 0) == 0 || m.rfind("xl/workbook.xml", 0) == 0)
+                kept.push_back(m);
+        return kept;
+    };
+    const std::vector<std::string> left = sheets(a);
+    return !left.empty() && left == sheets(b);
+}
+
 // The first record line (the second line of the file), for a look at the texts.
 std::string FirstRecordLine(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -243,6 +292,10 @@ struct TMode {
     std::vector<std::string> cliOptions;   // before the table and the target
     std::vector<std::string> floorOptions; // before the source and the target
     bool optional;     // skipped, with a note, while dorvek-cli refuses its options
+    // A workbook: the floor writes the rows itself (RECORDS SHEET TARGET),
+    // the outputs are compared by their sheets, and while dorvek-cli refuses
+    // the options the sink runs in a program of its own (TABLE TARGET).
+    bool workbook = false;
 };
 
 std::vector<TMode> Modes() {
@@ -256,6 +309,11 @@ std::vector<TMode> Modes() {
         // dorvek-cli knows the option it answers with a usage error (exit 2)
         // and the mode is skipped.
         {"csv", "csv (--format csv), C yereli (LC_ALL=C)", {"LC_ALL=C"}, {"--format", "csv"}, {"--csv"}, true},
+        // ---- the Excel workbook ----
+        // Against libxlsxwriter's own floor: the same rows and cells written
+        // by a C program with no table to read.
+        {"xlsx", "Excel çalışma kitabı (--format xlsx), C yereli (LC_ALL=C)", {"LC_ALL=C"}, {"--format", "xlsx"},
+         {}, true, true},
     };
 }
 
@@ -265,10 +323,11 @@ struct TResult {
     bool engine = false;
     double engineSeconds = 0; // per 1,000,000 records
     double ratio = 0, cpuRatio = 0, peakMb = 0, loadLow = 0, loadHigh = 0;
+    double goalRatio = 0, goalPeakMb = 0;
 };
 
 struct TPrograms {
-    std::string cli, floor, engineRead;
+    std::string cli, floor, engineRead, xlsxRun, xlsxFloor;
 };
 
 // Padded to width characters (not bytes: the titles hold Turkish letters).
@@ -302,6 +361,13 @@ TResult MeasureMode(const TMode& mode, const TPrograms& p, const std::string& ta
     std::vector<std::string> floorArgs = {p.floor};
     floorArgs.insert(floorArgs.end(), mode.floorOptions.begin(), mode.floorOptions.end());
     floorArgs.insert(floorArgs.end(), {output, floorOutput});
+    if (mode.workbook) {
+        // The sheet is named after the table.
+        const std::string sheet = fs::path(table).stem().string();
+        floorArgs = {p.xlsxFloor, std::to_string(records), sheet, floorOutput};
+    }
+    result.goalRatio = mode.workbook ? kGoalWorkbookRatio : kGoalRatio;
+    result.goalPeakMb = mode.workbook ? kGoalWorkbookPeakMb : kGoalPeakMb;
 
     std::vector<Measured> cli, floor;
     for (int run = 0; run < runs; ++run) {
@@ -311,6 +377,14 @@ TResult MeasureMode(const TMode& mode, const TPrograms& p, const std::string& ta
         fs::remove(output);
         ::sync();
         Measured c = RunProgram(cliArgs, mode.env);
+        if (c.status == 2 && mode.workbook && cliArgs.front() == p.cli) {
+            std::printf("  dorvek-cli bu seçenekleri henüz tanımıyor; çalışma kitabını bench_xlsx yazıyor "
+                        "(TXlsxSink, aynı tablo)\n");
+            cliArgs = {p.xlsxRun, table, output};
+            fs::remove(output);
+            ::sync();
+            c = RunProgram(cliArgs, mode.env);
+        }
         if (c.status == 2 && mode.optional) {
             std::printf("  atlandı: dorvek-cli bu seçenekleri henüz tanımıyor:\n  %s", c.out.c_str());
             result.skipped = true;
@@ -327,15 +401,16 @@ TResult MeasureMode(const TMode& mode, const TPrograms& p, const std::string& ta
     PrintRunsTable(cli, floor);
 
     const double mb = static_cast<double>(fs::file_size(output)) / 1e6;
-    const bool same = SameBytes(output, floorOutput);
+    const bool same = mode.workbook ? SameSheets(output, floorOutput) : SameBytes(output, floorOutput);
     auto wall = [](const Measured& m) { return m.wall; };
     auto user = [](const Measured& m) { return m.user; };
     auto sys = [](const Measured& m) { return m.sys; };
     auto cpu = [](const Measured& m) { return m.user + m.sys; };
     auto peak = [](const Measured& m) { return m.peakKb / 1024.0; };
     const double cliWall = MedianOf(cli, wall), floorWall = MedianOf(floor, wall);
-    std::vector<double> floorWrites;
-    for (const Measured& f : floor) floorWrites.push_back(std::atof(f.out.c_str()));
+    std::vector<double> floorWrites; // the seconds the floor's writes took (a text floor prints them)
+    if (!mode.workbook)
+        for (const Measured& f : floor) floorWrites.push_back(std::atof(f.out.c_str()));
     result.ratio = cliWall / floorWall;
     result.cpuRatio = MedianOf(cli, cpu) / MedianOf(floor, cpu);
     for (const Measured& m : cli) result.peakMb = std::max(result.peakMb, m.peakKb / 1024.0);
@@ -351,14 +426,21 @@ TResult MeasureMode(const TMode& mode, const TPrograms& p, const std::string& ta
                 "en yüksek bellek %.1f MB (ortanca %.1f)\n",
                 cliWall, MedianOf(cli, user), MedianOf(cli, sys), records / cliWall, mb / cliWall, result.peakMb,
                 MedianOf(cli, peak));
-    std::printf("  ortanca taban:      %.3f s (kullanıcı %.3f, sistem %.3f), %.1f MB/s; yalnız yazma %.3f s\n",
-                floorWall, MedianOf(floor, user), MedianOf(floor, sys), mb / floorWall, Median(floorWrites));
-    std::printf("  çıktı %.1f MB; taban %s\n", mb,
-                same ? "aynı baytları yazdı" : "BAŞKA BAYTLAR YAZDI (ölçüm geçersiz)");
-    std::printf("  ilk kayıt: %s\n", FirstRecordLine(output).substr(0, 150).c_str());
-    std::printf("  ORAN %.2f (hedef en çok %.2f: %s), işlemci süresi oranı %.2f, bellek %s; yük %.2f-%.2f\n",
-                result.ratio, kGoalRatio, Verdict(result.ratio <= kGoalRatio), result.cpuRatio,
-                Verdict(result.peakMb <= kGoalPeakMb), result.loadLow, result.loadHigh);
+    std::printf("  ortanca taban:      %.3f s (kullanıcı %.3f, sistem %.3f), %.1f MB/s, en yüksek bellek %.1f MB",
+                floorWall, MedianOf(floor, user), MedianOf(floor, sys), mb / floorWall, MedianOf(floor, peak));
+    if (floorWrites.empty()) std::printf("\n");
+    else std::printf("; yalnız yazma %.3f s\n", Median(floorWrites));
+    if (mode.workbook)
+        std::printf("  çıktı %.1f MB, taban %.1f MB; taban %s\n", mb, static_cast<double>(fs::file_size(floorOutput)) / 1e6,
+                    same ? "aynı sayfaları ve biçimleri yazdı" : "BAŞKA SAYFALAR YAZDI (ölçüm geçersiz)");
+    else
+        std::printf("  çıktı %.1f MB; taban %s\n", mb,
+                    same ? "aynı baytları yazdı" : "BAŞKA BAYTLAR YAZDI (ölçüm geçersiz)");
+    if (!mode.workbook) std::printf("  ilk kayıt: %s\n", FirstRecordLine(output).substr(0, 150).c_str());
+    std::printf("  ORAN %.2f (hedef en çok %.2f: %s), işlemci süresi oranı %.2f, bellek %s (hedef en çok %.0f MB); "
+                "yük %.2f-%.2f\n",
+                result.ratio, result.goalRatio, Verdict(result.ratio <= result.goalRatio), result.cpuRatio,
+                Verdict(result.peakMb <= result.goalPeakMb), result.goalPeakMb, result.loadLow, result.loadHigh);
     if (!same) std::exit(1);
     if (!keep) {
         fs::remove(output);
@@ -408,7 +490,7 @@ TResult MeasureEngine(const TPrograms& p, const std::string& table, long records
 
 void Usage() {
     std::fprintf(stderr,
-                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,engine]\n"
+                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,xlsx,engine]\n"
                  "                       [--dir KLASÖR] [--no-large] [--keep]\n");
 }
 
@@ -420,7 +502,7 @@ int main(int argc, char** argv) {
     bool large = true, keep = false;
     std::set<std::string> only;
     std::string dir = DORVEK_BENCH_DIR;
-    TPrograms programs{DORVEK_CLI, DORVEK_FLOOR, DORVEK_ENGINE_READ};
+    TPrograms programs{DORVEK_CLI, DORVEK_FLOOR, DORVEK_ENGINE_READ, DORVEK_XLSX_RUN, DORVEK_XLSX_FLOOR};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--records" && i + 1 < argc) records = std::atol(argv[++i]);
@@ -454,13 +536,17 @@ int main(int argc, char** argv) {
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), table.c_str());
         if (wanted("engine") && count == records) results.push_back(MeasureEngine(programs, table, count, pairs));
         for (const TMode& mode : Modes())
-            if (wanted(mode.key)) results.push_back(MeasureMode(mode, programs, table, count, dir, pairs, keep));
+            // The workbook's goal is for 1,000,000 records; ten times that
+            // would take a quarter of an hour a pair.
+            if (wanted(mode.key) && (!mode.workbook || count == records))
+                results.push_back(MeasureMode(mode, programs, table, count, dir, pairs, keep));
         if (!keep) fs::remove(table);
     };
     measureTable(records, runs);
     if (large) measureTable(records * 10, largeRuns);
 
-    std::printf("\n== Özet (oran: dorvek-cli / taban, gerçek süre ortancaları; hedef en çok %.2f) ==\n", kGoalRatio);
+    std::printf("\n== Özet (oran: dorvek-cli / taban, gerçek süre ortancaları; hedef en çok %.2f, çalışma kitabı %.2f) ==\n",
+                kGoalRatio, kGoalWorkbookRatio);
     for (const TResult& r : results) {
         if (r.skipped)
             std::printf("  %s atlandı\n", Padded(r.what, 68).c_str());
