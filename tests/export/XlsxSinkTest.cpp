@@ -228,6 +228,41 @@ TEST_F(XlsxSink, DatesInTheLocalesFormats) {
         << all;
 }
 
+// What a spreadsheet program shows: LibreOffice Calc reads the workbook and
+// shows the values by the locale's formats; it turns the file's escapes back
+// into characters, so "_x0041_" is a text as it was, and a memo's line break
+// (CR LF in the table) is one LF.
+TEST_F(XlsxSink, LibreOfficeShowsTheValuesAsTheLocaleWritesThem) {
+    const std::string path = dir / "shown.db";
+    {
+        ParadoxWriter w(path, Level::V7);
+        w.AddField('D', "Day");
+        w.AddField('T', "Time");
+        w.AddField('@', "Stamp");
+        w.AddField('$', "Money");
+        w.AddField('A', 12, "Code");
+        w.AddField('M', 20, "Note");
+        w.AddRecord({ParadoxDay(2018, 1, 5), 47100000, ParadoxDay(2018, 1, 31) * kMsPerDay + 3600000, 1234567.891,
+                     "_x0041_", "a\r\nb"});
+        w.AddRecord({ParadoxDay(1899, 12, 29), 0, nullptr, -0.5, "00123", nullptr});
+        w.Finish();
+    }
+    TFormatSettings tr;
+    tr.DecimalSeparator = ",";
+    tr.DateSeparator = ".";
+    tr.ShortDateFormat = "d/mm/yyyy";
+    tr.LongTimeFormat = "hh:mm:ss";
+    tr.CodePage = 1254;
+    const std::string book = dir / "shown.xlsx";
+    WriteWorkbook(book, {path}, tr);
+    const std::string shown = ShownByLibreOffice(dir, book);
+    if (shown.empty() && !HasFailure()) GTEST_SKIP() << "LibreOffice is not installed";
+    // Its own locale (C) decides the money's separators: the format's "," and ".".
+    EXPECT_EQ(shown, "Day,Time,Stamp,Money,Code,Note\n"
+                     "5.01.2018,13:05:00,31.01.2018 01:00:00,\"1,234,567.89\",_x0041_,\"a\nb\"\n"
+                     "1899-12-29,00:00:00,,-0.50,00123,\n");
+}
+
 // --- Large objects: memos, BLOB and graphic values from the .MB file.
 
 namespace {
