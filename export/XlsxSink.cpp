@@ -170,6 +170,8 @@ void TXlsxSink::BeginRun() {
 
 void TXlsxSink::BeginTable(const TSinkTable& table) {
     if (!workbook_) throw Exception("Excel çalışma kitabı başlatılmadı");
+    RefuseUnfinishedTable();
+    tableOpen_ = true;
     table_ = table;
     record_ = 0;
     part_ = 1;
@@ -262,6 +264,7 @@ void TXlsxSink::CheckSheetFile() {
 
 void TXlsxSink::EndTable(TTableNotes& notes) {
     FinishSheet();
+    tableOpen_ = false;
     for (std::string& cut : cuts_) notes.Warnings.push_back(std::move(cut));
     cuts_.clear();
     notes.CutTexts += tableCuts_;
@@ -306,8 +309,17 @@ void TXlsxSink::NoteCut(const TColumn& column, std::size_t characters) {
                     " karakter sınırında kesildi (csv biçimi metnin tamamını yazar).");
 }
 
+// A sheet cannot be taken out of a workbook again: after a table that broke
+// off, its records so far would pass for all of them.
+void TXlsxSink::RefuseUnfinishedTable() const {
+    if (tableOpen_)
+        throw Exception("Excel çalışma kitabı tamamlanamaz: " + DisplayName(table_.SourcePath) +
+                        " tablosunun sayfası yarım kaldı");
+}
+
 void TXlsxSink::EndRun() {
     if (!workbook_) throw Exception("Excel çalışma kitabı başlatılmadı");
+    RefuseUnfinishedTable();
     long long total = 0;
     for (lxw_worksheet* sheet : sheets_) {
         sheet_ = sheet;
@@ -365,6 +377,7 @@ void TXlsxSink::Release() noexcept {
     sheets_.clear();
     sheet_ = nullptr;
     columns_.clear();
+    tableOpen_ = false;
     if (!ownTemporary_.empty()) ::unlink(ownTemporary_.c_str());
     ownTemporary_.clear();
 }

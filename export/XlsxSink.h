@@ -78,7 +78,10 @@ public:
     void EndTable(TTableNotes& notes) override;
     // Writes the workbook (the zip file: most of a run's time) and gives it
     // the target's name. Failures raise EInOutError (with the system's error
-    // number) or Exception; Abort then still cleans up.
+    // number) or Exception; Abort then still cleans up. A table that broke off
+    // (no EndTable after its BeginTable) cannot be taken out of the workbook
+    // again: EndRun and a further BeginTable refuse to go on, and only Abort
+    // is left.
     void EndRun() override;
     void Abort() noexcept override;
 
@@ -98,6 +101,7 @@ private:
     void WriteBinary(const TColumn& column, std::string_view bytes, TBinaryText how);
     void WriteString(std::uint16_t column, std::string_view text, lxw_format* format = nullptr);
     void NoteCut(const TColumn& column, std::size_t characters);
+    void RefuseUnfinishedTable() const;
     void Release() noexcept;
 
     std::string fileName_;
@@ -124,6 +128,7 @@ private:
     std::vector<lxw_worksheet*> sheets_;
     std::uint32_t row_ = 0;      // the sheet's last row written
     std::uint64_t record_ = 0;   // the table's record, from 1
+    bool tableOpen_ = false;     // between BeginTable and EndTable
     std::vector<std::string> cuts_;
     std::uint64_t tableCuts_ = 0;
     std::string text_;           // a cell's text, ended by a zero byte

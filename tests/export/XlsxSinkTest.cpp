@@ -556,6 +556,37 @@ TEST_F(XlsxSink, AFailedWriteRaisesAndLeavesTheOldFile) {
     EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"wide.db", "wide.xlsx"}));
 }
 
+// A table that breaks off mid-way (here: a value of its .MB file cannot be
+// read) leaves a sheet with some of its records, which no workbook may pass
+// off as whole: the run refuses to go on, and Abort leaves nothing.
+TEST_F(XlsxSink, ATableThatBreaksOffEndsTheWorkbook) {
+    const std::string table = SmallTable(dir);
+    const std::string broken = dir / "broken.db";
+    {
+        MbWriter mb;
+        ParadoxWriter w(broken, Level::V7);
+        w.AddField('M', 11, "Note");
+        w.AddRecord({"in leader"});
+        w.AddRecord({mb.Store('M', 11, std::string(3000, 'x'), BlobPlace::Single)});
+        w.Finish(); // and no .MB file
+    }
+    const std::string book = dir / "out.xlsx";
+    TXlsxSink sink(book, TFormatSettings{});
+    sink.BeginRun();
+    WriteTables(sink, {table});
+    EXPECT_THROW(WriteTables(sink, {broken}), EDatabaseError);
+    try {
+        WriteTables(sink, {table});
+        ADD_FAILURE() << "a table after the broken one was taken";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Excel çalışma kitabı tamamlanamaz: " + broken + " tablosunun sayfası yarım kaldı");
+    }
+    EXPECT_THROW(sink.EndRun(), Exception);
+    sink.Abort();
+    EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"broken.db", "small.db"}));
+}
+
 // A target that is no regular file gets the workbook's bytes directly.
 TEST_F(XlsxSink, AFifoTakesTheWholeWorkbook) {
     const std::string table = SmallTable(dir);
