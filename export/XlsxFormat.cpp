@@ -1,6 +1,7 @@
 #include "XlsxFormat.h"
 
 #include "DatePattern.h"
+#include "Utf8.h"
 #include "engine/CodePage.h"
 
 #include <clocale>
@@ -13,49 +14,6 @@ namespace dorvek {
 namespace {
 
 // ---- UTF-8 ----
-
-struct TCodePoint {
-    char32_t value;
-    std::size_t length; // bytes; 1 for a byte that begins no character
-    bool valid;
-};
-
-TCodePoint DecodeAt(std::string_view s, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[at + i]); };
-    const unsigned char b = byte(0);
-    if (b < 0x80) return {b, 1, true};
-    std::size_t length = 0;
-    char32_t value = 0, least = 0;
-    if (b >= 0xC2 && b <= 0xDF) length = 2, value = b & 0x1F, least = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF) length = 3, value = b & 0x0F, least = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4) length = 4, value = b & 0x07, least = 0x10000;
-    else return {0, 1, false};
-    if (s.size() - at < length) return {0, 1, false};
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return {0, 1, false};
-        value = value << 6 | (byte(i) & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {0, 1, false};
-    return {value, length, true};
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
@@ -174,11 +132,7 @@ char32_t Fold(char32_t c) {
 
 std::u32string Folded(std::string_view utf8) {
     std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const TCodePoint c = DecodeAt(utf8, i);
-        out += Fold(c.value);
-        i += c.length;
-    }
+    for (std::size_t i = 0; i < utf8.size();) out += Fold(NextCodePoint(utf8, i));
     return out;
 }
 
@@ -186,10 +140,9 @@ std::u32string Folded(std::string_view utf8) {
 std::string CleanName(std::string_view wanted) {
     std::string out;
     for (std::size_t i = 0; i < wanted.size();) {
-        const TCodePoint c = DecodeAt(wanted, i);
-        if (!c.valid || ForbiddenInName(c.value)) out += '_';
-        else AppendUtf8(out, c.value);
-        i += c.length;
+        const char32_t c = NextCodePoint(wanted, i);
+        if (ForbiddenInName(c)) out += '_';
+        else AppendUtf8(out, c);
     }
     if (out.empty()) return std::string(kNoName);
     if (out.front() == '\'') out.front() = '_';

@@ -68,7 +68,7 @@ std::size_t AppendXlsxCellText(std::string& out, std::string_view text);
 // characters, none of [ ] : * ? / \ or a control character (each becomes
 // "_"), neither beginning nor ending with "'", not empty, not "History", and
 // unique with letter case ignored (every i-like letter counting as "i").
-// Bytes that are no UTF-8 become "_".
+// A byte that begins no UTF-8 character becomes U+FFFD.
 class TXlsxSheetNames {
 public:
     TXlsxSheetNames();

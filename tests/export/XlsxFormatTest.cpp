@@ -47,30 +47,28 @@ TEST(XlsxFormat, TheCLocaleIsKnownByItsSettings) {
 }
 
 TEST(XlsxFormat, DateFormatsOfLocales) {
-    const TXlsxDateFormats c = XlsxDateFormats(TFormatSettings{});
-    EXPECT_EQ(c.Date, "yyyy-mm-dd");
-    EXPECT_EQ(c.Time, "hh:mm:ss");
-    EXPECT_EQ(c.Timestamp, "yyyy-mm-dd hh:mm:ss");
-    EXPECT_EQ(c.DateWidth, 10);
-    EXPECT_EQ(c.TimeWidth, 8);
-    EXPECT_EQ(c.TimestampWidth, 19);
-
-    // "/" is the date separator, here "."; every literal is escaped.
-    const TXlsxDateFormats tr = XlsxDateFormats(Turkish());
-    EXPECT_EQ(tr.Date, "dd\\.mm\\.yyyy");
-    EXPECT_EQ(tr.Time, "hh\\:mm\\:ss");
-    EXPECT_EQ(tr.Timestamp, "dd\\.mm\\.yyyy hh\\:mm\\:ss") << "c is the short date, a space, the long time";
-    EXPECT_EQ(tr.DateWidth, 10);
-    EXPECT_EQ(tr.TimeWidth, 8);
-    EXPECT_EQ(tr.TimestampWidth, 19);
-
-    // "m" after "h:" is the minute; AMPM is Excel's own marker.
-    const TXlsxDateFormats us = XlsxDateFormats(UnitedStates());
-    EXPECT_EQ(us.Date, "m\\/d\\/yy");
-    EXPECT_EQ(us.Time, "h\\:mm\\:ss AM/PM");
-    EXPECT_EQ(us.Timestamp, "m\\/d\\/yy h\\:mm\\:ss AM/PM");
-    EXPECT_EQ(us.DateWidth, 8);
-    EXPECT_EQ(us.TimeWidth, 11);
+    const struct {
+        const char* locale;
+        TFormatSettings settings;
+        const char *date, *time, *timestamp;
+        int dateWidth, timeWidth, timestampWidth;
+    } cases[] = {
+        {"C", TFormatSettings{}, "yyyy-mm-dd", "hh:mm:ss", "yyyy-mm-dd hh:mm:ss", 10, 8, 19},
+        // "/" is the date separator, here "."; every literal is escaped; c is
+        // the short date, a space and the long time.
+        {"tr", Turkish(), "dd\\.mm\\.yyyy", "hh\\:mm\\:ss", "dd\\.mm\\.yyyy hh\\:mm\\:ss", 10, 8, 19},
+        // "m" after "h:" is the minute; AMPM is Excel's own marker.
+        {"us", UnitedStates(), "m\\/d\\/yy", "h\\:mm\\:ss AM/PM", "m\\/d\\/yy h\\:mm\\:ss AM/PM", 8, 11, 20},
+    };
+    for (const auto& c : cases) {
+        const TXlsxDateFormats f = XlsxDateFormats(c.settings);
+        EXPECT_EQ(f.Date, c.date) << c.locale;
+        EXPECT_EQ(f.Time, c.time) << c.locale;
+        EXPECT_EQ(f.Timestamp, c.timestamp) << c.locale;
+        EXPECT_EQ(f.DateWidth, c.dateWidth) << c.locale;
+        EXPECT_EQ(f.TimeWidth, c.timeWidth) << c.locale;
+        EXPECT_EQ(f.TimestampWidth, c.timestampWidth) << c.locale;
+    }
 }
 
 TEST(XlsxFormat, PatternItemsAndLiterals) {
@@ -195,7 +193,7 @@ TEST(XlsxFormat, SheetNames) {
         {"", "Tablo"},
         {"'quoted'", "_quoted_"},
         {"a\x01" "b\x7F" "c\xC2\x9B" "d", "a_b_c_d"},
-        {"M\xDC" "STER", "M_STER"}, // Latin-1, no UTF-8
+        {"M\xDC" "STER", "M\xEF\xBF\xBD" "STER"}, // Latin-1, no UTF-8
         {thirtyOne + "XYZ", thirtyOne},
         {turkish30 + "ab", turkish30 + "a"},
         {std::string(30, 'e') + "'x", std::string(30, 'e') + "_"}, // cut to end in "'"

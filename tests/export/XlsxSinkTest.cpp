@@ -86,6 +86,17 @@ std::size_t OpenFiles() {
     return n;
 }
 
+// The items of a Turkish locale that the number formats read.
+TFormatSettings Turkish(const char* shortDate) {
+    TFormatSettings tr;
+    tr.DecimalSeparator = ",";
+    tr.DateSeparator = ".";
+    tr.ShortDateFormat = shortDate;
+    tr.LongTimeFormat = "hh:mm:ss";
+    tr.CodePage = 1254;
+    return tr;
+}
+
 class XlsxSink : public ::testing::Test {
 protected:
     void SetUp() override { setenv("LC_ALL", "C", 1); }
@@ -210,14 +221,8 @@ TEST_F(XlsxSink, DatesInTheLocalesFormats) {
         w.AddRecord({ParadoxDay(2018, 1, 31), 47100000, ParadoxDay(2018, 1, 31) * kMsPerDay + 47100000});
         w.Finish();
     }
-    TFormatSettings tr;
-    tr.DecimalSeparator = ",";
-    tr.DateSeparator = ".";
-    tr.ShortDateFormat = "dd/mm/yyyy";
-    tr.LongTimeFormat = "hh:mm:ss";
-    tr.CodePage = 1254;
     const std::string book = dir / "dates.xlsx";
-    WriteWorkbook(book, {path}, tr);
+    WriteWorkbook(book, {path}, Turkish("dd/mm/yyyy"));
     const std::vector<std::string> lines = ReadBack(dir, book);
     const std::string all = Joined(lines);
     EXPECT_NE(all.find("cell\tA2\td\tdatetime.datetime(2018, 1, 31, 0, 0)\tdd\\.mm\\.yyyy\n"), std::string::npos)
@@ -247,14 +252,8 @@ TEST_F(XlsxSink, LibreOfficeShowsTheValuesAsTheLocaleWritesThem) {
         w.AddRecord({ParadoxDay(1899, 12, 29), 0, nullptr, -0.5, "00123", nullptr});
         w.Finish();
     }
-    TFormatSettings tr;
-    tr.DecimalSeparator = ",";
-    tr.DateSeparator = ".";
-    tr.ShortDateFormat = "d/mm/yyyy";
-    tr.LongTimeFormat = "hh:mm:ss";
-    tr.CodePage = 1254;
     const std::string book = dir / "shown.xlsx";
-    WriteWorkbook(book, {path}, tr);
+    WriteWorkbook(book, {path}, Turkish("d/mm/yyyy"));
     const std::string shown = ShownByLibreOffice(dir, book);
     if (shown.empty() && !HasFailure()) GTEST_SKIP() << "LibreOffice is not installed";
     // Its own locale (C) decides the money's separators: the format's "," and ".".
