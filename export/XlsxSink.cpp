@@ -138,9 +138,10 @@ void TXlsxSink::BeginRun() {
     Abort();
     target_.emplace(fileName_);
     target_->Open(out_);
-    if (target_->InPlace()) {
+    if (target_->InPlace() || target_->TemporaryName().empty()) {
         // A device or a FIFO cannot take a zip file, which is written with
-        // seeks: the workbook is made in a file of ours and copied there.
+        // seeks, and a temporary file without a name cannot be opened by the
+        // library: the workbook is made in a file of ours and copied there.
         std::string name = (std::filesystem::temp_directory_path() / "dorvek-xlsx-XXXXXX").string();
         const int fd = ::mkstemp(name.data());
         if (fd < 0) RaiseInOutError(errno);

@@ -110,7 +110,7 @@ private:
     std::optional<TAtomicTarget> target_;
     TTextWriter out_;             // the target's file, written by the library by name
     std::string workbookFile_;    // what the library writes: the temporary file
-    std::string ownTemporary_;    // for a target written in place: a file of ours to copy from
+    std::string ownTemporary_;    // a file of ours to copy from, for a target written in place
     std::string temporaryFolder_; // for the library's sheet files; empty: the system's
     lxw_workbook* workbook_ = nullptr;
     lxw_format* bold_ = nullptr;
