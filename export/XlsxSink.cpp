@@ -23,8 +23,8 @@ namespace {
 constexpr const char* kMoneyFormat = "#,##0.00";
 // Excel's widest column.
 constexpr double kMaxWidth = 255;
-// Money as wide as 9,999,999,999.99: a formatted number that does not fit
-// shows as "####".
+// Money down to -999,999,999.99 fits: a formatted number that does not fit
+// its column shows as "####".
 constexpr double kMoneyWidth = 15;
 // Excel holds 15 significant digits.
 constexpr int kExcelDigits = 15;
