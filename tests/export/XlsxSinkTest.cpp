@@ -276,15 +276,17 @@ protected:
         w.AddField('G', 10, "Picture");
         w.AddField('M', 12, "Note");
         w.AddField('F', 12, "Rich");
+        w.AddField('O', 14, "Object");
         w.AddRecord({mb.Store('B', 14, std::string("\0\x01\xFF", 3), BlobPlace::Leader),
                      mb.Store('G', 10, std::string("BM\0", 3), BlobPlace::Slot),
-                     mb.Store('M', 12, "say \"hi\",\r\nthen", BlobPlace::Slot), Value()});
+                     mb.Store('M', 12, "say \"hi\",\r\nthen", BlobPlace::Slot), Value(),
+                     mb.Store('O', 14, "ole", BlobPlace::Slot)});
         // Beyond a cell: 40,000 characters of memo (a line break every 100
         // and CR LF, 400 of them: 39,600 once LF), 20,000 bytes of BLOB.
         std::string memo;
         for (int i = 0; i < 400; ++i) memo += std::string(98, static_cast<char>('a' + i % 26)) + "\r\n";
         w.AddRecord({mb.Store('B', 14, std::string(20000, '\x5A'), BlobPlace::Single), Value(),
-                     mb.Store('M', 12, memo, BlobPlace::Single), mb.Store('F', 12, "x", BlobPlace::Leader)});
+                     mb.Store('M', 12, memo, BlobPlace::Single), mb.Store('F', 12, "x", BlobPlace::Leader), Value()});
         w.Finish();
         mb.Write(dir / "lobs.mb");
         this->memo = memo;
@@ -305,11 +307,12 @@ TEST_F(XlsxLargeObjects, BinaryInHexBase64OrNotAtAll) {
         TBinaryText binary;
         const char* data;
         const char* picture;
+        const char* object;
     } cases[] = {
-        {TBinaryText::Hex, "s\t'0001ff'\tGeneral", "s\t'424d00'\tGeneral"},
-        // 00 01 FF: AAH/; 42 4D 00: Qk0A.
-        {TBinaryText::Base64, "s\t'AAH/'\tGeneral", "s\t'Qk0A'\tGeneral"},
-        {TBinaryText::Omit, "(none)", "(none)"},
+        {TBinaryText::Hex, "s\t'0001ff'\tGeneral", "s\t'424d00'\tGeneral", "s\t'6f6c65'\tGeneral"},
+        // 00 01 FF: AAH/; 42 4D 00: Qk0A; "ole": b2xl.
+        {TBinaryText::Base64, "s\t'AAH/'\tGeneral", "s\t'Qk0A'\tGeneral", "s\t'b2xl'\tGeneral"},
+        {TBinaryText::Omit, "(none)", "(none)", "(none)"},
     };
     for (const Case& c : cases) {
         const std::string book = dir / "lobs.xlsx";
@@ -317,6 +320,7 @@ TEST_F(XlsxLargeObjects, BinaryInHexBase64OrNotAtAll) {
         const std::vector<std::string> lines = ReadBack(dir, book);
         EXPECT_EQ(Cell(lines, "A2"), c.data);
         EXPECT_EQ(Cell(lines, "B2"), c.picture);
+        EXPECT_EQ(Cell(lines, "E2"), c.object);
         EXPECT_EQ(Cell(lines, "C2"), "s\t'say \"hi\",\\nthen'\tGeneral");
         EXPECT_EQ(Cell(lines, "D3"), "s\t'x'\tGeneral");
     }
