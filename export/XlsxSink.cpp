@@ -21,6 +21,7 @@ namespace dorvek {
 namespace {
 
 constexpr const char* kMoneyFormat = "#,##0.00";
+const std::string kXlsxCharset = "UTF-8";
 // Excel's widest column.
 constexpr double kMaxWidth = 255;
 // Money down to -999,999,999.99 fits: a formatted number that does not fit
@@ -69,7 +70,7 @@ void MakeRoomForFiles(std::size_t sheets) {
 
 } // namespace
 
-void ApplyXlsxOpenOptions(TOpenOptions& open) { open.TargetCharset = "UTF-8"; }
+void ApplyXlsxOpenOptions(TOpenOptions& open) { open.TargetCharset = kXlsxCharset; }
 
 struct TXlsxSink::TColumn {
     const TField* field;
@@ -92,9 +93,8 @@ struct TXlsxSink::TCellWriter {
     void Boolean(bool value) { Check(worksheet_write_boolean(sink.sheet_, sink.row_, column->index, value, nullptr)); }
     void Float(double value) {
         if (std::isfinite(value)) return Number(value, column->format);
-        std::string text;
-        AppendCsvFloat(text, value);
-        sink.WriteString(column->index, text);
+        char text[kMaxShortCsvText];
+        sink.WriteString(column->index, std::string_view(text, WriteCsvFloat(text, value) - text));
     }
     void Decimal(std::string_view exact) {
         double value = 0;
@@ -106,18 +106,14 @@ struct TXlsxSink::TCellWriter {
     }
     void Date(std::int32_t day) {
         if (day >= kXlsxFirstDay) return Number(XlsxSerial(day, 0), column->format);
-        std::string text;
-        AppendCsvDate(text, day);
-        sink.WriteString(column->index, text);
+        char text[kMaxShortCsvText];
+        sink.WriteString(column->index, std::string_view(text, WriteCsvDate(text, day) - text));
     }
     void Time(std::int32_t ms) { Number(XlsxSerial(693594, ms), column->format); }
     void Timestamp(std::int32_t day, std::int32_t ms) {
         if (day >= kXlsxFirstDay) return Number(XlsxSerial(day, ms), column->format);
-        std::string text;
-        AppendCsvDate(text, day);
-        text += ' ';
-        AppendCsvTime(text, ms);
-        sink.WriteString(column->index, text);
+        char text[kMaxShortCsvText];
+        sink.WriteString(column->index, std::string_view(text, WriteCsvTimestamp(text, day, ms) - text));
     }
     void Text(std::string_view text) { sink.WriteText(*column, text); }
     // A bytes field is always hexadecimal, as in the csv layout.
@@ -364,6 +360,11 @@ void TXlsxSink::EndRun() {
     Release();
 }
 
+std::string TXlsxSink::PendingFile() const {
+    if (!ownTemporary_.empty()) return ownTemporary_;
+    return target_ ? target_->TemporaryName() : std::string();
+}
+
 void TXlsxSink::Release() noexcept {
     if (workbook_) {
         // Freeing a workbook leaves the sheets' files open.
@@ -388,5 +389,16 @@ void TXlsxSink::Abort() noexcept {
     if (target_) target_->Discard();
     target_.reset();
 }
+
+std::string XlsxReady(TFormatOptions&) { return {}; }
+
+void XlsxOpen(const TFormatOptions&, TOpenOptions& open) { ApplyXlsxOpenOptions(open); }
+
+std::unique_ptr<TRecordSink> MakeXlsxSink(const TSinkRequest& request) {
+    if (request.File.empty()) throw Exception("Excel çalışma kitabı standart çıktıya yazılamaz: bir zip dosyasıdır");
+    return std::make_unique<TXlsxSink>(request.File, request.Settings, TXlsxOptions{request.Options.Csv.Binary});
+}
+
+const std::string* XlsxCharset(const TFormatOptions&) { return &kXlsxCharset; }
 
 } // namespace dorvek

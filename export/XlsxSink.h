@@ -26,6 +26,7 @@
 #include "AtomicTarget.h"
 #include "CsvValueText.h"
 #include "FormatSettings.h"
+#include "OutputFormats.h"
 #include "RecordSink.h"
 #include "TextWriter.h"
 #include "XlsxFormat.h"
@@ -36,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct lxw_workbook;
@@ -84,6 +86,8 @@ public:
     // is left.
     void EndRun() override;
     void Abort() noexcept override;
+    // The workbook's temporary file while the run is under way.
+    std::string PendingFile() const override;
 
     // The sheets made so far, in order.
     const std::vector<std::string>& SheetNames() const { return sheetNames_; }
@@ -137,5 +141,17 @@ private:
     TXlsxSheetNames names_;
     std::uint64_t cutTexts_ = 0;
 };
+
+// The workbook's row of the output formats (OutputFormats.cpp), in its
+// fields' order:
+//   {"xlsx", ".xlsx", kXlsxOptions, false, XlsxReady, XlsxOpen, MakeXlsxSink, XlsxCharset}
+// A workbook is no stream: it takes no standard output and no device as such
+// (a device gets the finished workbook's bytes). Of the csv layout's options
+// it takes --binary (TFormatOptions::Csv.Binary).
+inline constexpr std::string_view kXlsxOptions[] = {"--binary"};
+std::string XlsxReady(TFormatOptions& options);
+void XlsxOpen(const TFormatOptions& options, TOpenOptions& open);
+std::unique_ptr<TRecordSink> MakeXlsxSink(const TSinkRequest& request);
+const std::string* XlsxCharset(const TFormatOptions& options);
 
 } // namespace dorvek

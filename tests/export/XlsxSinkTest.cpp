@@ -10,6 +10,7 @@
 #include "XlsxReadBack.h"
 #include "engine/Exceptions.h"
 #include "engine/Table.h"
+#include "export/Conversion.h"
 #include "export/ExportRun.h"
 #include "export/XlsxSink.h"
 #include "tests/support/MbWriter.h"
@@ -608,6 +609,77 @@ TEST_F(XlsxSink, AFifoTakesTheWholeWorkbook) {
     const std::string book = dir / "copy.xlsx";
     WriteFile(book, received);
     EXPECT_NE(Joined(ReadBack(dir, book)).find("cell\tA3\ts\t'two'\tGeneral\n"), std::string::npos);
+}
+
+// --- Through the conversion unit, as dorvek-cli and the window run a format:
+// the format's row functions make the sink and open the table.
+
+namespace {
+
+// Stops the run at its stop-th record check; notes what it was asked to protect.
+struct TStoppingGuard final : TRunGuard {
+    int stop = 0, checks = 0;
+    std::vector<std::string> protect;
+    void Check() const override {
+        if (stop != 0 && ++const_cast<TStoppingGuard*>(this)->checks >= stop) throw EAbort();
+    }
+    int Caught() const override { return stop != 0 && checks >= stop ? 15 : 0; }
+    void Hold() override {}
+    void Release() override {}
+    void Protect(const std::string& file) override { protect.push_back(file); }
+};
+
+TConversionResult Convert(const std::string& path, const std::string& target, TRunGuard* guard = nullptr,
+                          TBinaryText binary = TBinaryText::Hex) {
+    TFormatOptions options;
+    options.Csv.Binary = binary;
+    EXPECT_EQ(XlsxReady(options), "");
+    const TFormatSettings settings;
+    const std::unique_ptr<TRecordSink> sink = MakeXlsxSink(TSinkRequest{options, settings, target});
+    TConversion c;
+    c.Source = path;
+    c.Directory = path.substr(0, path.rfind('/') + 1);
+    c.TableName = path.substr(path.rfind('/') + 1);
+    c.Target = target;
+    c.Sink = sink.get();
+    c.Guard = guard;
+    TOpenOptions open;
+    XlsxOpen(options, open);
+    EXPECT_EQ(open.TargetCharset, *XlsxCharset(options));
+    return ConvertTableFile(c, open);
+}
+
+} // namespace
+
+TEST_F(XlsxSink, ThroughTheConversionUnit) {
+    const std::string table = SmallTable(dir);
+    const std::string book = dir / "small.xlsx";
+    TStoppingGuard guard;
+    const TConversionResult done = Convert(table, book, &guard);
+    ASSERT_TRUE(done.Converted()) << done.Text.Headline << ": " << done.Text.Detail;
+    EXPECT_EQ(done.Notes.Records, 2u);
+    // The hidden temporary file was protected while it existed, then let go.
+    ASSERT_EQ(guard.protect.size(), 2u);
+    EXPECT_EQ(guard.protect[0].rfind(dir / ".small.xlsx.", 0), 0u) << guard.protect[0];
+    EXPECT_EQ(guard.protect[1], "");
+    EXPECT_NE(Joined(ReadBack(dir, book)).find("cell\tA3\ts\t'two'\tGeneral\n"), std::string::npos);
+    fs::remove(dir / "openpyxl.out");
+    fs::remove(dir / "openpyxl.err");
+
+    // Stopped at the second record: nothing new is left.
+    TStoppingGuard stopping;
+    stopping.stop = 2;
+    const TConversionResult stopped = Convert(table, dir / "stopped.xlsx", &stopping);
+    EXPECT_EQ(stopped.Stage, TConversionResult::Stopped);
+    // A table that does not exist: nothing made.
+    const TConversionResult missing = Convert(dir / "none.db", dir / "none.xlsx");
+    EXPECT_EQ(missing.Stage, TConversionResult::NotOpened);
+    EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"small.db", "small.xlsx"}));
+
+    // A workbook is no stream.
+    TFormatOptions options;
+    const TFormatSettings settings;
+    EXPECT_THROW(MakeXlsxSink(TSinkRequest{options, settings, ""}), Exception);
 }
 
 // --- The real tables: every one converts and its sheet holds its records
