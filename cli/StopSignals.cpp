@@ -12,7 +12,7 @@ namespace dorvek::cli {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile std::sig_atomic_t gCaught = 0;
 // The guarded file for the handler, which may not allocate: written only while
@@ -98,5 +98,7 @@ THeldSignals::THeldSignals() {
 }
 
 THeldSignals::~THeldSignals() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 } // namespace dorvek::cli
