@@ -79,7 +79,7 @@ void TStopSignals::Check() const {
 
 void TStopSignals::Guard(const std::string& fileName) {
     gHaveGuarded = 0;
-    if (fileName.size() >= sizeof gGuarded) return;
+    if (fileName.empty() || fileName.size() >= sizeof gGuarded) return;
     std::memcpy(gGuarded, fileName.c_str(), fileName.size() + 1);
     gHaveGuarded = 1;
 }

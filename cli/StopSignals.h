@@ -26,7 +26,8 @@ public:
 
     // The file a second signal removes before it ends the program at once:
     // the run may be held in a write that does not come back. Set and clear
-    // it inside a THeldSignals.
+    // it inside a THeldSignals. An empty name guards nothing (a file without
+    // a name needs no removing).
     void Guard(const std::string& fileName);
     void Unguard();
 

@@ -112,30 +112,39 @@ TEST_F(CliTarget, ADamagedTableLeavesThePreviousTargetAsItWas) {
 }
 
 // A write that fails mid-run (a full disk; here the file size limit) is shown
-// with the system's words and leaves nothing behind.
+// with the system's words and leaves nothing behind, whether or not the
+// caller ignored SIGXFSZ (ulimit -f leaves it at its default).
 TEST_F(CliTarget, AFailedWriteLeavesThePreviousTargetAsItWas) {
     const std::string table = NumberTable("T.db", 2000);
-    std::ofstream(Path("t.csv")) << "previous";
-    t::TCliResult r;
-    {
-        t::FileSizeLimit limit(4096);
-        r = Run({table, Path("t.csv")});
+    for (const bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+        std::ofstream(Path("t.csv")) << "previous";
+        t::TCliResult r;
+        {
+            t::FileSizeLimit limit(4096);
+            if (!ignored) std::signal(SIGXFSZ, SIG_DFL);
+            r = Run({table, Path("t.csv")});
+            std::signal(SIGXFSZ, SIG_IGN);
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + Path("t.csv") +
+                             "\n  I/O error 27\n  File too large\n  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor.\n");
+        EXPECT_EQ(t::ReadFile(Path("t.csv")), "previous");
+        EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "stdout", "stderr"}));
     }
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + Path("t.csv") +
-                         "\n  I/O error 27\n  File too large\n  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor.\n");
-    EXPECT_EQ(t::ReadFile(Path("t.csv")), "previous");
-    EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "stdout", "stderr"}));
 }
 
 // A signal mid-run: the temporary file goes, the previous target stays, and
-// the program ends with 128 plus the signal (130, 143, 129). A signal the
-// caller ignored (nohup) is left ignored, and the run completes.
+// the program ends with 128 plus the signal (130, 143, 129, 131). A signal the
+// caller ignored (nohup) is left ignored, and the run completes. SIGKILL
+// cannot be caught: the text is in a file without a name, which goes with
+// the process.
 //
 // The run is held in the middle without timing: standard error is a terminal
 // nobody reads, and the progress bar, each time drawn with a very long source
 // name, fills it within the first few percent. The signal is sent once the
-// temporary file exists.
+// temporary file exists: a file without a name shows as opened in the folder
+// under "#" and its inode number, a named one as ".t.csv.XXXXXX" created.
 TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
     NumberTable("T.db", 2000);
     std::string source = dir_.string() + "/";
@@ -148,12 +157,13 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
         int sig;
         bool ignored;
     };
-    for (const Case c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGHUP, true}}) {
+    for (const Case c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGQUIT, false},
+                         Case{SIGHUP, true}, Case{SIGKILL, false}}) {
         SCOPED_TRACE(sigabbrev_np(c.sig) + std::string(c.ignored ? " ignored" : ""));
         std::ofstream(target) << "previous";
         const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+        ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_OPEN), 0);
 
         int master = -1;
         const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
@@ -166,14 +176,16 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
             ::_exit(127);
         }
 
-        // The temporary file's creation, ".t.csv.XXXXXX".
         bool created = false;
         alignas(inotify_event) char events[4096];
         for (pollfd p{watch, POLLIN, 0}; !created && ::poll(&p, 1, 30000) == 1;) {
             const ssize_t n = ::read(watch, events, sizeof events);
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-                if (e->len > 0 && std::string(e->name).rfind(".t.csv.", 0) == 0) created = true;
+                const std::string name = e->len > 0 ? e->name : "";
+                if (((e->mask & IN_OPEN) && name.rfind('#', 0) == 0) ||
+                    ((e->mask & IN_CREATE) && name.rfind(".t.csv.", 0) == 0))
+                    created = true;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
             }
         }
@@ -195,6 +207,9 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
         if (c.ignored) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(t::ReadFile(target), t::ReadFile(Path("whole.csv")));
+        } else if (c.sig == SIGKILL) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            EXPECT_EQ(t::ReadFile(target), "previous");
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.sig) << status;
             EXPECT_EQ(t::ReadFile(target), "previous");
