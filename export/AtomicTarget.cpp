@@ -94,6 +94,11 @@ int LinkUnnamed(int fd, int folder, const std::string& name) {
 
 } // namespace
 
+bool IsWrittenInPlace(const std::string& target) {
+    struct stat st {};
+    return ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 void TMadeFolders::Make(const std::string& directory) {
     for (std::size_t at = directory.find('/', 1);; at = directory.find('/', at + 1)) {
         const std::string prefix = directory.substr(0, at);

@@ -11,6 +11,11 @@
 
 namespace dorvek {
 
+// True for a target that exists and is neither a regular file nor a folder
+// (a device, a FIFO, a socket), also through a link: it cannot be replaced and
+// is written as it is named, without an extension of its own.
+bool IsWrittenInPlace(const std::string& target);
+
 // The folders a target needs, made so that they can be taken back.
 class TMadeFolders {
 public:
