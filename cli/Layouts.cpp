@@ -1,6 +1,7 @@
 #include "Layouts.h"
 
 #include "engine/CodePage.h"
+#include "export/AtomicTarget.h"
 #include "export/CsvLayout.h"
 #include "export/PaddedLayout.h"
 #include "export/TargetFile.h"
@@ -36,8 +37,8 @@ void ApplyOutputEncoding(const TOptions& options, TOpenOptions& open) {
 std::string TargetExtension(const TOptions& options) { return Csv(options) ? ".csv" : ".Csv"; }
 
 std::string TargetWithExtension(const TOptions& options, const std::string& target) {
-    // The export run's own rule says whether it has one.
-    if (target == "-" || TargetFileName(target) == target) return target;
+    // The export run's own rule says whether it has one; a device or a FIFO keeps its name.
+    if (target == "-" || TargetFileName(target) == target || IsWrittenInPlace(target)) return target;
     return target + TargetExtension(options);
 }
 
