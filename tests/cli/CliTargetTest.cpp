@@ -13,14 +13,19 @@
 #include <fcntl.h>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <set>
 #include <string>
+#include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -365,6 +370,79 @@ TEST_F(CliTarget, SystemErrorsAreExplainedOnASecondLine) {
     EXPECT_EQ(turkish.status, 1);
     EXPECT_EQ(turkish.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table +
                                " -> standart çıktı\n  I/O error 28\n  Aygıt üzerinde boş yer yok\n");
+}
+
+// A target that exists and is no regular file is written as it is named:
+// never given an extension, never replaced through a temporary file beside it.
+TEST_F(CliTarget, ADeviceFifoOrSocketIsWrittenAsItIsNamed) {
+    const std::string table = SmallTable("T.db");
+    // The system's null and full devices, made in the test's folder where this
+    // process may (root), so that a file wrongly made beside them lands there.
+    std::string null = Path("null"), full = Path("full");
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) null = "/dev/null";
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) full = "/dev/full";
+
+    for (const std::string format : {"padded", "csv"}) {
+        SCOPED_TRACE(format);
+        const t::TCliResult written = Run({"--format", format, table, null});
+        EXPECT_EQ(written.status, 0);
+        EXPECT_EQ(written.err, "");
+        // A full disk: the system's words, and no word of a previous file.
+        const t::TCliResult failed = Run({"--format", format, table, full});
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(failed.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + full +
+                                  "\n  I/O error 28\n  No space left on device\n");
+    }
+    for (const std::string& device : {null, full}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(device.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << device;
+        EXPECT_FALSE(fs::exists(device + ".Csv") || fs::exists(device + ".csv")) << device;
+    }
+
+    // A FIFO with a reader at its other end: the reader gets the file.
+    const std::string fifo = Path("ff");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int received = ::open(Path("received").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(received, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, received, 1);
+    char cat[] = "cat";
+    char* argv[] = {cat, const_cast<char*>(fifo.c_str()), nullptr};
+    char* envp[] = {nullptr};
+    pid_t reader = -1;
+    ASSERT_EQ(::posix_spawn(&reader, "/bin/cat", &actions, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(received);
+    const t::TCliResult piped = Run({table, fifo});
+    // A reader still waiting for a writer gets one that writes nothing.
+    if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0) ::close(writer);
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(t::ReadFile(Path("received")), kSmall);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A socket cannot be opened: it fails with the system's words.
+    const std::string socketName = Path("so");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketName.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.c_str(), socketName.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const t::TCliResult socketRun = Run({table, socketName});
+    ::close(sock);
+    EXPECT_EQ(socketRun.status, 1);
+    EXPECT_EQ(socketRun.err, "dorvek-cli: Yeni dosya oluşturulamadı: " + socketName +
+                                 "\n  I/O error 6\n  No such device or address\n");
+    std::set<std::string> names{"T.db", "ff", "received", "so", "stdout", "stderr"};
+    if (null == Path("null")) names.insert("null");
+    if (full == Path("full")) names.insert("full");
+    EXPECT_EQ(Names(), names);
 }
 
 } // namespace
