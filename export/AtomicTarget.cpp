@@ -124,11 +124,16 @@ void TMadeFolders::Remove() noexcept {
 TAtomicTarget::TAtomicTarget(std::string fileName, TTemporaryFile temporary)
     : fileName_(std::move(fileName)), kind_(temporary) {
     struct stat st {};
-    // A link stays a link: the file it leads to is the one replaced.
+    // A link stays a link: the file it leads to is the one replaced. One that
+    // leads nowhere is refused rather than replaced by a file or followed
+    // into a place nobody named.
     if (::lstat(fileName_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         if (char* resolved = ::realpath(fileName_.c_str(), nullptr)) {
             fileName_ = resolved;
             std::free(resolved);
+        } else {
+            brokenLink_ = errno;
+            return;
         }
     }
     if (::stat(fileName_.c_str(), &st) != 0) return;
@@ -149,6 +154,13 @@ TAtomicTarget::TAtomicTarget(std::string fileName, TTemporaryFile temporary)
 TAtomicTarget::~TAtomicTarget() { Discard(); }
 
 void TAtomicTarget::Open(TTextWriter& out) {
+    if (brokenLink_ != 0) {
+        char to[PATH_MAX];
+        const ssize_t n = ::readlink(fileName_.c_str(), to, sizeof to);
+        throw EInOutError("Hedef, izlenemeyen bir sembolik bağ: " + fileName_ + " -> " +
+                              std::string(to, n > 0 ? static_cast<std::size_t>(n) : 0),
+                          brokenLink_);
+    }
     if (refused_ != 0) RaiseInOutError(refused_);
     if (inPlace_) {
         out.Rewrite(fileName_);

@@ -59,8 +59,10 @@ public:
     // may open it (0600) until Commit. An existing target that this process
     // may not write is refused as a plain create would be. A target that
     // exists and is no regular file (a device, a FIFO) cannot be replaced: out
-    // then writes into it directly (InPlace). Raises EInOutError when the file
-    // cannot be made (also for a target's name too long for any folder,
+    // then writes into it directly (InPlace). A symbolic link that leads
+    // nowhere, or cannot be followed, is refused naming where it points: it
+    // is neither replaced by a file nor followed into a file nobody named.
+    // Raises EInOutError when the file cannot be made (also for a target's name too long for any folder,
     // before anything is made); the folders made for it are removed again.
     void Open(TTextWriter& out);
     // Closes out (writing out its buffer), gives the file its mode and owner
@@ -98,6 +100,7 @@ private:
     bool inPlace_ = false;
     bool exists_ = false;
     int refused_ = 0;  // errno for an existing target we may not write
+    int brokenLink_ = 0; // errno for a link that cannot be followed
     unsigned mode_ = 0;
     unsigned owner_ = 0, group_ = 0;
 };

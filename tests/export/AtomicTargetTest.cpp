@@ -249,6 +249,31 @@ TEST(AtomicTarget, ALinkLeadsToTheFileThatIsReplaced) {
     EXPECT_EQ(Names(dir / "real"), std::set<std::string>{"t.csv"});
 }
 
+// A link that leads nowhere (or round in a loop) is refused naming where it
+// points; it stays as it was and nothing is made.
+TEST(AtomicTarget, ALinkThatLeadsNowhereIsRefused) {
+    TempDir dir;
+    fs::create_symlink("yok/t.csv", dir / "bos.csv");
+    fs::create_symlink("dongu.csv", dir / "dongu.csv");
+    struct Case {
+        std::string link, to;
+        int error;
+    };
+    for (const Case& c : {Case{"bos.csv", "yok/t.csv", ENOENT}, Case{"dongu.csv", "dongu.csv", ELOOP}}) {
+        TAtomicTarget target(dir / c.link);
+        TTextWriter out;
+        try {
+            target.Open(out);
+            ADD_FAILURE() << c.link << " was opened";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode, c.error) << c.link;
+            EXPECT_EQ(e.what(), "Hedef, izlenemeyen bir sembolik bağ: " + (dir / c.link) + " -> " + c.to);
+        }
+        EXPECT_TRUE(fs::is_symlink(dir / c.link));
+    }
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"bos.csv", "dongu.csv"}));
+}
+
 // A device cannot be replaced by a file: it is written as it is.
 TEST(AtomicTarget, ATargetThatIsNoRegularFileIsWrittenInPlace) {
     TAtomicTarget target("/dev/null");
