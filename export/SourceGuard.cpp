@@ -2,8 +2,10 @@
 
 #include "TargetFile.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dorvek {
 
@@ -70,26 +72,57 @@ TExportFailure CheckTargetIsNotSource(const std::string& directory, const std::s
     std::error_code error;
     std::string resolved = std::filesystem::weakly_canonical(fileName, error).string();
     if (error) resolved = fileName;
-    TFileId targetId{};
-    if (!IdOf(resolved, targetId)) return failure; // a new file is nobody's
-
     std::string folder = directory;
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    TFileId tableId{};
-    if (IdOf(folder + tableName, tableId) && tableId == targetId) {
-        failure.Step = TExportFailure::TargetIsTable;
-        failure.FileName = fileName;
-        return failure;
-    }
-    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        TFileId id{};
-        if (IsTableFileName(tableName, name) && IdOf(folder + name, id) && id == targetId) {
-            failure.Step = TExportFailure::TargetIsTableFile;
-            failure.FileName = folder + name;
+    TFileId targetId{};
+    if (IdOf(resolved, targetId)) {
+        TFileId tableId{};
+        if (IdOf(folder + tableName, tableId) && tableId == targetId) {
+            failure.Step = TExportFailure::TargetIsTable;
+            failure.FileName = fileName;
             return failure;
         }
+        for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+             it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            TFileId id{};
+            if (IsTableFileName(tableName, name) && IdOf(folder + name, id) && id == targetId) {
+                failure.Step = TExportFailure::TargetIsTableFile;
+                failure.FileName = folder + name;
+                return failure;
+            }
+        }
+    }
+    // Named as one of the table's files beside it, existing or not: the table would take it for its own.
+    const std::size_t slash = resolved.rfind('/');
+    TFileId targetFolder{}, tableFolder{};
+    if (IsTableFileName(tableName, slash == std::string::npos ? resolved : resolved.substr(slash + 1)) &&
+        IdOf(slash == std::string::npos ? "." : resolved.substr(0, slash + 1), targetFolder) &&
+        IdOf(folder.empty() ? "." : folder, tableFolder) && targetFolder == tableFolder) {
+        failure.Step = TExportFailure::TargetIsTableFile;
+        failure.FileName = fileName;
+    }
+    return failure;
+}
+
+bool HoldsParadoxTable(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    unsigned char head[0x3A];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof head)) return false;
+    return (head[0x04] == 0 || head[0x04] == 2) && head[0x05] >= 1 && head[0x05] <= 32 && head[0x39] >= 3 &&
+           head[0x39] <= 12;
+}
+
+TExportFailure CheckTargetIsNoTable(const std::string& fileName) {
+    TExportFailure failure;
+    if (HoldsParadoxTable(fileName)) {
+        failure.Step = TExportFailure::TargetIsOtherTable;
+        failure.FileName = fileName;
     }
     return failure;
 }
