@@ -122,10 +122,11 @@ public:
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
             return false;
         }
-        // Creating the target anew would destroy the table while it is read.
+        // Creating the target anew would destroy the table while it is read, or another table.
         if (file != kStandardOutput)
-            if (const TExportFailure refused = CheckTargetIsNotSource(table.DatabaseName, table.TableName, file);
-                refused.Step != TExportFailure::None) {
+            if (TExportFailure refused = CheckTargetIsNotSource(table.DatabaseName, table.TableName, file);
+                refused.Step != TExportFailure::None ||
+                (refused = CheckTargetIsNoTable(file)).Step != TExportFailure::None) {
                 ShowFailure(DescribeExportFailure(refused, source));
                 return false;
             }
