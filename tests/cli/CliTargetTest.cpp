@@ -445,4 +445,41 @@ TEST_F(CliTarget, ADeviceFifoOrSocketIsWrittenAsItIsNamed) {
     EXPECT_EQ(Names(), names);
 }
 
+// Targets that would destroy or mislead: one named as a file of the table
+// beside it (the table would take it for its memo or index), one that holds
+// another Paradox table (also through a link), a link that leads nowhere.
+// Each is refused naming it, and nothing is made or changed.
+TEST_F(CliTarget, TargetsThatAreRefused) {
+    fs::create_directories(dir_ / "src");
+    const std::string table = SmallTable("src/MUSTERI.DB");
+    const std::string other = SmallTable("src/STOK.DB");
+    const std::string otherBytes = t::ReadFile(other);
+    fs::create_symlink(other, dir_ / "bag.csv");
+    fs::create_symlink("yok/t.csv", dir_ / "bos.csv");
+    struct Case {
+        std::string target, err;
+    };
+    const Case cases[] = {
+        {Path("src/musteri.mb"), "dorvek-cli: Hedef dosya kaynak tablonun bir dosyası: " + Path("src/musteri.mb") + "\n"},
+        {Path("src/../src/Musteri.PX"),
+         "dorvek-cli: Hedef dosya kaynak tablonun bir dosyası: " + Path("src/../src/Musteri.PX") + "\n"},
+        {other, "dorvek-cli: Hedef dosya bir Paradox tablosu: " + other + "\n"},
+        {Path("bag.csv"), "dorvek-cli: Hedef dosya bir Paradox tablosu: " + Path("bag.csv") + "\n"},
+        {Path("bos.csv"), "dorvek-cli: Yeni dosya oluşturulamadı: " + Path("bos.csv") +
+                              "\n  Hedef, izlenemeyen bir sembolik bağ: " + Path("bos.csv") +
+                              " -> yok/t.csv\n  No such file or directory\n"},
+    };
+    for (const std::string format : {"padded", "csv"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(format + " " + c.target);
+            const t::TCliResult r = Run({"--format", format, table, c.target});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.err);
+        }
+    EXPECT_EQ(t::ReadFile(other), otherBytes);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "bos.csv"));
+    EXPECT_EQ(Names("src"), (std::set<std::string>{"MUSTERI.DB", "STOK.DB"}));
+    EXPECT_EQ(Names(), (std::set<std::string>{"src", "bag.csv", "bos.csv", "stdout", "stderr"}));
+}
+
 } // namespace
