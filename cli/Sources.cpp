@@ -47,7 +47,10 @@ public:
             // a table by its name: opening it says what is wrong.
             const bool isFolder = ::stat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode);
             if (isFolder) {
-                if (recursive_) folders.push_back(name);
+                // A link to a folder is not followed, as find does not: it may lead out of the tree.
+                struct stat link {};
+                const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+                if (recursive_ && !isLink) folders.push_back(name);
             } else if (EndsWithDb(name)) {
                 list_.Tables.push_back({path, below + BaseName(name)});
             }
