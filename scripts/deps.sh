@@ -9,6 +9,7 @@ packages=(
   xvfb xdotool imagemagick
   dpkg-dev file python3
   desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin man-db bash-completion
+  dosfstools fusefat
 )
 
 missing=()
