@@ -1,5 +1,8 @@
 #include "BatchTargets.h"
 
+#include "export/DisplayName.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cwctype>
 #include <dirent.h>
@@ -65,6 +68,23 @@ std::string Folded(const std::string& name) {
 }
 
 } // namespace
+
+void ReportClaim(const TBatchClaim& claim, const std::string& source, const std::string& target) {
+    const std::string shown = DisplayName(source), earlier = DisplayName(claim.Source);
+    if (claim.Kind == TBatchClaim::SameTable && claim.Source == source) {
+        std::fprintf(stderr, "dorvek-cli: Not: %s bu çalıştırmada ikinci kez verildi; yalnız bir kez ele alındı.\n",
+                     shown.c_str());
+    } else if (claim.Kind == TBatchClaim::SameTable) {
+        std::fprintf(stderr,
+                     "dorvek-cli: Not: %s, bu çalıştırmada verilen %s ile aynı tablo; yalnız bir kez ele alındı.\n",
+                     shown.c_str(), earlier.c_str());
+    } else if (claim.Kind == TBatchClaim::OtherTable) {
+        std::fprintf(stderr,
+                     "dorvek-cli: Dönüştürülmedi: %s -> %s\n  Bu dosya, bu çalıştırmada %s tablosundan yazılan %s ile "
+                     "aynı dosya; ikinci tablo birincinin üzerine yazılmaz.\n",
+                     shown.c_str(), DisplayName(target).c_str(), earlier.c_str(), DisplayName(claim.Target).c_str());
+    }
+}
 
 TBatchTargets::~TBatchTargets() {
     for (int fd : held_) ::close(fd);

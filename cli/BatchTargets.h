@@ -24,6 +24,11 @@ struct TBatchClaim {
     std::string Target; // and the earlier target as it was given
 };
 
+// Says on standard error what a claim that is not Free means for source's
+// table and its target: a note for the same table (nothing more is done), a
+// failure naming both tables and both targets for another.
+void ReportClaim(const TBatchClaim& claim, const std::string& source, const std::string& target);
+
 class TBatchTargets {
 public:
     TBatchTargets() = default;
