@@ -3,6 +3,7 @@
 // output, folders as targets, and the system's words under an error number.
 
 #include "CliProcess.h"
+#include "FatMount.h"
 #include "../export/Dots.h"
 #include "../export/TempDir.h"
 #include "tests/support/ParadoxWriter.h"
@@ -480,6 +481,54 @@ TEST_F(CliTarget, TargetsThatAreRefused) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "bos.csv"));
     EXPECT_EQ(Names("src"), (std::set<std::string>{"MUSTERI.DB", "STOK.DB"}));
     EXPECT_EQ(Names(), (std::set<std::string>{"src", "bag.csv", "bos.csv", "stdout", "stderr"}));
+}
+
+// Two tables aimed at one file in a batch: the second fails naming both (a
+// link between the output's folders, here as in the report; a file system
+// that ignores case, a FAT image, where it can be mounted). The same table
+// given twice is converted once, with a note, and is no failure.
+TEST_F(CliTarget, OneFileForTwoTablesOfABatch) {
+    fs::create_directories(dir_ / "rec/Sub");
+    fs::create_directories(dir_ / "rec/sub");
+    const std::string first = SmallTable("rec/Sub/T.DB");
+    const std::string second = NumberTable("rec/sub/T.DB", 3);
+    const std::string firstText = kSmall;
+    const auto clash = [&](const std::string& out, const std::string& written, const std::string& refused) {
+        return "dorvek-cli: Dönüştürülmedi: " + second + " -> " + out + refused + "\n  Bu dosya, bu çalıştırmada " +
+               first + " tablosundan yazılan " + out + written + " ile aynı dosya; ikinci tablo birincinin üzerine " +
+               "yazılmaz.\n";
+    };
+
+    fs::create_directories(dir_ / "out/Sub");
+    fs::create_directory_symlink("Sub", dir_ / "out/sub");
+    t::TCliResult r = Run({"--out-dir", Path("out"), "--recursive", Path("rec")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, clash(Path("out"), "/Sub/T.Csv", "/sub/T.Csv"));
+    EXPECT_EQ(t::ReadFile(Path("out/Sub/T.Csv")), firstText);
+    EXPECT_EQ(Names("out/Sub"), std::set<std::string>{"T.Csv"});
+
+    // Given twice, once through another spelling: one conversion, two notes, status 0.
+    r = Run({"--out-dir", Path("once"), first, first, Path("rec/./Sub/T.DB")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Not: " + first + " bu çalıştırmada ikinci kez verildi; yalnız bir kez ele alındı.\n" +
+                         "dorvek-cli: Not: " + Path("rec/./Sub/T.DB") + ", bu çalıştırmada verilen " + first +
+                         " ile aynı tablo; yalnız bir kez ele alındı.\n");
+    EXPECT_EQ(t::ReadFile(Path("once/T.Csv")), firstText);
+
+    // The output on a FAT file system: Sub and sub are one folder. The file
+    // system makes no file without a name: the named temporary file is used,
+    // and nothing of it is left.
+    dorvek::test::TFatMount fat(dir_ / "fat.img", dir_ / "fat");
+    if (!fat.Mounted()) GTEST_SKIP() << "no FAT file system can be mounted here (needs root, FUSE, fusefat)";
+    r = Run({"--out-dir", Path("fat/out"), "--recursive", Path("rec")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, clash(Path("fat/out"), "/Sub/T.Csv", "/sub/T.Csv"));
+    EXPECT_EQ(t::ReadFile(Path("fat/out/Sub/T.Csv")), firstText);
+    EXPECT_EQ(Names("fat/out"), std::set<std::string>{"Sub"});
+    EXPECT_EQ(Names("fat/out/Sub"), std::set<std::string>{"T.Csv"});
 }
 
 } // namespace
