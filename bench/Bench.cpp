@@ -3,7 +3,8 @@
 // same output bytes written one line per write and nothing else), in pairs
 // that alternate (cli, floor, cli, floor ...) so that a change of the
 // machine's load touches both sides alike. The medians count. Then the engine
-// alone on the same table, then the same for a table ten times larger.
+// alone on the same table, then the SQLite output against SQLite's own import
+// of the table's standard CSV, then the same for a table ten times larger.
 //
 // Every figure carries the machine's load (the one-minute average), because on
 // a busy machine a wall time says little by itself; user and system seconds
@@ -38,6 +39,9 @@ namespace {
 constexpr double kGoalRatio = 1.25;
 constexpr double kGoalPeakMb = 16;
 constexpr double kGoalEngineSeconds = 0.5; // for 1,000,000 records
+// The SQLite output against sqlite3's own import of the standard CSV.
+constexpr double kGoalSqliteRatio = 0.35;
+constexpr double kGoalSqlitePeakMb = 32;
 
 // ---- the table ----
 
@@ -263,12 +267,14 @@ struct TResult {
     std::string what;
     bool skipped = false;
     bool engine = false;
+    bool sqlite = false;      // ratio: the SQLite output / sqlite3's import
+    bool sqliteAlone = false; // no import to compare with
     double engineSeconds = 0; // per 1,000,000 records
     double ratio = 0, cpuRatio = 0, peakMb = 0, loadLow = 0, loadHigh = 0;
 };
 
 struct TPrograms {
-    std::string cli, floor, engineRead;
+    std::string cli, floor, engineRead, sqliteRun;
 };
 
 // Padded to width characters (not bytes: the titles hold Turkish letters).
@@ -406,9 +412,127 @@ TResult MeasureEngine(const TPrograms& p, const std::string& table, long records
     return result;
 }
 
+// A program on PATH, as a shell would find it; empty when there is none.
+std::string OnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// The SQLite output of the table (dorvek-cli --format sqlite, or the
+// benchmark's own program while dorvek-cli does not know the format) against
+// the import of the table's standard CSV by SQLite's own shell into an empty
+// database, in alternating pairs; each run makes its database anew.
+TResult MeasureSqlite(const TPrograms& p, const std::string& table, long records, const std::string& dir, int runs,
+                      bool keep) {
+    TResult result;
+    result.sqlite = true;
+    result.what = "SQLite (doğrudan / sqlite3 .import --csv), " + std::to_string(records) + " kayıt";
+    std::printf("\n== %s ==\n", result.what.c_str());
+    const std::string stem = dir + "/sqlite-" + std::to_string(records);
+    const std::string output = stem + ".sqlite", csv = stem + ".csv", imported = stem + "-import.sqlite";
+    const std::vector<std::string> env = {"LC_ALL=C"};
+
+    std::vector<std::string> direct = {p.cli, "--format", "sqlite", table, output};
+    fs::remove(output);
+    Measured probe = RunProgram(direct, env);
+    if (probe.status == 2) {
+        std::printf("  dorvek-cli --format sqlite henüz yok; bench_sqlite ölçülüyor (aynı dönüştürme)\n");
+        direct = {p.sqliteRun, table, output};
+    } else if (probe.status != 0) {
+        Failed(direct, probe);
+    }
+    const std::string shell = OnPath("sqlite3");
+    std::vector<std::string> import;
+    if (shell.empty()) {
+        std::printf("  sqlite3 bulunamadı (Debian'ın sqlite3 paketi): içe aktarma ölçülmedi, yalnız doğrudan dönüştürme\n");
+    } else {
+        const std::vector<std::string> toCsv = {p.cli, "--format", "csv", table, csv};
+        Measured m = RunProgram(toCsv, env);
+        if (m.status != 0) Failed(toCsv, m);
+        std::printf("  standart CSV: %.1f MB (%s)\n", fs::file_size(csv) / 1e6, csv.c_str());
+        import = {shell, imported, ".import --csv " + csv + " t"};
+    }
+
+    std::vector<Measured> ours, theirs;
+    for (int run = 0; run < runs; ++run) {
+        fs::remove(output);
+        ::sync();
+        Measured d = RunProgram(direct, env);
+        if (d.status != 0) Failed(direct, d);
+        ours.push_back(d);
+        if (import.empty()) continue;
+        fs::remove(imported);
+        ::sync();
+        Measured i = RunProgram(import, env);
+        if (i.status != 0) Failed(import, i);
+        theirs.push_back(i);
+    }
+    auto wall = [](const Measured& m) { return m.wall; };
+    auto user = [](const Measured& m) { return m.user; };
+    auto sys = [](const Measured& m) { return m.sys; };
+    for (const Measured& m : ours) result.peakMb = std::max(result.peakMb, m.peakKb / 1024.0);
+    result.loadLow = result.loadHigh = ours.front().load;
+    for (const auto* side : {&ours, &theirs})
+        for (const Measured& m : *side) {
+            result.loadLow = std::min(result.loadLow, m.load);
+            result.loadHigh = std::max(result.loadHigh, m.load);
+        }
+    std::printf("  çalıştırma  doğrudan: gerçek  kull.  sist.  bellek | içe aktarma: gerçek  kull.  sist.  bellek | yük\n");
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        std::printf("  %3zu        %15.3f %6.2f %6.2f %5.1fMB", i + 1, ours[i].wall, ours[i].user, ours[i].sys,
+                    ours[i].peakKb / 1024.0);
+        if (i < theirs.size())
+            std::printf(" | %18.3f %6.2f %6.2f %5.1fMB", theirs[i].wall, theirs[i].user, theirs[i].sys,
+                        theirs[i].peakKb / 1024.0);
+        std::printf(" | %.2f\n", ours[i].load);
+    }
+    const double oursWall = MedianOf(ours, wall);
+    std::printf("  ortanca doğrudan: %.3f s (kullanıcı %.3f, sistem %.3f), %.0f kayıt/s, en yüksek bellek %.1f MB "
+                "(hedef en çok %.0f MB: %s); veritabanı %.1f MB\n",
+                oursWall, MedianOf(ours, user), MedianOf(ours, sys), records / oursWall, result.peakMb,
+                kGoalSqlitePeakMb, Verdict(result.peakMb <= kGoalSqlitePeakMb), fs::file_size(output) / 1e6);
+    if (!shell.empty()) {
+        // What each database holds: typed columns against the import's texts.
+        const std::string name = fs::path(table).stem().string();
+        const std::vector<std::string> look = {
+            shell, output,
+            "SELECT count(*), (SELECT typeof(ID) || ' ' || typeof(AMOUNT) || ' ' || typeof(DAY) FROM \"" + name +
+                "\" LIMIT 1) FROM \"" + name + "\""};
+        const std::vector<std::string> lookImport = {
+            shell, imported, "SELECT count(*), (SELECT typeof(ID) || ' ' || typeof(AMOUNT) || ' ' || typeof(DAY) FROM t "
+                             "LIMIT 1) FROM t"};
+        const Measured a = RunProgram(look, env), b = RunProgram(lookImport, env);
+        std::printf("  satırlar ve türler: doğrudan %s", a.out.c_str());
+        std::printf("                      içe aktarma %s", b.out.c_str());
+        if (a.out.substr(0, a.out.find('|')) != std::to_string(records)) {
+            std::printf("  DOĞRUDAN DÖNÜŞTÜRME %ld KAYDIN HEPSİNİ YAZMADI (ölçüm geçersiz)\n", records);
+            std::exit(1);
+        }
+        const double theirWall = MedianOf(theirs, wall);
+        result.ratio = oursWall / theirWall;
+        std::printf("  ortanca içe aktarma: %.3f s (kullanıcı %.3f, sistem %.3f), %.0f kayıt/s\n", theirWall,
+                    MedianOf(theirs, user), MedianOf(theirs, sys), records / theirWall);
+        std::printf("  ORAN %.2f (hedef en çok %.2f: %s); yük %.2f-%.2f\n", result.ratio, kGoalSqliteRatio,
+                    Verdict(result.ratio <= kGoalSqliteRatio), result.loadLow, result.loadHigh);
+    } else {
+        result.sqliteAlone = true;
+    }
+    if (!keep) {
+        fs::remove(output);
+        fs::remove(csv);
+        fs::remove(imported);
+    }
+    return result;
+}
+
 void Usage() {
     std::fprintf(stderr,
-                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,engine]\n"
+                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,engine,sqlite]\n"
                  "                       [--dir KLASÖR] [--no-large] [--keep]\n");
 }
 
@@ -420,7 +544,7 @@ int main(int argc, char** argv) {
     bool large = true, keep = false;
     std::set<std::string> only;
     std::string dir = DORVEK_BENCH_DIR;
-    TPrograms programs{DORVEK_CLI, DORVEK_FLOOR, DORVEK_ENGINE_READ};
+    TPrograms programs{DORVEK_CLI, DORVEK_FLOOR, DORVEK_ENGINE_READ, DORVEK_SQLITE_RUN};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--records" && i + 1 < argc) records = std::atol(argv[++i]);
@@ -455,6 +579,7 @@ int main(int argc, char** argv) {
         if (wanted("engine") && count == records) results.push_back(MeasureEngine(programs, table, count, pairs));
         for (const TMode& mode : Modes())
             if (wanted(mode.key)) results.push_back(MeasureMode(mode, programs, table, count, dir, pairs, keep));
+        if (wanted("sqlite")) results.push_back(MeasureSqlite(programs, table, count, dir, pairs, keep));
         if (!keep) fs::remove(table);
     };
     measureTable(records, runs);
@@ -464,6 +589,12 @@ int main(int argc, char** argv) {
     for (const TResult& r : results) {
         if (r.skipped)
             std::printf("  %s atlandı\n", Padded(r.what, 68).c_str());
+        else if (r.sqlite && r.sqliteAlone)
+            std::printf("  %s içe aktarmasız  bellek %4.1f MB  yük %.2f-%.2f\n", Padded(r.what, 68).c_str(), r.peakMb,
+                        r.loadLow, r.loadHigh);
+        else if (r.sqlite)
+            std::printf("  %s oran %.2f (hedef en çok %.2f)  bellek %4.1f MB  yük %.2f-%.2f\n",
+                        Padded(r.what, 68).c_str(), r.ratio, kGoalSqliteRatio, r.peakMb, r.loadLow, r.loadHigh);
         else if (r.engine)
             std::printf("  %s %.3f s / 1M kayıt  yük %.2f\n", Padded(r.what, 68).c_str(), r.engineSeconds,
                         r.loadLow);

@@ -6,7 +6,6 @@
 #include "app/MessageText.h"
 #include "app/SystemColours.h"
 #include "export/DisplayName.h"
-#include "export/SourceGuard.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -274,14 +273,8 @@ void TForm_Dorvek::ExportChosenTable(const QString& source) {
 }
 
 bool TForm_Dorvek::ExportTable(TTable& table, const QString& fileName, TExportFailure* failure) {
-    const std::string target = FileSystemName(fileName);
-    // Creating the target anew would destroy the table while it is read.
-    TExportFailure refused = CheckTargetIsNotSource(table.DatabaseName, table.TableName, target);
-    if (refused.Step != TExportFailure::None) {
-        if (failure) *failure = std::move(refused);
-        return false;
-    }
-    return dorvek::ExportTable(table, target, *Bar, screen_, locale_.Settings(), failure);
+    // A target that is one of the table's files is refused there.
+    return dorvek::ExportTable(table, FileSystemName(fileName), *Bar, screen_, locale_.Settings(), failure);
 }
 
 void TForm_Dorvek::changeEvent(QEvent* event) {
