@@ -1,12 +1,11 @@
 #include "SourceGuard.h"
 
 #include "TargetFile.h"
+#include "engine/ByteSource.h"
 #include "engine/Companions.h"
 
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace dorvek {
 
@@ -74,18 +73,7 @@ TExportFailure CheckTargetIsNotSource(const std::string& directory, const std::s
     return failure;
 }
 
-bool HoldsParadoxTable(const std::string& fileName) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    unsigned char head[0x3A];
-    const ssize_t n = ::pread(fd, head, sizeof head, 0);
-    ::close(fd);
-    if (n != static_cast<ssize_t>(sizeof head)) return false;
-    return (head[0x04] == 0 || head[0x04] == 2) && head[0x05] >= 1 && head[0x05] <= 32 && head[0x39] >= 3 &&
-           head[0x39] <= 12;
-}
+bool HoldsParadoxTable(const std::string& fileName) { return LookAtFile(fileName) == TTableLook::Table; }
 
 TExportFailure CheckTargetIsNoTable(const std::string& fileName) {
     TExportFailure failure;

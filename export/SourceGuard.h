@@ -31,10 +31,8 @@ TExportFailure CheckTargetIsNotSource(const std::string& directory, const std::s
                                       const std::string& target);
 
 // Whether the file (through links) begins as a Paradox table does, by the
-// first bytes of its header as the desktop's file type tells them: the file
-// type at 0x04 is 0 or 2, the block size in KiB at 0x05 is 1 to 32, the
-// table level at 0x39 is 3 to 12. False for what is no regular file or
-// cannot be read.
+// first bytes of its header as the desktop's file type tells them
+// (LookAtFile). False for what is no regular file or cannot be read.
 bool HoldsParadoxTable(const std::string& fileName);
 
 // Refuses a target (its name as the run uses it) that holds a Paradox table:
