@@ -22,7 +22,6 @@
 #include <set>
 #include <string>
 #include <spawn.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -169,9 +168,7 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
                          Case{SIGHUP, true}, Case{SIGKILL, false}}) {
         SCOPED_TRACE(sigabbrev_np(c.sig) + std::string(c.ignored ? " ignored" : ""));
         std::ofstream(target) << "previous";
-        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_OPEN), 0);
+        t::TTemporaryFileWatch watch(dir_);
 
         int master = -1;
         const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
@@ -185,21 +182,7 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
             ::_exit(127);
         }
 
-        bool created = false;
-        alignas(inotify_event) char events[4096];
-        for (pollfd p{watch, POLLIN, 0}; !created && ::poll(&p, 1, 30000) == 1;) {
-            const ssize_t n = ::read(watch, events, sizeof events);
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-                const std::string name = e->len > 0 ? e->name : "";
-                if (((e->mask & IN_OPEN) && name.rfind('#', 0) == 0) ||
-                    ((e->mask & IN_CREATE) && name.rfind(".t.csv.", 0) == 0))
-                    created = true;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-        }
-        ::close(watch);
-        EXPECT_TRUE(created);
+        EXPECT_TRUE(watch.Wait(".t.csv."));
         ::kill(pid, c.sig);
 
         std::string shown;
