@@ -249,31 +249,6 @@ TEST(AtomicTarget, ALinkLeadsToTheFileThatIsReplaced) {
     EXPECT_EQ(Names(dir / "real"), std::set<std::string>{"t.csv"});
 }
 
-// A link that leads nowhere (or round in a loop) is refused naming where it
-// points; it stays as it was and nothing is made.
-TEST(AtomicTarget, ALinkThatLeadsNowhereIsRefused) {
-    TempDir dir;
-    fs::create_symlink("yok/t.csv", dir / "bos.csv");
-    fs::create_symlink("dongu.csv", dir / "dongu.csv");
-    struct Case {
-        std::string link, to;
-        int error;
-    };
-    for (const Case& c : {Case{"bos.csv", "yok/t.csv", ENOENT}, Case{"dongu.csv", "dongu.csv", ELOOP}}) {
-        TAtomicTarget target(dir / c.link);
-        TTextWriter out;
-        try {
-            target.Open(out);
-            ADD_FAILURE() << c.link << " was opened";
-        } catch (const EInOutError& e) {
-            EXPECT_EQ(e.ErrorCode, c.error) << c.link;
-            EXPECT_EQ(e.what(), "Hedef, izlenemeyen bir sembolik bağ: " + (dir / c.link) + " -> " + c.to);
-        }
-        EXPECT_TRUE(fs::is_symlink(dir / c.link));
-    }
-    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"bos.csv", "dongu.csv"}));
-}
-
 // A device cannot be replaced by a file: it is written as it is.
 TEST(AtomicTarget, ATargetThatIsNoRegularFileIsWrittenInPlace) {
     TAtomicTarget target("/dev/null");
@@ -297,10 +272,15 @@ TEST(AtomicTarget, RefusedTargets) {
         int error;
         std::string message;
     };
+    // A link that leads nowhere (or round in a loop) is named with where it points.
+    fs::create_symlink("yok/t.csv", dir / "bos.csv");
+    fs::create_symlink("dongu.csv", dir / "dongu.csv");
     const Case cases[] = {
         {dir / "folder.csv", EISDIR, "I/O error 21"},
         {dir / "plain/t.csv", ENOTDIR, "I/O error 20"},
         {dir / ("new/" + std::string(NAME_MAX + 1, 'n') + ".csv"), ENAMETOOLONG, "Invalid filename"},
+        {dir / "bos.csv", ENOENT, "Hedef, izlenemeyen bir sembolik bağ: " + (dir / "bos.csv") + " -> yok/t.csv"},
+        {dir / "dongu.csv", ELOOP, "Hedef, izlenemeyen bir sembolik bağ: " + (dir / "dongu.csv") + " -> dongu.csv"},
     };
     for (const Case& c : cases) {
         TAtomicTarget target(c.target);
@@ -313,7 +293,8 @@ TEST(AtomicTarget, RefusedTargets) {
             EXPECT_EQ(e.what(), c.message) << c.target;
         }
     }
-    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"folder.csv", "plain"}));
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"folder.csv", "plain", "bos.csv", "dongu.csv"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "bos.csv"));
 }
 
 // The longest name a folder takes still gets its temporary file: the stem is cut.
