@@ -285,7 +285,15 @@ void TForm_Dorvek::changeEvent(QEvent* event) {
 
 void TForm_Dorvek::ExportChosenTableLater(const QString& source) {
     QTimer::singleShot(0, this, [this, source] {
-        if (b_Start->isEnabled()) ExportChosenTable(source);
+        if (!b_Start->isEnabled()) return;
+        // Nobody picked this file in the open dialog, whose filter keeps to
+        // tables that exist: a name the run cannot take is told, not passed over.
+        const std::string shown = DisplayName(source.toStdString());
+        if (!QFileInfo(source).isFile()) throw Exception("Tablo bulunamadı: " + shown);
+        if (QLocale::system().toUpper(ExtractFileExt(source)) != QLatin1String(".DB"))
+            throw Exception("Yalnızca .DB uzantılı Paradox tabloları dönüştürülür: " + shown +
+                            "\nTabloyu .DB uzantılı bir adla kopyalayıp onu açın");
+        ExportChosenTable(source);
     });
 }
 
@@ -297,9 +305,9 @@ QString TForm_Dorvek::DroppedTable(const QDropEvent* event) const {
     if (!(event->possibleActions() & Qt::CopyAction)) return QString();
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.first().isLocalFile()) return QString();
+    // One file of any name: one that is no .DB table is told once dropped.
     const QString file = urls.first().toLocalFile();
-    if (QFileInfo(file).isDir() || QLocale::system().toUpper(ExtractFileExt(file)) != QLatin1String(".DB"))
-        return QString();
+    if (QFileInfo(file).isDir()) return QString();
     return file;
 }
 
