@@ -183,6 +183,7 @@ TConversionResult ConvertTableFile(const TConversion& conversion, const TOpenOpt
     };
     TConversionResult result = RunConversion(table, c);
     Wipe(*table.Options.Passwords);
+    result.CodePageDetection = table.CodePageDetection();
     return result;
 }
 

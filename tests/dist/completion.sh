@@ -29,7 +29,7 @@ complete_line() {
 
 tables=$'MUSTERI.DB\narsiv.DB\nkarma.Db\nklasor\nstok.db'
 first=$'MUSTERI.DB\narsiv.DB\ninfo\nkarma.Db\nklasor\nstok.db'
-codepages=$'1250\n1251\n1252\n1254\n437\n850\n852\n857\n866'
+codepages=$'1250\n1251\n1252\n1254\n437\n850\n852\n857\n866\nauto'
 encodings=$'CP1250\nCP1251\nCP1252\nCP1254\nIBM437\nIBM850\nIBM852\nIBM857\nIBM866\nISO-8859-1\nISO-8859-15\nISO-8859-2\nISO-8859-5\nISO-8859-9\nKOI8-R\nUTF-8'
 everything=$'MUSTERI.DB\narsiv.DB\nkarma.Db\nklasor\nliste.csv\nnotlar.txt\nparola\nstok.db'
 folders=$'arsiv.DB\nklasor'
@@ -63,6 +63,9 @@ dorvek-cli MUSTERI.DB info |
 dorvek-cli --code-page |@codepages
 dorvek-cli --code-page 1254 |@tables
 dorvek-cli --code-page 1254 MUSTERI.DB |@everything
+dorvek-cli --code-page a|auto
+dorvek-cli --code-page=auto |@tables
+dorvek-cli info --code-page au|auto
 dorvek-cli --recursive --out-dir klasor |@tables
 dorvek-cli MUSTERI.DB |@everything
 dorvek-cli MUSTERI.DB l|liste.csv

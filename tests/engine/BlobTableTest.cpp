@@ -143,7 +143,11 @@ TEST_P(RealBlobTables, EveryValueHasTheRecordsLength) {
     }
     EXPECT_EQ(records, t.records);
     EXPECT_GT(values, 0);
-    EXPECT_FALSE(table.ConversionCounts().Any());
+    // Their code pages define every byte they hold; 1252 lacks the Russian table's Cyrillic letters.
+    EXPECT_EQ(table.ConversionCounts().Undefined, 0u);
+    if (std::string_view(t.table) == "lekarstva.DB") {
+        EXPECT_GT(table.ConversionCounts().Unmappable, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealBlobTables, ::testing::ValuesIn(kRealTables), [](const auto& info) {
