@@ -76,6 +76,14 @@ bool TAlphaField::GetBytes(std::string_view& value) const {
     return true;
 }
 
+bool TAlphaField::TextCutAtZero() const {
+    const unsigned char* p = Bytes();
+    if (!p) return false;
+    const auto* end = p + width_;
+    const auto* zero = static_cast<const unsigned char*>(std::memchr(p, 0, static_cast<std::size_t>(width_)));
+    return zero && std::any_of(zero + 1, end, [](unsigned char c) { return c != 0; });
+}
+
 std::string_view TAlphaField::Text(const unsigned char* p) const {
     bool ascii;
     const std::size_t length = TextLength(p, static_cast<std::size_t>(width_), ascii);
@@ -298,6 +306,14 @@ bool TBlobField::IsNull() const {
 }
 
 std::string_view TBlobField::AsBytes() const { return Value(); }
+
+bool TBlobField::TextCutAtZero() const {
+    if ((code_ != kMemo && code_ != kFmtMemo) || Length() == 0) return false;
+    Value();
+    if (lost_ || !valueOf_) return false;
+    const std::size_t zero = stored_.find('\0');
+    return zero != std::string::npos && stored_.find_first_not_of('\0', zero) != std::string::npos;
+}
 
 std::string_view TBlobField::Value() const {
     const unsigned char* p = Bytes();
