@@ -37,8 +37,8 @@ constexpr std::size_t kStatementBytes = 1 << 20;
 constexpr std::size_t kMySqlRowBytes = 65535;
 constexpr std::size_t kMySqlKeyBytes = 3072;
 constexpr int kMySqlDecimalScale = 30;
-// Its widest BCD as text: a sign, 32 digits and the point.
-constexpr int kBcdTextLength = 34;
+// Its widest BCD as text: a sign, "0", the point and 32 decimals.
+constexpr int kBcdTextLength = 35;
 
 void AppendInteger(std::string& out, std::int64_t value) {
     char text[kMaxIntegerText];

@@ -335,10 +335,10 @@ TEST(SqlSink, MySqlDecimalsBeyondThirty) {
     sink.EndRun();
     out.Close();
     const std::string text = ReadFile(dir / "out");
-    EXPECT_NE(text.find("`Fine` VARCHAR(34) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("`Fine` VARCHAR(35) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin\n"), std::string::npos) << text;
     EXPECT_NE(text.find("('0.12345678901234567890123456789012');"), std::string::npos) << text;
     EXPECT_EQ(notes.Warnings, std::vector<std::string>{"Uyarı: T.DB: BCD alanı Fine 32 ondalık tutuyor, MySQL'in "
-                                                       "DECIMAL'i en çok 30: bütün basamaklarıyla VARCHAR(34) olarak "
+                                                       "DECIMAL'i en çok 30: bütün basamaklarıyla VARCHAR(35) olarak "
                                                        "yazıldı."});
 }
 

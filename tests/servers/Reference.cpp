@@ -207,11 +207,22 @@ std::string CanonicalSqlite(TFieldType type, const std::string& text) {
     return Common(type, text, false);
 }
 
-std::vector<TRow> CanonicalCsv(const TTableDump& dump, bool signedZero) {
+std::vector<TRow> CanonicalCsv(const TTableDump& dump, const TFloats& floats) {
     std::vector<TRow> rows = dump.Csv;
     for (TRow& row : rows)
-        for (std::size_t i = 0; i < row.size() && i < dump.Columns.size(); ++i)
-            if (row[i]) row[i] = Canonical(dump.Columns[i].Type, *row[i], signedZero);
+        for (std::size_t i = 0; i < row.size() && i < dump.Columns.size(); ++i) {
+            TCell& cell = row[i];
+            if (!cell) continue;
+            const TFieldType type = dump.Columns[i].Type;
+            if (type == ftFloat || type == ftCurrency) {
+                const bool nan = *cell == "nan", infinity = *cell == "inf" || *cell == "-inf";
+                if ((nan && !floats.NaN) || (infinity && !floats.Infinities)) {
+                    cell.reset();
+                    continue;
+                }
+            }
+            cell = Canonical(type, *cell, floats.SignedZero);
+        }
     return rows;
 }
 

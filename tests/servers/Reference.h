@@ -56,8 +56,18 @@ std::string CanonicalPostgres(TFieldType type, const std::string& text);
 std::string CanonicalMySql(TFieldType type, const std::string& text);
 std::string CanonicalSqlite(TFieldType type, const std::string& text);
 
-// The csv reference in canonical form.
-std::vector<TRow> CanonicalCsv(const TTableDump& dump, bool signedZero = true);
+// What a server's floating-point type holds beside the finite doubles.
+struct TFloats {
+    bool SignedZero = true; // else -0 reads back as 0
+    bool Infinities = true; // else they are NULL
+    bool NaN = true;        // else it is NULL
+};
+inline constexpr TFloats kPostgresFloats{};
+inline constexpr TFloats kMySqlFloats{false, false, false};
+inline constexpr TFloats kSqliteFloats{false, true, false};
+
+// The csv reference in canonical form, as a server with those floats holds it.
+std::vector<TRow> CanonicalCsv(const TTableDump& dump, const TFloats& floats = {});
 
 // Rows as multisets (a server may give them back in key order): empty when
 // they are the same, else what differs, for the failure message.
