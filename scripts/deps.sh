@@ -9,6 +9,11 @@ packages=(
   xvfb xdotool imagemagick
   dpkg-dev file python3
   desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin man-db bash-completion
+  # The real consumers of the SQL dumps' tests. Each test starts its own server
+  # in a temporary folder on a Unix socket there, without networking, so a
+  # default cluster that the packages may set up and start is never used and
+  # cannot clash.
+  postgresql-15 mariadb-server mariadb-client sqlite3
 )
 
 missing=()
