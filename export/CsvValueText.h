@@ -25,6 +25,9 @@ void AppendCsvFloat(std::string& out, double value);
 // A day number (0001-01-01 = 1 ... 9999-12-31 = 3652059) as YYYY-MM-DD;
 // nothing for a day outside those.
 void AppendCsvDate(std::string& out, std::int32_t day);
+// The same texts at out, which has room for 10 and 12 bytes; they return the end.
+char* WriteCsvDate(char* out, std::int32_t day);
+char* WriteCsvTime(char* out, std::int32_t msOfDay);
 // Milliseconds of the day as HH:MM:SS, then .mmm when they are not a whole
 // second; nothing outside 0 ... 86399999.
 void AppendCsvTime(std::string& out, std::int32_t msOfDay);
