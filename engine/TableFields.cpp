@@ -79,9 +79,16 @@ bool TAlphaField::GetBytes(std::string_view& value) const {
 bool TAlphaField::TextCutAtZero() const {
     const unsigned char* p = Bytes();
     if (!p) return false;
-    const auto* end = p + width_;
-    const auto* zero = static_cast<const unsigned char*>(std::memchr(p, 0, static_cast<std::size_t>(width_)));
-    return zero && std::any_of(zero + 1, end, [](unsigned char c) { return c != 0; });
+    const auto n = static_cast<std::size_t>(width_);
+    const auto* zero = static_cast<const unsigned char*>(std::memchr(p, 0, n));
+    if (!zero) return false;
+    // What follows it, eight bytes at a time.
+    std::size_t i = static_cast<std::size_t>(zero - p) + 1;
+    for (; i + 8 <= n; i += 8)
+        if (!Zero8(p + i)) return true;
+    for (; i < n; ++i)
+        if (p[i]) return true;
+    return false;
 }
 
 std::string_view TAlphaField::Text(const unsigned char* p) const {

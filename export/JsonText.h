@@ -1,6 +1,7 @@
 #pragma once
 // JSON text: the one writer of JSON strings, for `info --json` and JSON Lines.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,10 @@ namespace dorvek {
 // written as it is.
 void AppendJsonString(std::string& out, std::string_view text);
 std::string JsonString(std::string_view text);
+
+// The most the JSON string of a text of n bytes takes (\u00xx for a byte).
+constexpr std::size_t JsonStringRoom(std::size_t n) { return 6 * n + 2; }
+// The same string at out, which has JsonStringRoom(text.size()) bytes; returns its end.
+char* WriteJsonString(char* out, std::string_view text);
 
 } // namespace dorvek

@@ -13,54 +13,41 @@ namespace dorvek {
 namespace {
 
 struct TJsonCells {
-    std::string& out;
+    TRowText& row;
     TLostValues& lost;
     TBinaryText binary;
 
-    void Null() { out += "null"; }
-    void Integer(std::int64_t value) {
-        char text[kMaxIntegerText];
-        out.append(text, WriteInteger(text, value));
-    }
-    void Boolean(bool value) { out += value ? "true" : "false"; }
+    void Null() { row.Append("null"); }
+    void Integer(std::int64_t value) { row.Done(WriteInteger(row.Room(kMaxIntegerText), value)); }
+    void Boolean(bool value) { row.Append(value ? "true" : "false"); }
     void Float(double value) {
         if (!std::isfinite(value)) {
             ++lost.NotNumbers;
             return Null();
         }
-        char text[kMaxShortestFloatText];
-        out.append(text, WriteShortestFloat(text, value));
+        row.Done(WriteShortestFloat(row.Room(kMaxShortestFloatText), value));
     }
-    void Decimal(std::string_view digits) { AppendJsonString(out, digits); }
+    void Decimal(std::string_view digits) { Text(digits); }
     // The csv layout's texts hold nothing that JSON escapes.
-    template <class TWrite>
-    void Quoted(TWrite write) {
-        const std::size_t start = out.size();
-        out += '"';
-        write();
-        if (out.size() == start + 1) {
-            out.resize(start);
-            return Null();
-        }
-        out += '"';
+    void Moment(std::int32_t day, std::int32_t ms, bool date, bool time) {
+        char* start = row.Room(25);
+        char* p = start + 1;
+        if (date) p = WriteCsvDate(p, day);
+        if (date && time && p != start + 1) *p++ = ' ';
+        if (time && (!date || p != start + 1)) p = WriteCsvTime(p, ms);
+        if (p == start + 1) return Null();
+        *start = '"';
+        *p++ = '"';
+        row.Done(p);
     }
-    void Date(std::int32_t day) {
-        Quoted([&] { AppendCsvDate(out, day); });
+    void Date(std::int32_t day) { Moment(day, 0, true, false); }
+    void Time(std::int32_t ms) { Moment(0, ms, false, true); }
+    void Timestamp(std::int32_t day, std::int32_t ms) { Moment(day, ms, true, true); }
+    void Text(std::string_view text) {
+        row.Write(JsonStringRoom(text.size()), [&](char* out) { return WriteJsonString(out, text); });
     }
-    void Time(std::int32_t ms) {
-        Quoted([&] { AppendCsvTime(out, ms); });
-    }
-    void Timestamp(std::int32_t day, std::int32_t ms) {
-        Quoted([&] {
-            const std::size_t start = out.size();
-            AppendCsvDate(out, day);
-            if (out.size() == start) return;
-            out += ' ';
-            AppendCsvTime(out, ms);
-        });
-    }
-    void Text(std::string_view text) { AppendJsonString(out, text); }
     void Bytes(std::string_view bytes, TFieldType) {
+        std::string& out = row.Out();
         out += '"';
         if (binary == TBinaryText::Hex) AppendHex(out, bytes);
         else AppendBase64(out, bytes);
@@ -102,15 +89,18 @@ void TJsonlSink::BeginTable(const TSinkTable& table) {
 }
 
 void TJsonlSink::Record() {
-    std::string& out = buffer_.Text();
-    TJsonCells cells{out, lost_, options_.Binary == TBinaryText::Hex ? TBinaryText::Hex : TBinaryText::Base64};
-    out += '{';
-    for (const TColumn& c : columns_) {
-        out += c.key;
-        c.visit(*c.field, cells);
-        if (c.countCut && c.field->TextCutAtZero()) ++lost_.CutTexts;
+    {
+        TRowText row(buffer_.Text());
+        TJsonCells cells{row, lost_, options_.Binary == TBinaryText::Hex ? TBinaryText::Hex : TBinaryText::Base64};
+        row.Put('{');
+        for (const TColumn& c : columns_) {
+            row.Append(c.key);
+            c.visit(*c.field, cells);
+            if (c.countCut && c.field->TextCutAtZero()) ++lost_.CutTexts;
+        }
+        row.Append("}\n");
+        row.Flush();
     }
-    out += "}\n";
     buffer_.Written();
 }
 

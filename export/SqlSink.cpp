@@ -7,6 +7,7 @@
 #include "engine/TypedValue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 #include <vector>
@@ -40,16 +41,6 @@ constexpr int kMySqlDecimalScale = 30;
 // Its widest BCD as text: a sign, "0", the point and 32 decimals.
 constexpr int kBcdTextLength = 35;
 
-void AppendInteger(std::string& out, std::int64_t value) {
-    char text[kMaxIntegerText];
-    out.append(text, WriteInteger(text, value));
-}
-
-void AppendShortestFloat(std::string& out, double value) {
-    char text[kMaxShortestFloatText];
-    out.append(text, WriteShortestFloat(text, value));
-}
-
 // "-" when below zero, digits, then "." and digits: the form that goes
 // unquoted into a statement.
 bool PlainDecimal(std::string_view text) {
@@ -65,103 +56,103 @@ bool PlainDecimal(std::string_view text) {
 }
 
 // '...' with each quote doubled: the same text whether or not a MySQL server
-// reads backslashes as escapes, as long as the text holds none.
-void AppendQuotedText(std::string& out, std::string_view text) {
-    out += '\'';
-    for (std::size_t from = 0;;) {
-        const std::size_t quote = text.find('\'', from);
-        if (quote == std::string_view::npos) {
-            out.append(text.substr(from));
-            break;
-        }
-        out.append(text.substr(from, quote + 1 - from));
-        out += '\'';
-        from = quote + 1;
+// reads backslashes as escapes, as long as the text holds none. At most 2n + 2 bytes.
+char* WriteQuotedText(char* out, std::string_view text) {
+    *out++ = '\'';
+    for (char c : text) {
+        *out++ = c;
+        if (c == '\'') *out++ = '\'';
     }
-    out += '\'';
-}
-
-void AppendHexLiteral(std::string& out, std::string_view bytes) {
-    out += "X'";
-    AppendHex(out, bytes);
-    out += '\'';
-}
-
-// A date, time or time stamp as the csv layout writes it, between prefix and
-// suffix; false (nothing written) for a value outside the calendar or the day.
-template <class TWrite>
-bool AppendMoment(std::string& out, std::string_view quote, TWrite write) {
-    const std::size_t start = out.size();
-    out += quote;
-    const std::size_t text = out.size();
-    write();
-    if (out.size() == text) {
-        out.resize(start);
-        return false;
-    }
-    out += quote;
-    return true;
+    *out++ = '\'';
+    return out;
 }
 
 // What the cell writers of every dialect share: where the text goes and what
 // it counts.
 struct TCells {
-    std::string& out;
+    TRowText& row;
     TLostValues& lost;
     bool null = false; // the last cell was written as NULL
+
+    void Integer(std::int64_t value) {
+        row.Done(WriteInteger(row.Room(kMaxIntegerText), value));
+    }
+    void Finite(double value) { row.Done(WriteShortestFloat(row.Room(kMaxShortestFloatText), value)); }
+    // A date, time or time stamp as the csv layout writes it, between the
+    // quotes given; false (nothing written) for a value outside the calendar.
+    bool Moment(std::int32_t day, std::int32_t ms, bool date, bool time, char quote) {
+        char* start = row.Room(25);
+        char* p = quote ? start + 1 : start;
+        char* const text = p;
+        if (date) p = WriteCsvDate(p, day);
+        if (date && time && p != text) *p++ = ' ';
+        if (time && (!date || p != text)) p = WriteCsvTime(p, ms);
+        if (p == text) return false;
+        if (quote) {
+            *start = quote;
+            *p++ = quote;
+        }
+        row.Done(p);
+        return true;
+    }
+    void Hex(std::string_view prefix, std::string_view bytes, std::string_view suffix) {
+        std::string& out = row.Out();
+        out += prefix;
+        AppendHex(out, bytes);
+        out += suffix;
+    }
 };
 
 // PostgreSQL's COPY text format: tab between cells, \N for NULL, backslash
 // escapes for backslash, tab, LF and CR; any other byte as it is.
 struct TPostgresCells : TCells {
+    static constexpr std::array<char, 256> kEscape = [] {
+        std::array<char, 256> escape{};
+        escape['\\'] = '\\';
+        escape['\t'] = 't';
+        escape['\n'] = 'n';
+        escape['\r'] = 'r';
+        return escape;
+    }();
+
     void Null() {
-        out += "\\N";
+        row.Append("\\N");
         null = true;
     }
-    void Integer(std::int64_t value) { AppendInteger(out, value); }
-    void Boolean(bool value) { out += value ? 't' : 'f'; }
+    void Boolean(bool value) { row.Put(value ? 't' : 'f'); }
     void Float(double value) {
-        if (std::isnan(value)) out += "NaN";
-        else if (std::isinf(value)) out += value > 0 ? "Infinity" : "-Infinity";
-        else AppendShortestFloat(out, value);
+        if (std::isnan(value)) row.Append("NaN");
+        else if (std::isinf(value)) row.Append(value > 0 ? "Infinity" : "-Infinity");
+        else Finite(value);
     }
     void Decimal(std::string_view digits) {
-        if (PlainDecimal(digits)) out.append(digits);
+        if (PlainDecimal(digits)) row.Append(digits);
         else Text(digits);
     }
     void Date(std::int32_t day) {
-        if (!AppendMoment(out, {}, [&] { AppendCsvDate(out, day); })) Null();
+        if (!Moment(day, 0, true, false, 0)) Null();
     }
     void Time(std::int32_t ms) {
-        if (!AppendMoment(out, {}, [&] { AppendCsvTime(out, ms); })) Null();
+        if (!Moment(0, ms, false, true, 0)) Null();
     }
     void Timestamp(std::int32_t day, std::int32_t ms) {
-        if (!AppendMoment(out, {}, [&] {
-                AppendCsvDate(out, day);
-                out += ' ';
-                AppendCsvTime(out, ms);
-            }))
-            Null();
+        if (!Moment(day, ms, true, true, 0)) Null();
     }
     void Text(std::string_view text) {
-        const char* p = text.data();
-        const char* end = p + text.size();
-        for (;;) {
-            const char* run = p;
-            while (run < end && *run != '\\' && *run != '\t' && *run != '\n' && *run != '\r') ++run;
-            out.append(p, static_cast<std::size_t>(run - p));
-            if (run == end) return;
-            const char c = *run;
-            const char escape[2] = {'\\', c == '\\' ? '\\' : c == '\t' ? 't' : c == '\n' ? 'n' : 'r'};
-            out.append(escape, 2);
-            p = run + 1;
-        }
+        row.Write(2 * text.size(), [&](char* out) {
+            for (char c : text) {
+                const char escape = kEscape[static_cast<unsigned char>(c)];
+                if (escape) {
+                    *out++ = '\\';
+                    c = escape;
+                }
+                *out++ = c;
+            }
+            return out;
+        });
     }
     // bytea in hex; its own backslash is escaped for COPY.
-    void Bytes(std::string_view bytes, TFieldType) {
-        out += "\\\\x";
-        AppendHex(out, bytes);
-    }
+    void Bytes(std::string_view bytes, TFieldType) { Hex("\\\\x", bytes, {}); }
 };
 
 // MySQL and MariaDB literals. A text with a backslash (which a server reads
@@ -171,84 +162,69 @@ struct TMySqlCells : TCells {
     bool decimalAsText = false; // the column is VARCHAR: beyond DECIMAL's decimals
 
     void Null() {
-        out += "NULL";
+        row.Append("NULL");
         null = true;
     }
-    void Integer(std::int64_t value) { AppendInteger(out, value); }
-    void Boolean(bool value) { out += value ? "TRUE" : "FALSE"; }
+    void Boolean(bool value) { row.Append(value ? "TRUE" : "FALSE"); }
     // DOUBLE has no NaN and no infinities.
     void Float(double value) {
-        if (std::isfinite(value)) return AppendShortestFloat(out, value);
+        if (std::isfinite(value)) return Finite(value);
         ++lost.NotNumbers;
         Null();
     }
     void Decimal(std::string_view digits) {
-        if (!decimalAsText && PlainDecimal(digits)) out.append(digits);
+        if (!decimalAsText && PlainDecimal(digits)) row.Append(digits);
         else Text(digits);
     }
     void Date(std::int32_t day) {
-        if (!AppendMoment(out, "'", [&] { AppendCsvDate(out, day); })) Null();
+        if (!Moment(day, 0, true, false, '\'')) Null();
     }
     void Time(std::int32_t ms) {
-        if (!AppendMoment(out, "'", [&] { AppendCsvTime(out, ms); })) Null();
+        if (!Moment(0, ms, false, true, '\'')) Null();
     }
     void Timestamp(std::int32_t day, std::int32_t ms) {
-        if (!AppendMoment(out, "'", [&] {
-                AppendCsvDate(out, day);
-                out += ' ';
-                AppendCsvTime(out, ms);
-            }))
-            Null();
+        if (!Moment(day, ms, true, true, '\'')) Null();
     }
     void Text(std::string_view text) {
-        if (text.find_first_of("\\\r") == std::string_view::npos) return AppendQuotedText(out, text);
-        out += "_utf8mb4 ";
-        AppendHexLiteral(out, text);
+        if (text.find_first_of("\\\r") != std::string_view::npos) return Hex("_utf8mb4 X'", text, "'");
+        row.Write(2 * text.size() + 2, [&](char* out) { return WriteQuotedText(out, text); });
     }
-    void Bytes(std::string_view bytes, TFieldType) { AppendHexLiteral(out, bytes); }
+    void Bytes(std::string_view bytes, TFieldType) { Hex("X'", bytes, "'"); }
 };
 
 // SQLite literals. A text with a CR (which the sqlite3 shell drops before
 // an LF) is written as hexadecimal UTF-8 cast to text.
 struct TSqliteCells : TCells {
     void Null() {
-        out += "NULL";
+        row.Append("NULL");
         null = true;
     }
-    void Integer(std::int64_t value) { AppendInteger(out, value); }
-    void Boolean(bool value) { out += value ? '1' : '0'; }
+    void Boolean(bool value) { row.Put(value ? '1' : '0'); }
     // REAL holds infinities (a literal beyond the doubles reads as one), not NaN.
     void Float(double value) {
         if (std::isnan(value)) {
             ++lost.NotNumbers;
             return Null();
         }
-        if (std::isinf(value)) out += value > 0 ? "9e999" : "-9e999";
-        else AppendShortestFloat(out, value);
+        if (std::isinf(value)) row.Append(value > 0 ? "9e999" : "-9e999");
+        else Finite(value);
     }
     // TEXT: a number would lose digits to REAL.
-    void Decimal(std::string_view digits) { AppendQuotedText(out, digits); }
+    void Decimal(std::string_view digits) { Text(digits); }
     void Date(std::int32_t day) {
-        if (!AppendMoment(out, "'", [&] { AppendCsvDate(out, day); })) Null();
+        if (!Moment(day, 0, true, false, '\'')) Null();
     }
     void Time(std::int32_t ms) {
-        if (!AppendMoment(out, "'", [&] { AppendCsvTime(out, ms); })) Null();
+        if (!Moment(0, ms, false, true, '\'')) Null();
     }
     void Timestamp(std::int32_t day, std::int32_t ms) {
-        if (!AppendMoment(out, "'", [&] {
-                AppendCsvDate(out, day);
-                out += ' ';
-                AppendCsvTime(out, ms);
-            }))
-            Null();
+        if (!Moment(day, ms, true, true, '\'')) Null();
     }
     void Text(std::string_view text) {
-        if (text.find('\r') == std::string_view::npos) return AppendQuotedText(out, text);
-        out += "CAST(";
-        AppendHexLiteral(out, text);
-        out += " AS TEXT)";
+        if (text.find('\r') != std::string_view::npos) return Hex("CAST(X'", text, "' AS TEXT)");
+        row.Write(2 * text.size() + 2, [&](char* out) { return WriteQuotedText(out, text); });
     }
-    void Bytes(std::string_view bytes, TFieldType) { AppendHexLiteral(out, bytes); }
+    void Bytes(std::string_view bytes, TFieldType) { Hex("X'", bytes, "'"); }
 };
 
 bool IsText(TFieldType type) { return type == ftString || type == ftMemo || type == ftFmtMemo; }
@@ -302,7 +278,7 @@ private:
     void WriteKey(std::string& out);
     void EndInsert(std::string& out);
     template <class TCellWriter>
-    void WriteRow(std::string& out, const std::vector<TValueVisit<TCellWriter>>& visits, TCellWriter& cells);
+    void WriteRow(const std::vector<TValueVisit<TCellWriter>>& visits, TCellWriter& cells);
 
     TStreamBuffer& buffer_;
     const TSqlOptions& options_;
@@ -537,16 +513,12 @@ void TSqlSink::TDialect::BeginTable(const TSinkTable& table) {
 }
 
 template <class TCellWriter>
-void TSqlSink::TDialect::WriteRow(std::string& out, const std::vector<TValueVisit<TCellWriter>>& visits,
-                                  TCellWriter& cells) {
+void TSqlSink::TDialect::WriteRow(const std::vector<TValueVisit<TCellWriter>>& visits, TCellWriter& cells) {
+    constexpr char kBetween = std::is_same_v<TCellWriter, TPostgresCells> ? '\t' : ',';
     const std::size_t n = columns_.size();
     for (std::size_t i = 0; i < n; ++i) {
         const TColumn& c = columns_[i];
-        if constexpr (std::is_same_v<TCellWriter, TPostgresCells>) {
-            if (i > 0) out += '\t';
-        } else {
-            if (i > 0) out += ',';
-        }
+        if (i > 0) cells.row.Put(kBetween);
         if constexpr (std::is_same_v<TCellWriter, TMySqlCells>) cells.decimalAsText = c.asText;
         cells.null = false;
         visits[i](*c.field, cells);
@@ -558,36 +530,42 @@ void TSqlSink::TDialect::WriteRow(std::string& out, const std::vector<TValueVisi
 void TSqlSink::TDialect::Record() {
     if (skipped_) return;
     std::string& out = buffer_.Text();
-    switch (Dialect()) {
-    case TSqlDialect::PostgreSql: {
-        TPostgresCells cells{{out, lost_}};
-        WriteRow(out, postgresVisits_, cells);
-        out += '\n';
-        break;
+    const std::size_t start = out.size();
+    {
+        TRowText row(out);
+        switch (Dialect()) {
+        case TSqlDialect::PostgreSql: {
+            TPostgresCells cells{{row, lost_}};
+            WriteRow(postgresVisits_, cells);
+            row.Put('\n');
+            break;
+        }
+        case TSqlDialect::MySql:
+        case TSqlDialect::Sqlite: {
+            if (!inInsert_) {
+                row.Append(insertHead_);
+                inInsert_ = true;
+                statementBytes_ = 0;
+            } else {
+                row.Append(",\n");
+            }
+            row.Put('(');
+            if (Dialect() == TSqlDialect::MySql) {
+                TMySqlCells cells{{row, lost_}};
+                WriteRow(mySqlVisits_, cells);
+            } else {
+                TSqliteCells cells{{row, lost_}};
+                WriteRow(sqliteVisits_, cells);
+            }
+            row.Put(')');
+            break;
+        }
+        }
+        row.Flush();
     }
-    case TSqlDialect::MySql:
-    case TSqlDialect::Sqlite: {
-        const std::size_t start = out.size();
-        if (!inInsert_) {
-            out += insertHead_;
-            inInsert_ = true;
-            statementBytes_ = 0;
-        } else {
-            out += ",\n";
-        }
-        out += '(';
-        if (Dialect() == TSqlDialect::MySql) {
-            TMySqlCells cells{{out, lost_}};
-            WriteRow(out, mySqlVisits_, cells);
-        } else {
-            TSqliteCells cells{{out, lost_}};
-            WriteRow(out, sqliteVisits_, cells);
-        }
-        out += ')';
+    if (inInsert_) {
         statementBytes_ += out.size() - start;
         if (statementBytes_ >= kStatementBytes) EndInsert(out);
-        break;
-    }
     }
     buffer_.Written();
 }

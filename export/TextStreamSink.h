@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace dorvek {
 
@@ -40,6 +42,55 @@ public:
 private:
     TTextWriter& out_;
     std::string text_;
+};
+
+// One record's text on its way into a stream buffer's text: short pieces
+// gather here and go into it together, as the csv layout gathers its short
+// cells, so that a cell costs no string append of its own.
+class TRowText {
+public:
+    static constexpr std::size_t kRoom = 1024;
+
+    explicit TRowText(std::string& out) : out_(out) {}
+    TRowText(const TRowText&) = delete;
+    TRowText& operator=(const TRowText&) = delete;
+
+    // Room for n bytes (at most kRoom) at the row's end; Done with the end of what was written.
+    char* Room(std::size_t n) {
+        if (used_ + n > kRoom) Flush();
+        return staged_ + used_;
+    }
+    void Done(char* end) { used_ = static_cast<std::size_t>(end - staged_); }
+    void Put(char c) { *Room(1) = c, ++used_; }
+    void Append(std::string_view text) {
+        if (text.size() > kRoom) return Out().append(text), void();
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        used_ += text.size();
+    }
+    // A piece of at most room bytes that write(char*) puts down, returning
+    // its end: in place when it fits, else straight into the text.
+    template <class TWrite>
+    void Write(std::size_t room, TWrite write) {
+        if (room <= kRoom) return Done(write(Room(room)));
+        std::string& out = Out();
+        const std::size_t start = out.size();
+        out.resize(start + room);
+        out.resize(static_cast<std::size_t>(write(out.data() + start) - out.data()));
+    }
+    // The text itself, for a long piece: what gathered goes into it first.
+    std::string& Out() {
+        Flush();
+        return out_;
+    }
+    void Flush() {
+        out_.append(staged_, used_);
+        used_ = 0;
+    }
+
+private:
+    std::string& out_;
+    std::size_t used_ = 0;
+    char staged_[kRoom];
 };
 
 // What a table's values could not carry into a stream, for the warnings at

@@ -122,7 +122,8 @@ std::vector<TRow> ReadBack(const std::string& database, const std::string& table
 
 TTableDump Load(const std::string& path, const std::string& name, const std::string& database, const TempDir& dir,
                 const TSqlOptions& options = kMySql, std::vector<std::string> client = {}) {
-    server->CreateDatabase(database);
+    const TRunResult created = server->CreateDatabase(database);
+    EXPECT_TRUE(created.Ok()) << created.Shown();
     const std::string file = dir / (database + ".sql");
     TTableDump dump = DumpSql(path, name, options, file);
     const TRunResult r = server->Client(database, client, file);
@@ -213,7 +214,7 @@ TEST(MariaDb, HostileNamesAndTexts) {
 TEST(MariaDb, ALoadThatFailsHalfWayLeavesNoRows) {
     ASSERT_NE(server, nullptr);
     TempDir dir;
-    server->CreateDatabase("broken");
+    ASSERT_TRUE(server->CreateDatabase("broken").Ok());
     for (const TSqlOptions& options : {kMySql, TSqlOptions{TSqlDialect::MySql, false, true}}) {
         DumpSql(DORVEK_FIXTURES "/paradox/STATES.DB", "STATES", options, dir / "states.sql");
         const std::string dump = ReadFile(dir / "states.sql");

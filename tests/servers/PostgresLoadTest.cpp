@@ -78,7 +78,8 @@ std::string Query(const std::string& database, const std::string& sql) {
 // Loads the table's dump into a new database; returns the dump.
 TTableDump Load(const std::string& path, const std::string& name, const std::string& database, const TempDir& dir,
                 const TSqlOptions& options = kPostgres) {
-    server->CreateDatabase(database);
+    const TRunResult created = server->CreateDatabase(database);
+    EXPECT_TRUE(created.Ok()) << created.Shown();
     const std::string file = dir / (database + ".sql");
     TTableDump dump = DumpSql(path, name, options, file);
     const TRunResult r = server->Psql(database, {"-f", file});
@@ -163,7 +164,7 @@ TEST(Postgres, HostileNamesAndTexts) {
 TEST(Postgres, ALoadThatFailsHalfWayLeavesNothing) {
     ASSERT_NE(server, nullptr);
     TempDir dir;
-    server->CreateDatabase("broken");
+    ASSERT_TRUE(server->CreateDatabase("broken").Ok());
     const std::string file = dir / "states.sql";
     DumpSql(DORVEK_FIXTURES "/paradox/STATES.DB", "STATES", kPostgres, file);
     const std::string dump = ReadFile(file);

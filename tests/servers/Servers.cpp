@@ -1,7 +1,5 @@
 #include "Servers.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -52,9 +50,8 @@ TRunResult TPostgres::Psql(const std::string& database, std::vector<std::string>
     return RunProgram(argv, run);
 }
 
-void TPostgres::CreateDatabase(const std::string& name) const {
-    const TRunResult r = Psql("postgres", {"-c", "CREATE DATABASE \"" + name + "\""});
-    ASSERT_TRUE(r.Ok()) << r.Shown();
+TRunResult TPostgres::CreateDatabase(const std::string& name) const {
+    return Psql("postgres", {"-c", "CREATE DATABASE \"" + name + "\""});
 }
 
 TMariaDb::TMariaDb() : folder_("dorvek-my-") {
@@ -88,9 +85,8 @@ TRunResult TMariaDb::Client(const std::string& database, std::vector<std::string
     return RunProgram(argv, run);
 }
 
-void TMariaDb::CreateDatabase(const std::string& name) const {
-    const TRunResult r = Client("", {"-e", "CREATE DATABASE `" + name + "`"});
-    ASSERT_TRUE(r.Ok()) << r.Shown();
+TRunResult TMariaDb::CreateDatabase(const std::string& name) const {
+    return Client("", {"-e", "CREATE DATABASE `" + name + "`"});
 }
 
 TRunResult Sqlite(const std::string& database, std::vector<std::string> options, const std::string& sql,

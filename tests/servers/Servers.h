@@ -19,8 +19,8 @@ public:
     TPostgres();
     // psql on the database, options before the database's name ("-f", "-c" ...).
     TRunResult Psql(const std::string& database, std::vector<std::string> options) const;
-    // A new empty database; fails the test when it cannot.
-    void CreateDatabase(const std::string& name) const;
+    // A new empty database.
+    TRunResult CreateDatabase(const std::string& name) const;
 
 private:
     TServerFolder folder_;
@@ -34,7 +34,7 @@ public:
     // The mariadb client, options before the database's name (empty: none).
     TRunResult Client(const std::string& database, std::vector<std::string> options,
                       const std::string& input = "") const;
-    void CreateDatabase(const std::string& name) const;
+    TRunResult CreateDatabase(const std::string& name) const;
 
 private:
     TServerFolder folder_;
