@@ -4,17 +4,14 @@
 // the formats are compared under one write policy). Prints the seconds from
 // Open to Close.
 
-#include "engine/EngineApi.h"
-#include "engine/Table.h"
+#include "TableRun.h"
 #include "export/CsvLayout.h"
 #include "export/ExportRun.h"
 #include "export/JsonlSink.h"
 #include "export/SqlSink.h"
 #include "export/TextStreamSink.h"
 
-#include <chrono>
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -56,35 +53,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Kullanım: bench_sink csv|jsonl|sql-postgresql|sql-mysql|sql-sqlite TABLO.DB ÇIKTI\n");
         return 2;
     }
-    const std::string path = argv[2];
-    EngineInitialise(kEngineInterfaceVersion, nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        TTable table;
-        const std::size_t slash = path.rfind('/');
-        table.DatabaseName = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-        table.TableName = slash == std::string::npos ? path : path.substr(slash + 1);
-        OpenForUtf8Stream(table.Options);
-        table.Open();
-        out.Rewrite(argv[3]);
-        if (sink) {
-            TNoGauge gauge;
-            TTableNotes notes;
-            sink->BeginRun();
-            WriteTable({"bench", path, &table}, *sink, gauge, notes);
-            sink->EndRun();
-        } else {
-            WriteCsv(table, out);
-        }
-        out.Close();
-        table.Close();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_sink: %s\n", e.what());
-        EngineExit();
-        return 1;
-    }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EngineExit();
-    std::printf("%.6f\n", took.count());
+    double seconds = 0;
+    const bool done = bench::TimeOverTable(
+        "bench_sink", argv[2], [](TTable& table) { OpenForUtf8Stream(table.Options); },
+        [&](TTable& table) {
+            out.Rewrite(argv[3]);
+            if (sink) {
+                TNoGauge gauge;
+                TTableNotes notes;
+                sink->BeginRun();
+                WriteTable({"bench", argv[2], &table}, *sink, gauge, notes);
+                sink->EndRun();
+            } else {
+                WriteCsv(table, out);
+            }
+            out.Close();
+        },
+        seconds);
+    if (!done) return 1;
+    std::printf("%.6f\n", seconds);
     return 0;
 }

@@ -103,9 +103,24 @@ struct TCells {
     }
 };
 
+// Dates, times and time stamps between the dialect's quotes (none in COPY).
+template <class TDialectCells, char Quote>
+struct TMomentCells : TCells {
+    void Date(std::int32_t day) {
+        if (!Moment(day, 0, true, false, Quote)) Self().Null();
+    }
+    void Time(std::int32_t ms) {
+        if (!Moment(0, ms, false, true, Quote)) Self().Null();
+    }
+    void Timestamp(std::int32_t day, std::int32_t ms) {
+        if (!Moment(day, ms, true, true, Quote)) Self().Null();
+    }
+    TDialectCells& Self() { return static_cast<TDialectCells&>(*this); }
+};
+
 // PostgreSQL's COPY text format: tab between cells, \N for NULL, backslash
 // escapes for backslash, tab, LF and CR; any other byte as it is.
-struct TPostgresCells : TCells {
+struct TPostgresCells : TMomentCells<TPostgresCells, 0> {
     static constexpr std::array<char, 256> kEscape = [] {
         std::array<char, 256> escape{};
         escape['\\'] = '\\';
@@ -129,15 +144,6 @@ struct TPostgresCells : TCells {
         if (PlainDecimal(digits)) row.Append(digits);
         else Text(digits);
     }
-    void Date(std::int32_t day) {
-        if (!Moment(day, 0, true, false, 0)) Null();
-    }
-    void Time(std::int32_t ms) {
-        if (!Moment(0, ms, false, true, 0)) Null();
-    }
-    void Timestamp(std::int32_t day, std::int32_t ms) {
-        if (!Moment(day, ms, true, true, 0)) Null();
-    }
     void Text(std::string_view text) {
         row.Write(2 * text.size(), [&](char* out) {
             for (char c : text) {
@@ -155,16 +161,26 @@ struct TPostgresCells : TCells {
     void Bytes(std::string_view bytes, TFieldType) { Hex("\\\\x", bytes, {}); }
 };
 
+// What the dialects of INSERT statements share: NULL, quoted texts, X'..' binaries.
+template <class TDialectCells>
+struct TLiteralCells : TMomentCells<TDialectCells, '\''> {
+    using TCells::row;
+    void Null() {
+        row.Append("NULL");
+        this->null = true;
+    }
+    void Quoted(std::string_view text) {
+        row.Write(2 * text.size() + 2, [&](char* out) { return WriteQuotedText(out, text); });
+    }
+    void Bytes(std::string_view bytes, TFieldType) { this->Hex("X'", bytes, "'"); }
+};
+
 // MySQL and MariaDB literals. A text with a backslash (which a server reads
 // as an escape unless it runs with NO_BACKSLASH_ESCAPES) or a CR (which the
 // mariadb client drops before an LF) is written as hexadecimal UTF-8.
-struct TMySqlCells : TCells {
+struct TMySqlCells : TLiteralCells<TMySqlCells> {
     bool decimalAsText = false; // the column is VARCHAR: beyond DECIMAL's decimals
 
-    void Null() {
-        row.Append("NULL");
-        null = true;
-    }
     void Boolean(bool value) { row.Append(value ? "TRUE" : "FALSE"); }
     // DOUBLE has no NaN and no infinities.
     void Float(double value) {
@@ -176,29 +192,15 @@ struct TMySqlCells : TCells {
         if (!decimalAsText && PlainDecimal(digits)) row.Append(digits);
         else Text(digits);
     }
-    void Date(std::int32_t day) {
-        if (!Moment(day, 0, true, false, '\'')) Null();
-    }
-    void Time(std::int32_t ms) {
-        if (!Moment(0, ms, false, true, '\'')) Null();
-    }
-    void Timestamp(std::int32_t day, std::int32_t ms) {
-        if (!Moment(day, ms, true, true, '\'')) Null();
-    }
     void Text(std::string_view text) {
         if (text.find_first_of("\\\r") != std::string_view::npos) return Hex("_utf8mb4 X'", text, "'");
-        row.Write(2 * text.size() + 2, [&](char* out) { return WriteQuotedText(out, text); });
+        Quoted(text);
     }
-    void Bytes(std::string_view bytes, TFieldType) { Hex("X'", bytes, "'"); }
 };
 
 // SQLite literals. A text with a CR (which the sqlite3 shell drops before
 // an LF) is written as hexadecimal UTF-8 cast to text.
-struct TSqliteCells : TCells {
-    void Null() {
-        row.Append("NULL");
-        null = true;
-    }
+struct TSqliteCells : TLiteralCells<TSqliteCells> {
     void Boolean(bool value) { row.Put(value ? '1' : '0'); }
     // REAL holds infinities (a literal beyond the doubles reads as one), not NaN.
     void Float(double value) {
@@ -211,20 +213,10 @@ struct TSqliteCells : TCells {
     }
     // TEXT: a number would lose digits to REAL.
     void Decimal(std::string_view digits) { Text(digits); }
-    void Date(std::int32_t day) {
-        if (!Moment(day, 0, true, false, '\'')) Null();
-    }
-    void Time(std::int32_t ms) {
-        if (!Moment(0, ms, false, true, '\'')) Null();
-    }
-    void Timestamp(std::int32_t day, std::int32_t ms) {
-        if (!Moment(day, ms, true, true, '\'')) Null();
-    }
     void Text(std::string_view text) {
         if (text.find('\r') != std::string_view::npos) return Hex("CAST(X'", text, "' AS TEXT)");
-        row.Write(2 * text.size() + 2, [&](char* out) { return WriteQuotedText(out, text); });
+        Quoted(text);
     }
-    void Bytes(std::string_view bytes, TFieldType) { Hex("X'", bytes, "'"); }
 };
 
 bool IsText(TFieldType type) { return type == ftString || type == ftMemo || type == ftFmtMemo; }
@@ -535,7 +527,7 @@ void TSqlSink::TDialect::Record() {
         TRowText row(out);
         switch (Dialect()) {
         case TSqlDialect::PostgreSql: {
-            TPostgresCells cells{{row, lost_}};
+            TPostgresCells cells{{{row, lost_}}};
             WriteRow(postgresVisits_, cells);
             row.Put('\n');
             break;
@@ -551,10 +543,10 @@ void TSqlSink::TDialect::Record() {
             }
             row.Put('(');
             if (Dialect() == TSqlDialect::MySql) {
-                TMySqlCells cells{{row, lost_}};
+                TMySqlCells cells{{{{row, lost_}}}};
                 WriteRow(mySqlVisits_, cells);
             } else {
-                TSqliteCells cells{{row, lost_}};
+                TSqliteCells cells{{{{row, lost_}}}};
                 WriteRow(sqliteVisits_, cells);
             }
             row.Put(')');

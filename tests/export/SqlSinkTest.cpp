@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace dorvek;
@@ -67,8 +68,11 @@ struct Output {
 };
 
 // The tables through the sink the maker makes, by the export's own run.
+using TFacts = std::function<void(FakeTable&)>;
+
 template <class TMake>
-Output Run(std::vector<FakeTable*> tables, TMake make, const std::vector<std::string>& names = {}) {
+Output Run(std::vector<FakeTable*> tables, TMake make, const std::vector<std::string>& names = {},
+           const TFacts& facts = SetFacts) {
     TempDir dir;
     const std::string file = dir / "out";
     Output result;
@@ -81,7 +85,7 @@ Output Run(std::vector<FakeTable*> tables, TMake make, const std::vector<std::st
         for (std::size_t i = 0; i < tables.size(); ++i) {
             FakeTable& t = *tables[i];
             t.Open();
-            SetFacts(t);
+            facts(t);
             t.First();
             WriteTable({names.empty() ? "Müşteri" : names[i], "/veri/T.DB", &t}, *sink, gauge, result.notes);
         }
@@ -92,8 +96,10 @@ Output Run(std::vector<FakeTable*> tables, TMake make, const std::vector<std::st
     return result;
 }
 
-Output Sql(std::vector<FakeTable*> tables, TSqlOptions options, const std::vector<std::string>& names = {}) {
-    return Run(std::move(tables), [&](TTextWriter& out) { return std::make_unique<TSqlSink>(out, options); }, names);
+Output Sql(std::vector<FakeTable*> tables, TSqlOptions options, const std::vector<std::string>& names = {},
+           const TFacts& facts = SetFacts) {
+    return Run(
+        std::move(tables), [&](TTextWriter& out) { return std::make_unique<TSqlSink>(out, options); }, names, facts);
 }
 
 Output Jsonl(FakeTable& table, TJsonlOptions options = {}) {
@@ -283,63 +289,35 @@ TEST(SqlSink, BlankKeyGivesAnIndex) {
 TEST(SqlSink, KeysOfSeveralColumns) {
     FakeTable t({{"No", ftInteger}, {"Ham", ftBytes, 4}, {"Ad", ftString, 3}});
     t.AddRecord({std::int64_t{1}, std::string("abcd"), std::string("x")});
-    auto facts = [](FakeTable& table) {
-        for (int i = 0; i < 2; ++i) {
-            TFieldFacts f;
-            f.Key = true;
-            table.Fields(i)->SetFacts(f);
-        }
+    const auto twoKeys = [](FakeTable& table) {
+        TFieldFacts f;
+        f.Key = true;
+        table.Fields(0)->SetFacts(f);
+        table.Fields(1)->SetFacts(f);
     };
-    TempDir dir;
-    for (TSqlDialect dialect : {TSqlDialect::MySql, TSqlDialect::Sqlite}) {
-        TTextWriter out;
-        out.Rewrite(dir / "out");
-        TSqlSink sink(out, {dialect, false, false});
-        t.Open();
-        facts(t);
-        t.First();
-        NoGauge gauge;
-        TTableNotes notes;
-        sink.BeginRun();
-        WriteTable({"T", "T.DB", &t}, sink, gauge, notes);
-        sink.EndRun();
-        out.Close();
-        const std::string text = ReadFile(dir / "out");
-        if (dialect == TSqlDialect::MySql)
-            EXPECT_NE(text.find("ALTER TABLE `T` ADD PRIMARY KEY (`No`, `Ham`(4));"), std::string::npos) << text;
-        else
-            EXPECT_NE(text.find("\"No\" INTEGER,\n    \"Ham\" BLOB,\n    \"Ad\" VARCHAR(3),\n    PRIMARY KEY (\"No\", \"Ham\")"),
-                      std::string::npos)
-                << text;
-    }
+    std::string text = Sql({&t}, {TSqlDialect::MySql, false, false}, {"T"}, twoKeys).text;
+    EXPECT_NE(text.find("ALTER TABLE `T` ADD PRIMARY KEY (`No`, `Ham`(4));"), std::string::npos) << text;
+    text = Sql({&t}, {TSqlDialect::Sqlite, false, false}, {"T"}, twoKeys).text;
+    EXPECT_NE(text.find("\"No\" INTEGER,\n    \"Ham\" BLOB,\n    \"Ad\" VARCHAR(3),\n    PRIMARY KEY (\"No\", \"Ham\")"),
+              std::string::npos)
+        << text;
 }
 
 // MySQL's DECIMAL holds 30 decimals: a BCD with more keeps its digits as text.
 TEST(SqlSink, MySqlDecimalsBeyondThirty) {
     FakeTable t({{"Fine", ftBCD}});
     t.AddRecord({std::string("0.12345678901234567890123456789012")});
-    TempDir dir;
-    TTextWriter out;
-    out.Rewrite(dir / "out");
-    TSqlSink sink(out, {TSqlDialect::MySql, false, false});
-    t.Open();
-    TFieldFacts facts;
-    facts.Precision = 32;
-    facts.Scale = 32;
-    t.Fields(0)->SetFacts(facts);
-    t.First();
-    NoGauge gauge;
-    TTableNotes notes;
-    sink.BeginRun();
-    WriteTable({"T", "T.DB", &t}, sink, gauge, notes);
-    sink.EndRun();
-    out.Close();
-    const std::string text = ReadFile(dir / "out");
-    EXPECT_NE(text.find("`Fine` VARCHAR(35) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("('0.12345678901234567890123456789012');"), std::string::npos) << text;
-    EXPECT_EQ(notes.Warnings, std::vector<std::string>{"Uyarı: T.DB: BCD alanı Fine 32 ondalık tutuyor, MySQL'in "
-                                                       "DECIMAL'i en çok 30: bütün basamaklarıyla VARCHAR(35) olarak "
-                                                       "yazıldı."});
+    const Output o = Sql({&t}, {TSqlDialect::MySql, false, false}, {"T"}, [](FakeTable& table) {
+        TFieldFacts facts;
+        facts.Precision = 32;
+        facts.Scale = 32;
+        table.Fields(0)->SetFacts(facts);
+    });
+    EXPECT_NE(o.text.find("`Fine` VARCHAR(35) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin\n"), std::string::npos) << o.text;
+    EXPECT_NE(o.text.find("('0.12345678901234567890123456789012');"), std::string::npos) << o.text;
+    EXPECT_EQ(o.notes.Warnings, std::vector<std::string>{"Uyarı: /veri/T.DB: BCD alanı Fine 32 ondalık tutuyor, "
+                                                         "MySQL'in DECIMAL'i en çok 30: bütün basamaklarıyla "
+                                                         "VARCHAR(35) olarak yazıldı."});
 }
 
 // MySQL counts every VARCHAR's longest text against its row limit of 65535

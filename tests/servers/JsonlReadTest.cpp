@@ -18,10 +18,6 @@ using namespace dorvek::test;
 
 namespace {
 
-bool IsBinary(TFieldType type) {
-    return type == ftBytes || type == ftBlob || type == ftGraphic || type == ftParadoxOle;
-}
-
 // A csv cell as read_jsonl.py shows the JSON value it must be.
 std::string Expected(TFieldType type, const TCell& cell, TBinaryText binary) {
     if (!cell) return "n";
@@ -32,7 +28,7 @@ std::string Expected(TFieldType type, const TCell& cell, TBinaryText binary) {
         return "number " + Canonical(type, *cell);
     case ftBoolean: return "b:" + *cell;
     default:
-        if (IsBinary(type) && binary == TBinaryText::Base64) return "bytes " + *cell;
+        if (IsBinaryType(type) && binary == TBinaryText::Base64) return "bytes " + *cell;
         return "s:" + Hex(*cell);
     }
 }
@@ -42,7 +38,7 @@ std::string Expected(TFieldType type, const TCell& cell, TBinaryText binary) {
 std::string Given(TFieldType type, const std::string& value, TBinaryText binary) {
     if ((type == ftFloat || type == ftCurrency) && (value.rfind("i:", 0) == 0 || value.rfind("f:", 0) == 0))
         return "number " + Canonical(type, value.substr(2));
-    if (IsBinary(type) && binary == TBinaryText::Base64 && value.rfind("s:", 0) == 0)
+    if (IsBinaryType(type) && binary == TBinaryText::Base64 && value.rfind("s:", 0) == 0)
         return "bytes " + Hex(Unbase64(Unhex(value.substr(2))));
     return value;
 }

@@ -4,16 +4,13 @@
 // it comes (no --binary-mode), read back and compared with the csv layout.
 
 #include "AllTypes.h"
+#include "ConsumerTest.h"
 #include "Hostile.h"
-#include "Reference.h"
 #include "Servers.h"
-#include "tests/export/TempDir.h"
 #include "tests/support/ParadoxWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 #include <sstream>
 
 using namespace dorvek;
@@ -21,57 +18,25 @@ using namespace dorvek::test;
 
 namespace {
 
-TMariaDb* server = nullptr;
-
-class MariaDbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        try {
-            server_ = std::make_unique<TMariaDb>();
-            server = server_.get();
-        } catch (const std::exception& e) {
-            FAIL() << e.what();
-        }
-    }
-    void TearDown() override {
-        server = nullptr;
-        server_.reset();
-    }
-
-private:
-    std::unique_ptr<TMariaDb> server_;
-};
-
-[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new MariaDbEnvironment);
+using TEnvironment = TServerEnvironment<TMariaDb>;
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TEnvironment);
+TMariaDb* Server() { return TEnvironment::Server(); }
 
 const TSqlOptions kMySql{TSqlDialect::MySql, false, false};
 const std::string kNoBackslashEscapes = "--init-command=SET sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')";
 
-std::string Quoted(std::string_view name) {
-    std::string q = "`";
-    for (char c : name) q += c == '`' ? std::string("``") : std::string(1, c);
-    return q + "`";
-}
+std::string Quoted(std::string_view name) { return QuotedName(name, '`'); }
 
 std::string NameLiteral(std::string_view name) { return "CONVERT(UNHEX('" + Hex(name) + "') USING utf8mb4)"; }
-
-std::string Base(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 std::string Query(const std::string& database, const std::string& sql, std::vector<std::string> more = {}) {
     // The dumps say their character set themselves; a query of the tests says it here.
     std::vector<std::string> options = {"--default-character-set=utf8mb4", "--batch", "--raw", "--skip-column-names",
                                         "-e", sql};
     options.insert(options.begin(), more.begin(), more.end());
-    const TRunResult r = server->Client(database, options);
+    const TRunResult r = Server()->Client(database, options);
     EXPECT_TRUE(r.Ok()) << sql << "\n" << r.Shown();
     return r.Out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 // The table's columns as the server names them, in order.
@@ -85,74 +50,61 @@ std::vector<std::string> ColumnNames(const std::string& database, const std::str
 }
 
 bool TextOrBinary(TFieldType type) {
-    return type == ftString || type == ftMemo || type == ftFmtMemo || type == ftBytes || type == ftBlob ||
-           type == ftGraphic || type == ftParadoxOle;
+    return type == ftString || type == ftMemo || type == ftFmtMemo || IsBinaryType(type);
 }
 
 // Each value as "N" or "V" and its bytes in hexadecimal, which no text can
 // get wrong on the way out.
 std::vector<TRow> ReadBack(const std::string& database, const std::string& table,
                            const std::vector<TColumnInfo>& columns) {
-    const std::vector<std::string> names = ColumnNames(database, table);
-    EXPECT_EQ(names.size(), columns.size());
-    std::string select;
-    for (std::size_t i = 0; i < names.size() && i < columns.size(); ++i) {
-        const std::string c = Quoted(names[i]);
-        const std::string value = TextOrBinary(columns[i].Type) ? c : "CAST(" + c + " AS CHAR)";
-        select += (i ? ", " : "") + std::string("IF(") + c + " IS NULL, 'N', CONCAT('V', HEX(" + value + ")))";
-    }
-    std::vector<TRow> rows;
-    for (const std::string& line : Lines(Query(database, "SELECT " + select + " FROM " + Quoted(table)))) {
-        TRow row;
-        std::istringstream cells(line);
-        std::size_t i = 0;
-        for (std::string cell; std::getline(cells, cell, '\t'); ++i) {
-            if (cell == "N") {
-                row.push_back(std::nullopt);
-                continue;
-            }
-            const TFieldType type = i < columns.size() ? columns[i].Type : ftUnknown;
-            const bool binary = type == ftBytes || type == ftBlob || type == ftGraphic || type == ftParadoxOle;
-            row.push_back(CanonicalMySql(type, binary ? cell.substr(1) : Unhex(cell.substr(1))));
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
+    const std::string select =
+        SelectList(ColumnNames(database, table), columns, '`', [](const std::string& c, TFieldType type) {
+            const std::string value = TextOrBinary(type) ? c : "CAST(" + c + " AS CHAR)";
+            return "IF(" + c + " IS NULL, 'N', CONCAT('V', HEX(" + value + ")))";
+        });
+    return TaggedRows(Query(database, "SELECT " + select + " FROM " + Quoted(table)), '\t',
+                      [&](std::size_t i, const std::string& cell) {
+                          const TFieldType type = i < columns.size() ? columns[i].Type : ftUnknown;
+                          return CanonicalMySql(type, IsBinaryType(type) ? cell.substr(1) : Unhex(cell.substr(1)));
+                      });
+}
+
+// The consumer, its client started with those options.
+TConsumer Consumer(std::vector<std::string> client = {}) {
+    return {
+        TSqlDialect::MySql,
+        kMySqlFloats,
+        [](const std::string& name, const TempDir&) {
+            const TRunResult created = Server()->CreateDatabase(name);
+            EXPECT_TRUE(created.Ok()) << created.Shown();
+            return name;
+        },
+        [client](const std::string& database, const std::string& dump) {
+            return Server()->Client(database, client, dump);
+        },
+        [](const std::string& database, const std::string& sql) { return Query(database, sql); },
+        ReadBack,
+        [](const std::string& table) {
+            return "SELECT COUNT(*) FROM information_schema.KEY_COLUMN_USAGE WHERE CONSTRAINT_NAME = 'PRIMARY' AND "
+                   "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = " + NameLiteral(table);
+        },
+    };
 }
 
 TTableDump Load(const std::string& path, const std::string& name, const std::string& database, const TempDir& dir,
-                const TSqlOptions& options = kMySql, std::vector<std::string> client = {}) {
-    const TRunResult created = server->CreateDatabase(database);
-    EXPECT_TRUE(created.Ok()) << created.Shown();
-    const std::string file = dir / (database + ".sql");
-    TTableDump dump = DumpSql(path, name, options, file);
-    const TRunResult r = server->Client(database, client, file);
-    EXPECT_TRUE(r.Ok()) << path << "\n" << r.Shown();
-    EXPECT_EQ(r.Err, "") << path;
-    return dump;
+                std::vector<std::string> client = {}) {
+    return LoadDump(Consumer(std::move(client)), path, name, database, dir, kMySql).Dump;
 }
 
 } // namespace
 
 TEST(MariaDb, EveryFixtureTableReadsBackAsTheCsvLayoutWritesIt) {
-    ASSERT_NE(server, nullptr);
-    TempDir dir;
-    const std::vector<std::string> tables = FixtureTables();
-    ASSERT_GE(tables.size(), 33u);
-    int n = 0;
-    for (const std::string& path : tables) {
-        SCOPED_TRACE(path);
-        const std::string database = "f" + std::to_string(++n);
-        const TTableDump dump = Load(path, Base(path), database, dir);
-        EXPECT_EQ(CompareRows(CanonicalCsv(dump, kMySqlFloats), ReadBack(database, Base(path), dump.Columns)), "");
-        EXPECT_EQ(Query(database, "SELECT COUNT(*) FROM information_schema.TABLE_CONSTRAINTS WHERE "
-                                  "CONSTRAINT_TYPE = 'PRIMARY KEY' AND TABLE_SCHEMA = DATABASE()"),
-                  dump.KeyFields > 0 ? "1\n" : "0\n");
-    }
+    ASSERT_NE(Server(), nullptr);
+    CheckEveryFixtureTable(Consumer());
 }
 
 TEST(MariaDb, TypesAndValuesOnTheServer) {
-    ASSERT_NE(server, nullptr);
+    ASSERT_NE(Server(), nullptr);
     TempDir dir;
     const TTableDump dump = Load(WriteAllTypesTable(dir.path().string()), "types", "types", dir);
     EXPECT_EQ(Query("types", "SELECT COLUMN_NAME, COLUMN_TYPE, CHARACTER_SET_NAME, COLLATION_NAME FROM "
@@ -177,7 +129,7 @@ TEST(MariaDb, TypesAndValuesOnTheServer) {
 
 // The same dump with and without NO_BACKSLASH_ESCAPES.
 TEST(MariaDb, HostileNamesAndTexts) {
-    ASSERT_NE(server, nullptr);
+    ASSERT_NE(Server(), nullptr);
     TempDir dir;
     const std::string path = WriteHostileTable(dir.path().string());
     // The mariadb client would read a CR before an LF away: the name holds the LF alone.
@@ -188,7 +140,7 @@ TEST(MariaDb, HostileNamesAndTexts) {
     int n = 0;
     for (const std::vector<std::string>& client : {std::vector<std::string>{}, {kNoBackslashEscapes}}) {
         const std::string database = "hostile" + std::to_string(++n);
-        const TTableDump dump = Load(path, kHostileTableName, database, dir, kMySql, client);
+        const TTableDump dump = Load(path, kHostileTableName, database, dir, client);
         EXPECT_EQ(Query(database, "SELECT LOWER(HEX(TABLE_NAME)) FROM information_schema.TABLES WHERE "
                                   "TABLE_SCHEMA = DATABASE()"),
                   Hex(table) + "\n");
@@ -212,41 +164,29 @@ TEST(MariaDb, HostileNamesAndTexts) {
 // MySQL commits at every definition: a dump cut off mid-rows leaves the
 // table it made, without a row of it.
 TEST(MariaDb, ALoadThatFailsHalfWayLeavesNoRows) {
-    ASSERT_NE(server, nullptr);
+    ASSERT_NE(Server(), nullptr);
     TempDir dir;
-    ASSERT_TRUE(server->CreateDatabase("broken").Ok());
+    ASSERT_TRUE(Server()->CreateDatabase("broken").Ok());
     for (const TSqlOptions& options : {kMySql, TSqlOptions{TSqlDialect::MySql, false, true}}) {
         DumpSql(DORVEK_FIXTURES "/paradox/STATES.DB", "STATES", options, dir / "states.sql");
         const std::string dump = ReadFile(dir / "states.sql");
         const std::size_t insert = dump.find("INSERT INTO");
         ASSERT_NE(insert, std::string::npos);
         WriteFile(dir / "broken.sql", dump.substr(0, insert + (dump.size() - insert) / 2));
-        server->Client("broken", {}, dir / "broken.sql");
+        Server()->Client("broken", {}, dir / "broken.sql");
         EXPECT_EQ(Query("broken", "SELECT COUNT(*) FROM `STATES`"), "0\n");
     }
 }
 
 TEST(MariaDb, DropAndDataOnly) {
-    ASSERT_NE(server, nullptr);
-    TempDir dir;
-    const std::string path = WriteAllTypesTable(dir.path().string());
-    Load(path, "types", "again", dir);
-    auto load = [&](const TSqlOptions& options) {
-        DumpSql(path, "types", options, dir / "again.sql");
-        return server->Client("again", {}, dir / "again.sql");
-    };
-    EXPECT_FALSE(load(kMySql).Ok());
-    EXPECT_EQ(Query("again", "SELECT COUNT(*) FROM types"), "3\n");
-    EXPECT_TRUE(load({TSqlDialect::MySql, false, true}).Ok());
-    EXPECT_EQ(Query("again", "SELECT COUNT(*) FROM types"), "6\n");
-    EXPECT_TRUE(load({TSqlDialect::MySql, true, false}).Ok());
-    EXPECT_EQ(Query("again", "SELECT COUNT(*) FROM types"), "3\n");
+    ASSERT_NE(Server(), nullptr);
+    CheckDropAndDataOnly(Consumer());
 }
 
 // 64 alpha fields of 255 characters fit MySQL's row as VARCHAR; 65 do not,
 // and load as TEXT.
 TEST(MariaDb, WideTables) {
-    ASSERT_NE(server, nullptr);
+    ASSERT_NE(Server(), nullptr);
     TempDir dir;
     for (int fields : {64, 65}) {
         const std::string path = dir / ("wide" + std::to_string(fields) + ".db");

@@ -3,62 +3,34 @@
 // COPY ... TO STDOUT and compared with the csv layout's cells.
 
 #include "AllTypes.h"
+#include "ConsumerTest.h"
 #include "Hostile.h"
-#include "Reference.h"
 #include "Servers.h"
-#include "tests/export/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
 
 using namespace dorvek;
 using namespace dorvek::test;
 
 namespace {
 
-TPostgres* server = nullptr;
-
-class PostgresEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        try {
-            server_ = std::make_unique<TPostgres>();
-            server = server_.get();
-        } catch (const std::exception& e) {
-            FAIL() << e.what();
-        }
-    }
-    void TearDown() override {
-        server = nullptr;
-        server_.reset();
-    }
-
-private:
-    std::unique_ptr<TPostgres> server_;
-};
-
-[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PostgresEnvironment);
+using TEnvironment = TServerEnvironment<TPostgres>;
+[[maybe_unused]] auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TEnvironment);
+TPostgres* Server() { return TEnvironment::Server(); }
 
 const TSqlOptions kPostgres{TSqlDialect::PostgreSql, false, false};
 
-std::string Quoted(std::string_view name) {
-    std::string q = "\"";
-    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
+std::string Quoted(std::string_view name) { return QuotedName(name, '"'); }
 
 // A name as a literal that no quoting can get wrong.
 std::string NameLiteral(std::string_view name) { return "convert_from(decode('" + Hex(name) + "', 'hex'), 'UTF8')"; }
-
-std::string Base(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 // The table's rows as the server gives them back, in canonical form.
 std::vector<TRow> ReadBack(const std::string& database, const std::string& table,
                            const std::vector<TColumnInfo>& columns) {
     const TRunResult r =
-        server->Psql(database, {"-c", "COPY " + Quoted(table) + " TO STDOUT WITH (FORMAT csv, FORCE_QUOTE *)"});
+        Server()->Psql(database, {"-c", "COPY " + Quoted(table) + " TO STDOUT WITH (FORMAT csv, FORCE_QUOTE *)"});
     EXPECT_TRUE(r.Ok()) << r.Shown();
     std::vector<TRow> rows = ParseCsv(r.Out, false);
     for (TRow& row : rows) {
@@ -70,45 +42,42 @@ std::vector<TRow> ReadBack(const std::string& database, const std::string& table
 }
 
 std::string Query(const std::string& database, const std::string& sql) {
-    const TRunResult r = server->Psql(database, {"-A", "-t", "-F", "|", "-c", sql});
+    const TRunResult r = Server()->Psql(database, {"-A", "-t", "-F", "|", "-c", sql});
     EXPECT_TRUE(r.Ok()) << sql << "\n" << r.Shown();
     return r.Out;
 }
 
-// Loads the table's dump into a new database; returns the dump.
-TTableDump Load(const std::string& path, const std::string& name, const std::string& database, const TempDir& dir,
-                const TSqlOptions& options = kPostgres) {
-    const TRunResult created = server->CreateDatabase(database);
-    EXPECT_TRUE(created.Ok()) << created.Shown();
-    const std::string file = dir / (database + ".sql");
-    TTableDump dump = DumpSql(path, name, options, file);
-    const TRunResult r = server->Psql(database, {"-f", file});
-    EXPECT_TRUE(r.Ok()) << path << "\n" << r.Shown();
-    EXPECT_EQ(r.Err, "") << path;
-    return dump;
+const TConsumer kConsumer{
+    TSqlDialect::PostgreSql,
+    kPostgresFloats,
+    [](const std::string& name, const TempDir&) {
+        const TRunResult created = Server()->CreateDatabase(name);
+        EXPECT_TRUE(created.Ok()) << created.Shown();
+        return name;
+    },
+    [](const std::string& database, const std::string& dump) { return Server()->Psql(database, {"-f", dump}); },
+    Query,
+    ReadBack,
+    [](const std::string& table) {
+        return "SELECT coalesce(sum(array_length(conkey, 1)), 0) FROM pg_constraint WHERE contype = 'p' AND "
+               "conrelid = " + QuotedName(Quoted(table), '\'') + "::regclass";
+    },
+};
+
+TTableDump Load(const std::string& path, const std::string& name, const std::string& database, const TempDir& dir) {
+    return LoadDump(kConsumer, path, name, database, dir, kPostgres).Dump;
 }
 
 } // namespace
 
 TEST(Postgres, EveryFixtureTableReadsBackAsTheCsvLayoutWritesIt) {
-    ASSERT_NE(server, nullptr);
-    TempDir dir;
-    const std::vector<std::string> tables = FixtureTables();
-    ASSERT_GE(tables.size(), 33u);
-    int n = 0;
-    for (const std::string& path : tables) {
-        SCOPED_TRACE(path);
-        const std::string database = "f" + std::to_string(++n);
-        const TTableDump dump = Load(path, Base(path), database, dir);
-        EXPECT_EQ(CompareRows(CanonicalCsv(dump), ReadBack(database, Base(path), dump.Columns)), "");
-        EXPECT_EQ(Query(database, "SELECT count(*) FROM pg_constraint WHERE contype = 'p' AND connamespace = 'public'::regnamespace"),
-                  dump.KeyFields > 0 ? "1\n" : "0\n");
-    }
+    ASSERT_NE(Server(), nullptr);
+    CheckEveryFixtureTable(kConsumer);
 }
 
 // Every Paradox type's column and its values as the server holds them, by hand.
 TEST(Postgres, TypesAndValuesOnTheServer) {
-    ASSERT_NE(server, nullptr);
+    ASSERT_NE(Server(), nullptr);
     TempDir dir;
     const TTableDump dump = Load(WriteAllTypesTable(dir.path().string()), "types", "types", dir);
     EXPECT_EQ(Query("types", "SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute "
@@ -117,7 +86,7 @@ TEST(Postgres, TypesAndValuesOnTheServer) {
               "money|double precision\nbcd2|numeric(32,2)\nbcd32|numeric(32,32)\nL|boolean\nD|date\n"
               "T|time(3) without time zone\nat|timestamp(3) without time zone\nM|text\nF|text\nB|bytea\nO|bytea\n"
               "G|bytea\nY|bytea\n");
-    const TRunResult r = server->Psql(
+    const TRunResult r = Server()->Psql(
         "types", {"-c", "COPY (SELECT * FROM types ORDER BY plus) TO STDOUT WITH (FORMAT csv, FORCE_QUOTE *)"});
     ASSERT_TRUE(r.Ok()) << r.Shown();
     EXPECT_EQ(r.Out, "\"M\xC3\xBCller\",\"-32767\",\"2147483647\",\"1\",\"0.1\",\"12.78\",\"-0.50\","
@@ -132,7 +101,7 @@ TEST(Postgres, TypesAndValuesOnTheServer) {
 }
 
 TEST(Postgres, HostileNamesAndTexts) {
-    ASSERT_NE(server, nullptr);
+    ASSERT_NE(Server(), nullptr);
     TempDir dir;
     const TTableDump dump = Load(WriteHostileTable(dir.path().string()), kHostileTableName, "hostile", dir);
     // One table, of exactly that name, with exactly these columns: nothing
@@ -162,9 +131,9 @@ TEST(Postgres, HostileNamesAndTexts) {
 
 // A dump cut off or broken half-way leaves no table and no row behind.
 TEST(Postgres, ALoadThatFailsHalfWayLeavesNothing) {
-    ASSERT_NE(server, nullptr);
+    ASSERT_NE(Server(), nullptr);
     TempDir dir;
-    ASSERT_TRUE(server->CreateDatabase("broken").Ok());
+    ASSERT_TRUE(Server()->CreateDatabase("broken").Ok());
     const std::string file = dir / "states.sql";
     DumpSql(DORVEK_FIXTURES "/paradox/STATES.DB", "STATES", kPostgres, file);
     const std::string dump = ReadFile(file);
@@ -175,26 +144,12 @@ TEST(Postgres, ALoadThatFailsHalfWayLeavesNothing) {
     wrong.insert(dump.find('\n', copy + 200) + 1, "not\tenough\n");
     for (const std::string& broken : {cut, wrong}) {
         WriteFile(dir / "broken.sql", broken);
-        server->Psql("broken", {"-f", dir / "broken.sql"});
+        Server()->Psql("broken", {"-f", dir / "broken.sql"});
         EXPECT_EQ(Query("broken", "SELECT to_regclass('\"STATES\"') IS NULL"), "t\n");
     }
 }
 
-// A second load fails on the table it made; with DROP TABLE it replaces it;
-// without definitions it adds the rows to it.
 TEST(Postgres, DropAndDataOnly) {
-    ASSERT_NE(server, nullptr);
-    TempDir dir;
-    const std::string path = WriteAllTypesTable(dir.path().string());
-    Load(path, "types", "again", dir);
-    auto load = [&](const TSqlOptions& options) {
-        DumpSql(path, "types", options, dir / "again.sql");
-        return server->Psql("again", {"-f", dir / "again.sql"});
-    };
-    EXPECT_FALSE(load(kPostgres).Ok());
-    EXPECT_EQ(Query("again", "SELECT count(*) FROM types"), "3\n");
-    EXPECT_TRUE(load({TSqlDialect::PostgreSql, false, true}).Ok());
-    EXPECT_EQ(Query("again", "SELECT count(*) FROM types"), "6\n");
-    EXPECT_TRUE(load({TSqlDialect::PostgreSql, true, false}).Ok());
-    EXPECT_EQ(Query("again", "SELECT count(*) FROM types"), "3\n");
+    ASSERT_NE(Server(), nullptr);
+    CheckDropAndDataOnly(kConsumer);
 }

@@ -91,16 +91,6 @@ std::string CanonicalFloat(const std::string& text, bool signedZero) {
     return bits;
 }
 
-bool IsBinaryType(TFieldType type) {
-    switch (type) {
-    case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftParadoxOle: case ftDBaseOle:
-    case ftTypedBinary:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The canonical form of a value already in the csv layout's texts but for
 // the servers' ways with numbers, times and logical values.
 std::string Common(TFieldType type, const std::string& text, bool signedZero) {
@@ -117,6 +107,11 @@ std::string Common(TFieldType type, const std::string& text, bool signedZero) {
 }
 
 } // namespace
+
+bool IsBinaryType(TFieldType type) {
+    // The binary types a Paradox table has.
+    return type == ftBytes || type == ftBlob || type == ftGraphic || type == ftParadoxOle;
+}
 
 std::vector<std::string> FixtureTables() {
     std::vector<std::string> tables;

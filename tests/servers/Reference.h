@@ -73,6 +73,9 @@ std::vector<TRow> CanonicalCsv(const TTableDump& dump, const TFloats& floats = {
 // they are the same, else what differs, for the failure message.
 std::string CompareRows(std::vector<TRow> expected, std::vector<TRow> got);
 
+// Bytes, BLOB, OLE and graphic.
+bool IsBinaryType(TFieldType type);
+
 std::string Hex(std::string_view bytes);
 std::string Unhex(std::string_view hex);
 std::string Unbase64(std::string_view text);

@@ -2,14 +2,12 @@
 // each value's storage class and compared with the csv layout.
 
 #include "AllTypes.h"
+#include "ConsumerTest.h"
 #include "Hostile.h"
-#include "Reference.h"
 #include "Servers.h"
-#include "tests/export/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
 
 using namespace dorvek;
@@ -19,27 +17,14 @@ namespace {
 
 const TSqlOptions kSqlite{TSqlDialect::Sqlite, false, false};
 
-std::string Quoted(std::string_view name) {
-    std::string q = "\"";
-    for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
+std::string Quoted(std::string_view name) { return QuotedName(name, '"'); }
 
 std::string NameLiteral(std::string_view name) { return "CAST(X'" + Hex(name) + "' AS TEXT)"; }
-
-std::string Base(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 std::string Query(const std::string& database, const std::string& sql) {
     const TRunResult r = Sqlite(database, {"-noheader", "-list"}, sql);
     EXPECT_TRUE(r.Ok()) << sql << "\n" << r.Shown();
     return r.Out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 std::vector<std::string> ColumnNames(const std::string& database, const std::string& table) {
@@ -55,8 +40,7 @@ const char* StorageClass(TFieldType type) {
     switch (type) {
     case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftBoolean: return "integer";
     case ftFloat: case ftCurrency: return "real";
-    case ftBytes: case ftBlob: case ftGraphic: case ftParadoxOle: return "blob";
-    default: return "text";
+    default: return IsBinaryType(type) ? "blob" : "text";
     }
 }
 
@@ -66,67 +50,46 @@ const char* StorageClass(TFieldType type) {
 std::vector<TRow> ReadBack(const std::string& database, const std::string& table,
                            const std::vector<TColumnInfo>& columns) {
     const std::vector<std::string> names = ColumnNames(database, table);
-    EXPECT_EQ(names.size(), columns.size());
-    std::string select;
-    for (std::size_t i = 0; i < names.size() && i < columns.size(); ++i) {
-        const std::string c = Quoted(names[i]);
-        const bool real = columns[i].Type == ftFloat || columns[i].Type == ftCurrency;
+    const std::string select = SelectList(names, columns, '"', [](const std::string& c, TFieldType type) {
+        const bool real = type == ftFloat || type == ftCurrency;
         const std::string value = real ? "printf('%!.17g', " + c + ")" : c;
-        select += (i ? ", " : "") + std::string("CASE WHEN ") + c + " IS NULL THEN 'N' ELSE typeof(" + c +
-                  ") || ':' || hex(" + value + ") END";
-    }
-    std::vector<TRow> rows;
-    for (const std::string& line : Lines(Query(database, "SELECT " + select + " FROM " + Quoted(table)))) {
-        TRow row;
-        std::istringstream cells(line);
-        std::size_t i = 0;
-        for (std::string cell; std::getline(cells, cell, '|'); ++i) {
-            if (cell == "N") {
-                row.push_back(std::nullopt);
-                continue;
-            }
-            const TFieldType type = i < columns.size() ? columns[i].Type : ftUnknown;
-            const std::size_t colon = cell.find(':');
-            EXPECT_EQ(cell.substr(0, colon), StorageClass(type)) << (i < names.size() ? names[i] : "");
-            const std::string hex = cell.substr(colon + 1);
-            row.push_back(CanonicalSqlite(type, std::string(StorageClass(type)) == "blob" ? hex : Unhex(hex)));
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
+        return "CASE WHEN " + c + " IS NULL THEN 'N' ELSE typeof(" + c + ") || ':' || hex(" + value + ") END";
+    });
+    return TaggedRows(Query(database, "SELECT " + select + " FROM " + Quoted(table)), '|',
+                      [&](std::size_t i, const std::string& cell) {
+                          const TFieldType type = i < columns.size() ? columns[i].Type : ftUnknown;
+                          const std::size_t colon = cell.find(':');
+                          EXPECT_EQ(cell.substr(0, colon), StorageClass(type)) << (i < names.size() ? names[i] : "");
+                          const std::string hex = cell.substr(colon + 1);
+                          return CanonicalSqlite(type, IsBinaryType(type) ? hex : Unhex(hex));
+                      });
 }
 
-TTableDump Load(const std::string& path, const std::string& name, const std::string& database,
-                const TSqlOptions& options = kSqlite) {
-    const std::string file = database + ".sql";
-    TTableDump dump = DumpSql(path, name, options, file);
-    const TRunResult r = Sqlite(database, {}, "", file);
-    EXPECT_TRUE(r.Ok()) << path << "\n" << r.Shown();
-    EXPECT_EQ(r.Err, "") << path;
-    return dump;
+const TConsumer kConsumer{
+    TSqlDialect::Sqlite,
+    kSqliteFloats,
+    [](const std::string& name, const TempDir& dir) { return dir / (name + ".sqlite"); },
+    [](const std::string& database, const std::string& dump) { return Sqlite(database, {}, "", dump); },
+    Query,
+    ReadBack,
+    [](const std::string& table) {
+        return "SELECT count(*) FROM pragma_table_info(" + NameLiteral(table) + ") WHERE pk > 0";
+    },
+};
+
+// The database holds the table's dump.
+TTableDump Load(const std::string& path, const std::string& name, const TempDir& dir, const std::string& database) {
+    return LoadDump(kConsumer, path, name, database, dir, kSqlite).Dump;
 }
 
 } // namespace
 
-TEST(Sqlite, EveryFixtureTableReadsBackAsTheCsvLayoutWritesIt) {
-    TempDir dir;
-    const std::vector<std::string> tables = FixtureTables();
-    ASSERT_GE(tables.size(), 33u);
-    int n = 0;
-    for (const std::string& path : tables) {
-        SCOPED_TRACE(path);
-        const std::string database = dir / ("f" + std::to_string(++n) + ".sqlite");
-        const TTableDump dump = Load(path, Base(path), database);
-        EXPECT_EQ(CompareRows(CanonicalCsv(dump, kSqliteFloats), ReadBack(database, Base(path), dump.Columns)), "");
-        EXPECT_EQ(Query(database, "SELECT count(*) FROM pragma_table_info(" + NameLiteral(Base(path)) + ") WHERE pk > 0"),
-                  std::to_string(dump.KeyFields) + "\n");
-    }
-}
+TEST(Sqlite, EveryFixtureTableReadsBackAsTheCsvLayoutWritesIt) { CheckEveryFixtureTable(kConsumer); }
 
 TEST(Sqlite, TypesAndValuesInTheDatabase) {
     TempDir dir;
     const std::string database = dir / "types.sqlite";
-    const TTableDump dump = Load(WriteAllTypesTable(dir.path().string()), "types", database);
+    const TTableDump dump = Load(WriteAllTypesTable(dir.path().string()), "types", dir, "types");
     EXPECT_EQ(Query(database, "SELECT name, type FROM pragma_table_info('types')"),
               "A|VARCHAR(12)\nS|SMALLINT\nI|INTEGER\nplus|INTEGER\nN|REAL\nmoney|REAL\nbcd2|TEXT\nbcd32|TEXT\n"
               "L|BOOLEAN\nD|DATE\nT|TIME\nat|TIMESTAMP\nM|TEXT\nF|TEXT\nB|BLOB\nO|BLOB\nG|BLOB\nY|BLOB\n");
@@ -144,7 +107,7 @@ TEST(Sqlite, TypesAndValuesInTheDatabase) {
 TEST(Sqlite, HostileNamesAndTexts) {
     TempDir dir;
     const std::string database = dir / "hostile.sqlite";
-    const TTableDump dump = Load(WriteHostileTable(dir.path().string()), kHostileTableName, database);
+    const TTableDump dump = Load(WriteHostileTable(dir.path().string()), kHostileTableName, dir, "hostile");
     // The sqlite3 shell would read a CR before an LF away: the name holds the LF alone.
     std::string table = kHostileTableName;
     table.erase(table.find("\r\n"), 1);
@@ -183,19 +146,4 @@ TEST(Sqlite, ALoadThatFailsHalfWayLeavesNothing) {
     }
 }
 
-TEST(Sqlite, DropAndDataOnly) {
-    TempDir dir;
-    const std::string path = WriteAllTypesTable(dir.path().string());
-    const std::string database = dir / "again.sqlite";
-    Load(path, "types", database);
-    auto load = [&](const TSqlOptions& options) {
-        DumpSql(path, "types", options, dir / "again.sql");
-        return Sqlite(database, {}, "", dir / "again.sql");
-    };
-    EXPECT_FALSE(load(kSqlite).Ok());
-    EXPECT_EQ(Query(database, "SELECT count(*) FROM types"), "3\n");
-    EXPECT_TRUE(load({TSqlDialect::Sqlite, false, true}).Ok());
-    EXPECT_EQ(Query(database, "SELECT count(*) FROM types"), "6\n");
-    EXPECT_TRUE(load({TSqlDialect::Sqlite, true, false}).Ok());
-    EXPECT_EQ(Query(database, "SELECT count(*) FROM types"), "3\n");
-}
+TEST(Sqlite, DropAndDataOnly) { CheckDropAndDataOnly(kConsumer); }
