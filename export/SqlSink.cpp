@@ -297,7 +297,9 @@ void TSqlSink::TDialect::BeginRun() {
     std::string& out = buffer_.Text();
     switch (Dialect()) {
     case TSqlDialect::PostgreSql:
-        out += "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\nBEGIN;\n";
+        // Without notices: DROP TABLE IF EXISTS of a table that is not there says so otherwise.
+        out += "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n"
+               "SET client_min_messages = warning;\nBEGIN;\n";
         break;
     case TSqlDialect::MySql:
         out += "SET NAMES utf8mb4;\n";

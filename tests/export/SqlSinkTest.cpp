@@ -121,6 +121,7 @@ TEST(SqlSink, PostgresCopyInTextFormat) {
     const Output o = Sql({&t}, {TSqlDialect::PostgreSql, false, false});
     EXPECT_EQ(o.text, "SET client_encoding = 'UTF8';\n"
                       "SET standard_conforming_strings = on;\n"
+                      "SET client_min_messages = warning;\n"
                       "BEGIN;\n"
                       "CREATE TABLE \"Müşteri\" (\n"
                       "    \"No\" INTEGER,\n"
@@ -217,11 +218,13 @@ TEST(SqlSink, DropAndDataOnly) {
     };
     const Case cases[] = {
         {TSqlDialect::PostgreSql, true, false,
-         "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\nBEGIN;\n"
+         "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\nSET client_min_messages = warning;\n"
+         "BEGIN;\n"
          "DROP TABLE IF EXISTS \"T\";\nCREATE TABLE \"T\" (\n    \"A\" SMALLINT\n);\n"
          "COPY \"T\" (\"A\") FROM stdin;\n-5\n\\.\nCOMMIT;\n"},
         {TSqlDialect::PostgreSql, false, true,
-         "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\nBEGIN;\n"
+         "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\nSET client_min_messages = warning;\n"
+         "BEGIN;\n"
          "COPY \"T\" (\"A\") FROM stdin;\n-5\n\\.\nCOMMIT;\n"},
         {TSqlDialect::MySql, true, false,
          "SET NAMES utf8mb4;\nDROP TABLE IF EXISTS `T`;\nCREATE TABLE `T` (\n    `A` SMALLINT\n)"

@@ -149,10 +149,17 @@ inline void CheckDropAndDataOnly(const TConsumer& c) {
     };
     EXPECT_FALSE(load({c.Dialect, false, false}).Ok());
     EXPECT_EQ(c.Query(database, "SELECT count(*) FROM types"), "3\n");
-    EXPECT_TRUE(load({c.Dialect, false, true}).Ok());
+    TRunResult r = load({c.Dialect, false, true});
+    EXPECT_TRUE(r.Ok() && r.Err.empty()) << r.Shown();
     EXPECT_EQ(c.Query(database, "SELECT count(*) FROM types"), "6\n");
-    EXPECT_TRUE(load({c.Dialect, true, false}).Ok());
+    r = load({c.Dialect, true, false});
+    EXPECT_TRUE(r.Ok() && r.Err.empty()) << r.Shown();
     EXPECT_EQ(c.Query(database, "SELECT count(*) FROM types"), "3\n");
+    // DROP TABLE IF EXISTS of a table that is not there says nothing either.
+    const std::string fresh = c.Create("fresh", dir);
+    DumpSql(path, "types", {c.Dialect, true, false}, dir / "fresh.sql");
+    r = c.Load(fresh, dir / "fresh.sql");
+    EXPECT_TRUE(r.Ok() && r.Err.empty()) << r.Shown();
 }
 
 } // namespace dorvek::test
