@@ -306,6 +306,25 @@ TEST(SqlSink, KeysOfSeveralColumns) {
         << text;
 }
 
+// A MySQL key holds at most 3072 bytes: three alpha fields of 255 characters
+// (4 bytes each) fit, four do not, and the table gets no key.
+TEST(SqlSink, MySqlKeyLimit) {
+    FakeTable t({{"a", ftString, 255}, {"b", ftString, 255}, {"c", ftString, 255}, {"d", ftString, 255}});
+    for (int keys : {3, 4}) {
+        SCOPED_TRACE(keys);
+        const Output o = Sql({&t}, {TSqlDialect::MySql, false, false}, {"T"}, [keys](FakeTable& table) {
+            TFieldFacts f;
+            f.Key = true;
+            for (int i = 0; i < keys; ++i) table.Fields(i)->SetFacts(f);
+        });
+        EXPECT_EQ(o.text.find("PRIMARY KEY") != std::string::npos, keys == 3) << o.text;
+        EXPECT_EQ(o.notes.Warnings,
+                  keys == 3 ? std::vector<std::string>{}
+                            : std::vector<std::string>{"Uyarı: /veri/T.DB: anahtar MySQL'in anahtar sınırından (3072 "
+                                                       "bayt) uzun: birincil anahtar tanımlanmadı."});
+    }
+}
+
 // MySQL's DECIMAL holds 30 decimals: a BCD with more keeps its digits as text.
 TEST(SqlSink, MySqlDecimalsBeyondThirty) {
     FakeTable t({{"Fine", ftBCD}});
