@@ -1,9 +1,9 @@
 #include "SqlSink.h"
 
 #include "CsvValueText.h"
+#include "DisplayName.h"
 #include "FloatText.h"
 #include "ValueText.h"
-#include "DisplayName.h"
 #include "engine/TypedValue.h"
 
 #include <algorithm>

@@ -61,9 +61,15 @@ public:
         return staged_ + used_;
     }
     void Done(char* end) { used_ = static_cast<std::size_t>(end - staged_); }
-    void Put(char c) { *Room(1) = c, ++used_; }
+    void Put(char c) {
+        *Room(1) = c;
+        ++used_;
+    }
     void Append(std::string_view text) {
-        if (text.size() > kRoom) return Out().append(text), void();
+        if (text.size() > kRoom) {
+            Out().append(text);
+            return;
+        }
         std::memcpy(Room(text.size()), text.data(), text.size());
         used_ += text.size();
     }
