@@ -1,5 +1,7 @@
 #include "CsvLayout.h"
 
+#include "ValueText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +24,7 @@ TCsvOptionsFault CheckCsvOptions(const TCsvOptions& options) {
     if (options.Eol != "\r\n" && options.Eol != "\n") return TCsvOptionsFault::BadEol;
     if (options.NullText.find_first_of(std::string{options.Delimiter, '"', '\r', '\n'}) != std::string::npos)
         return TCsvOptionsFault::NullTextNeedsQuotes;
+    if (options.DecimalComma && options.Delimiter == ',') return TCsvOptionsFault::CommaIsDelimiter;
     return TCsvOptionsFault::None;
 }
 
@@ -56,6 +59,14 @@ TCsvLayout::TCsvLayout(TCsvOptions options) : options_(std::move(options)) {
         special_[specials[i]] = true;
         specialWords_[i] = specials[i] * 0x0101010101010101ull;
     }
+    for (std::size_t k = 0; k < kCsvTextKinds; ++k) {
+        const char* bytes = CsvTextBytes(static_cast<TCsvText>(k), options_.Binary);
+        bool may = bytes == nullptr;
+        for (; bytes && *bytes; ++bytes) may |= special_[static_cast<unsigned char>(*bytes)];
+        mayNeedQuotes_[k] = may;
+    }
+    // The comma takes the point's place: it is never the delimiter then.
+    if (options_.DecimalComma) mayNeedQuotes_[static_cast<std::size_t>(TCsvText::Float)] |= special_[','];
 }
 
 void TCsvLayout::Begin(const TDataSet& table) {
@@ -64,10 +75,7 @@ void TCsvLayout::Begin(const TDataSet& table) {
     const int count = table.FieldCount();
     for (int i = 0; i < count; ++i) {
         const TField* field = table.Fields(i);
-        const char* bytes = CsvTextBytes(field->DataType(), options_.Binary);
-        bool mayNeedQuotes = bytes == nullptr;
-        for (; bytes && *bytes; ++bytes) mayNeedQuotes |= special_[static_cast<unsigned char>(*bytes)];
-        columns_.push_back({field, mayNeedQuotes, IsShortCsvType(field->DataType()) && !mayNeedQuotes});
+        columns_.push_back({field, ValueVisitor<Cell>(field->DataType())});
     }
 }
 
@@ -148,48 +156,139 @@ bool TCsvLayout::AppendHeaderLine(std::string& line) {
     return true;
 }
 
-void TCsvLayout::AppendRecordLine(std::string& line) {
-    const std::size_t start = line.size();
-    // The cells of short texts gather here, with their delimiters, and go
-    // into the line together.
-    char gathered[1024];
+// Cells larger than this go out in pieces of kPiece bytes of value (a
+// multiple of 3, so that base64 pieces join into the text of the whole).
+constexpr std::size_t kLargeCell = 1 << 20;
+constexpr std::size_t kPiece = 3 << 16;
+
+// The cells of one record line. Short texts that never need quotes gather
+// here, with their delimiters, and go into the line together; every other
+// cell goes into the line itself and is quoted there where it must be.
+struct TCsvLayout::Cell {
+    Cell(const TCsvLayout& layout, std::string& line) : layout(layout), line(line) {}
+
+    const TCsvLayout& layout;
+    std::string& line;
+    char gathered[1024]; // not cleared: only gathered[0, used) counts
     std::size_t used = 0;
-    auto flush = [&] {
+
+    void Flush() {
         line.append(gathered, used);
         used = 0;
-    };
+    }
+    void Delimit() {
+        if (used == sizeof gathered) Flush();
+        gathered[used++] = layout.options_.Delimiter;
+    }
+    template <typename TWrite>
+    void Short(TCsvText kind, TWrite write) {
+        if (layout.mayNeedQuotes_[static_cast<std::size_t>(kind)]) {
+            char text[kMaxShortCsvText];
+            Long(kind, std::string_view(text, static_cast<std::size_t>(write(text) - text)));
+            return;
+        }
+        if (used + kMaxShortCsvText > sizeof gathered) Flush();
+        used = static_cast<std::size_t>(write(gathered + used) - gathered);
+    }
+    void Long(TCsvText kind, std::string_view text) {
+        Flush();
+        const std::size_t cell = line.size();
+        line.append(text);
+        if (layout.mayNeedQuotes_[static_cast<std::size_t>(kind)]) layout.QuoteFrom(line, cell);
+    }
+
+    void Null() {
+        const std::string& null = layout.options_.NullText;
+        if (used + null.size() <= sizeof gathered) {
+            std::memcpy(gathered + used, null.data(), null.size());
+            used += null.size();
+            return;
+        }
+        Flush();
+        line += null;
+    }
+    void Integer(std::int64_t v) { Short(TCsvText::Integer, [v](char* p) { return WriteInteger(p, v); }); }
+    void Boolean(bool v) {
+        Short(TCsvText::Boolean, [v](char* p) { return v ? std::copy_n("true", 4, p) : std::copy_n("false", 5, p); });
+    }
+    void Float(double v) {
+        if (!layout.options_.DecimalComma) return Short(TCsvText::Float, [v](char* p) { return WriteCsvFloat(p, v); });
+        Short(TCsvText::Float, [v](char* p) {
+            char* const end = WriteCsvFloat(p, v);
+            std::replace(p, end, '.', ',');
+            return end;
+        });
+    }
+    void Date(std::int32_t day) { Short(TCsvText::Date, [day](char* p) { return WriteCsvDate(p, day); }); }
+    void Time(std::int32_t ms) { Short(TCsvText::Time, [ms](char* p) { return WriteCsvTime(p, ms); }); }
+    void Timestamp(std::int32_t day, std::int32_t ms) {
+        Short(TCsvText::Timestamp, [day, ms](char* p) { return WriteCsvTimestamp(p, day, ms); });
+    }
+    void Decimal(std::string_view exact) {
+        if (!layout.options_.DecimalComma) return Long(TCsvText::Decimal, exact);
+        Flush();
+        const std::size_t cell = line.size();
+        line.append(exact);
+        std::replace(line.begin() + static_cast<std::ptrdiff_t>(cell), line.end(), '.', ',');
+        if (layout.mayNeedQuotes_[static_cast<std::size_t>(TCsvText::Decimal)]) layout.QuoteFrom(line, cell);
+    }
+    void Text(std::string_view text) {
+        if (!LargeText(text)) Long(TCsvText::Text, text);
+    }
+    void Bytes(std::string_view bytes, TFieldType type) {
+        Flush();
+        const std::size_t cell = line.size();
+        const bool hex = type == ftBytes || type == ftVarBytes || layout.options_.Binary == TBinaryText::Hex;
+        const TCsvText kind = type == ftBytes || type == ftVarBytes ? TCsvText::Bytes : TCsvText::Binary;
+        const bool quoted = layout.mayNeedQuotes_[static_cast<std::size_t>(kind)];
+        if (kind == TCsvText::Binary && layout.options_.Binary == TBinaryText::Omit) return;
+        // A large value goes out in pieces: its text never whole in the line.
+        const bool pieces = layout.spill_ && !quoted && bytes.size() > kLargeCell;
+        for (std::size_t at = 0; at < bytes.size() || at == 0; at += kPiece) {
+            const std::string_view piece = pieces ? bytes.substr(at, kPiece) : bytes;
+            if (hex) AppendHex(line, piece);
+            else AppendBase64(line, piece);
+            if (!pieces) break;
+            if (line.size() >= kLargeCell) layout.spill_->Spill(line);
+        }
+        if (quoted) layout.QuoteFrom(line, cell);
+    }
+    // A text far larger than any line: quoted on the way, in pieces.
+    bool LargeText(std::string_view text) {
+        if (!layout.spill_ || text.size() <= kLargeCell) return false;
+        Flush();
+        const bool quoted = text.front() == ' ' || text.back() == ' ' || layout.HoldsSpecial(text.data(), text.size());
+        if (quoted) line += '"';
+        for (std::size_t at = 0; at < text.size(); at += kPiece) {
+            const std::string_view piece = text.substr(at, kPiece);
+            if (!quoted) {
+                line.append(piece);
+            } else {
+                for (std::size_t from = 0; from < piece.size();) {
+                    const std::size_t quote = piece.find('"', from);
+                    const std::size_t end = quote == std::string_view::npos ? piece.size() : quote + 1;
+                    line.append(piece.substr(from, end - from));
+                    if (quote != std::string_view::npos) line += '"';
+                    from = end;
+                }
+            }
+            if (line.size() >= kLargeCell) layout.spill_->Spill(line);
+        }
+        if (quoted) line += '"';
+        return true;
+    }
+};
+
+void TCsvLayout::AppendRecordLine(std::string& line) {
+    const std::size_t start = line.size();
+    Cell cell(*this, line);
     bool first = true;
     for (const Column& c : columns_) {
-        const bool delimited = !first;
+        if (!first) cell.Delimit();
         first = false;
-        if (c.gathered) {
-            if (used + 1 + kMaxShortCsvText > sizeof gathered) flush();
-            char* p = gathered + used;
-            if (delimited) *p++ = options_.Delimiter;
-            if (char* end = WriteShortCsvValue(p, *c.field)) {
-                used = static_cast<std::size_t>(end - gathered);
-                continue;
-            }
-            used = static_cast<std::size_t>(p - gathered);
-            if (used + options_.NullText.size() <= sizeof gathered) {
-                std::memcpy(gathered + used, options_.NullText.data(), options_.NullText.size());
-                used += options_.NullText.size();
-                continue;
-            }
-            flush();
-            line += options_.NullText;
-            continue;
-        }
-        flush();
-        if (delimited) line += options_.Delimiter;
-        const std::size_t cell = line.size();
-        if (AppendCsvValue(line, *c.field, options_.Binary)) {
-            if (c.mayNeedQuotes) QuoteFrom(line, cell);
-        } else {
-            line += options_.NullText;
-        }
+        c.visit(*c.field, cell);
     }
-    flush();
+    cell.Flush();
     EndLine(line, start);
 }
 

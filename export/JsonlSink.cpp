@@ -68,7 +68,8 @@ struct TJsonlSink::TColumn {
     TValueVisit<TJsonCells> visit;
 };
 
-TJsonlSink::TJsonlSink(TTextWriter& out, TJsonlOptions options) : buffer_(out), options_(options) {}
+TJsonlSink::TJsonlSink(TTextWriter& out, TJsonlOptions options, TTextTarget* target)
+    : buffer_(out, target), options_(options) {}
 
 TJsonlSink::~TJsonlSink() = default;
 
@@ -106,8 +107,8 @@ void TJsonlSink::Record() {
 
 void TJsonlSink::EndTable(TTableNotes& notes) { lost_.Warn(shownSource_, notes); }
 
-void TJsonlSink::EndRun() { buffer_.Flush(); }
+void TJsonlSink::EndRun() { buffer_.Commit(); }
 
-void TJsonlSink::Abort() noexcept { buffer_.Drop(); }
+void TJsonlSink::Abort() noexcept { buffer_.Discard(); }
 
 } // namespace dorvek

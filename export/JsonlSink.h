@@ -29,18 +29,21 @@ struct TJsonlOptions {
 // The tables' open options: OpenForUtf8Stream (TextStreamSink.h).
 class TJsonlSink final : public TRecordSink {
 public:
-    // Writes into out, which the caller opens before BeginRun and closes
-    // after EndRun.
-    TJsonlSink(TTextWriter& out, TJsonlOptions options);
+    // Writes through out into target, which BeginRun opens and EndRun
+    // commits; without a target the caller opens out before BeginRun and
+    // closes it after EndRun.
+    TJsonlSink(TTextWriter& out, TJsonlOptions options, TTextTarget* target = nullptr);
     ~TJsonlSink() override;
 
+    void BeginRun() override { buffer_.Open(); }
     void BeginTable(const TSinkTable& table) override;
     void Record() override;
     void EndTable(TTableNotes& notes) override;
-    // Everything still in the buffer goes to the writer.
+    // Everything still in the buffer goes out; the target takes its place.
     void EndRun() override;
-    // What the buffer still holds is dropped; the writer is left as it is.
+    // What the buffer still holds is dropped and the target taken back.
     void Abort() noexcept override;
+    std::string PendingFile() const override { return buffer_.PendingFile(); }
 
 private:
     struct TColumn;

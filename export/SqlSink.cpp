@@ -313,7 +313,7 @@ void TSqlSink::TDialect::BeginRun() {
 
 void TSqlSink::TDialect::EndRun() {
     if (Dialect() != TSqlDialect::MySql || options_.DataOnly) buffer_.Text() += "COMMIT;\n";
-    buffer_.Flush();
+    buffer_.Commit();
 }
 
 std::string TSqlSink::TDialect::ColumnType(const TColumn& column) const {
@@ -613,16 +613,19 @@ void TSqlSink::TDialect::EndTable(TTableNotes& notes) {
     lost_.Warn(shownSource_, notes);
 }
 
-TSqlSink::TSqlSink(TTextWriter& out, TSqlOptions options)
-    : buffer_(out), options_(options), dialect_(std::make_unique<TDialect>(buffer_, options_)) {}
+TSqlSink::TSqlSink(TTextWriter& out, TSqlOptions options, TTextTarget* target)
+    : buffer_(out, target), options_(options), dialect_(std::make_unique<TDialect>(buffer_, options_)) {}
 
 TSqlSink::~TSqlSink() = default;
 
-void TSqlSink::BeginRun() { dialect_->BeginRun(); }
+void TSqlSink::BeginRun() {
+    buffer_.Open();
+    dialect_->BeginRun();
+}
 void TSqlSink::BeginTable(const TSinkTable& table) { dialect_->BeginTable(table); }
 void TSqlSink::Record() { dialect_->Record(); }
 void TSqlSink::EndTable(TTableNotes& notes) { dialect_->EndTable(notes); }
 void TSqlSink::EndRun() { dialect_->EndRun(); }
-void TSqlSink::Abort() noexcept { buffer_.Drop(); }
+void TSqlSink::Abort() noexcept { buffer_.Discard(); }
 
 } // namespace dorvek

@@ -44,19 +44,21 @@ TSqlOptionsFault CheckSqlOptions(const TSqlOptions& options);
 // The tables' open options: OpenForUtf8Stream (TextStreamSink.h).
 class TSqlSink final : public TRecordSink {
 public:
-    // Writes into out, which the caller opens before BeginRun and closes
-    // after EndRun.
-    TSqlSink(TTextWriter& out, TSqlOptions options);
+    // Writes through out into target, which BeginRun opens and EndRun
+    // commits; without a target the caller opens out before BeginRun and
+    // closes it after EndRun.
+    TSqlSink(TTextWriter& out, TSqlOptions options, TTextTarget* target = nullptr);
     ~TSqlSink() override;
 
     void BeginRun() override;
     void BeginTable(const TSinkTable& table) override;
     void Record() override;
     void EndTable(TTableNotes& notes) override;
-    // COMMIT and everything still in the buffer go to the writer.
+    // COMMIT and everything still in the buffer go out; the target takes its place.
     void EndRun() override;
-    // What the buffer still holds is dropped; the writer is left as it is.
+    // What the buffer still holds is dropped and the target taken back.
     void Abort() noexcept override;
+    std::string PendingFile() const override { return buffer_.PendingFile(); }
 
     class TDialect;
 

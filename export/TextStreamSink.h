@@ -4,6 +4,7 @@
 // and the counts of what their values could not carry.
 
 #include "RecordSink.h"
+#include "TextTarget.h"
 #include "TextWriter.h"
 #include "engine/CodePage.h"
 
@@ -22,12 +23,31 @@ namespace dorvek {
 void OpenForUtf8Stream(TCodePageOptions& open);
 
 // The stream's bytes gather here and go to the writer in blocks of about
-// kBlock bytes, not a write per value.
+// kBlock bytes, not a write per value; the writer writes into the target
+// when one is given (else the caller opens and closes the writer).
 class TStreamBuffer {
 public:
     static constexpr std::size_t kBlock = 64 * 1024;
 
-    explicit TStreamBuffer(TTextWriter& out) : out_(out) { text_.reserve(2 * kBlock); }
+    explicit TStreamBuffer(TTextWriter& out, TTextTarget* target = nullptr) : out_(out), target_(target) {
+        text_.reserve(2 * kBlock);
+    }
+
+    // The target opened for the writer; raises EInOutError when it cannot be made.
+    void Open() {
+        if (target_) target_->Open(out_);
+    }
+    // What is left goes out and the target takes its place.
+    void Commit() {
+        Flush();
+        if (target_) target_->Commit(out_);
+    }
+    // Drops what has not gone out yet and takes the target back.
+    void Discard() noexcept {
+        Drop();
+        if (target_) target_->Discard(out_);
+    }
+    std::string PendingFile() const { return target_ ? target_->PendingFile() : std::string(); }
 
     std::string& Text() { return text_; }
     // Writes the block out once it is full; a value larger than a block
@@ -41,6 +61,7 @@ public:
 
 private:
     TTextWriter& out_;
+    TTextTarget* target_;
     std::string text_;
 };
 

@@ -7,13 +7,15 @@ packages=(
   qt6-base-dev qt6-translations-l10n
   fonts-liberation fonts-wine
   xvfb xdotool imagemagick
-  dpkg-dev file python3
+  dpkg-dev file python3 python3-pandas
+  pkg-config libuchardet-dev
   desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin man-db bash-completion
+  libsqlite3-dev sqlite3
   # The real consumers of the SQL dumps' tests. Each test starts its own server
   # in a temporary folder on a Unix socket there, without networking, so a
   # default cluster that the packages may set up and start is never used and
   # cannot clash.
-  postgresql-15 mariadb-server mariadb-client sqlite3
+  postgresql-15 mariadb-server mariadb-client
 )
 
 missing=()

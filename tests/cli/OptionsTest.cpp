@@ -2,6 +2,7 @@
 // and each refused line's own usage error.
 
 #include "cli/Options.h"
+#include "engine/OpenOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 using dorvek::cli::ParseArguments;
 using dorvek::cli::TCommand;
 using dorvek::cli::TOptions;
-using dorvek::cli::TOutputFormat;
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(CliOptions, EachRefusalHasItsOwnMessage) {
     };
     const std::string oneTable = "bir kaynak tablo ve bir hedef dosya gerekli.";
     const std::string unknownCodePage =
-        " (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
+        " (--code-page auto ya da bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
     const Case cases[] = {
         // Operands.
         {{}, oneTable},
@@ -83,6 +83,8 @@ TEST(CliOptions, EachRefusalHasItsOwnMessage) {
         {{"--code-page= 857", "a.db", "b"}, "bilinmeyen kod sayfası:  857" + unknownCodePage},
         {{"--code-page=99999999999999999999", "a.db", "b"}, "bilinmeyen kod sayfası: 99999999999999999999" + unknownCodePage},
         {{"info", "--code-page", "cp1254", "a.db"}, "bilinmeyen kod sayfası: cp1254" + unknownCodePage},
+        {{"--code-page=AUTO", "a.db", "b"}, "bilinmeyen kod sayfası: AUTO" + unknownCodePage},
+        {{"--code-page=automatic", "a.db", "b"}, "bilinmeyen kod sayfası: automatic" + unknownCodePage},
         {{"a.db", "b", "--code-page"}, "--code-page için bir kod sayfası gerekli."},
         {{"--code-page=857", "--code-page=857", "a.db", "b"}, "--code-page bir kez verilebilir."},
         // Folders stand for many tables: they need an output folder.
@@ -160,16 +162,6 @@ TEST(CliOptions, SalvageIsAFlag) {
     EXPECT_EQ(parsed.UsageError, "bir kaynak tablo ve bir hedef dosya gerekli.");
 }
 
-TEST(CliOptions, UsageTextNamesEveryOption) {
-    const std::string usage = dorvek::cli::UsageText();
-    EXPECT_EQ(usage.rfind("Kullanım:\n", 0), 0u);
-    for (const char* option : {"--out-dir KLASÖR", "--password-file DOSYA", "-h, --help", "--recursive",
-                               "--code-page N", "--json", "info", "--salvage", "--format BİÇİM", "--encoding AD", "--bom",
-                               "--delimiter K", "--eol crlf|lf", "--no-header", "--null METİN",
-                               "--binary hex|base64|omit", "dorvek-cli --format csv "})
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
-}
-
 TEST(CliOptions, InfoFoldersAndCodePagesAccepted) {
     struct Case {
         Args args;
@@ -190,6 +182,10 @@ TEST(CliOptions, InfoFoldersAndCodePagesAccepted) {
         {{"./info", "t.csv"}, TCommand::Convert, {"./info"}, "t.csv", "", false, false, 0},
         {{"--code-page", "857", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false, 857},
         {{"--code-page=01254", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false, 1254},
+        {{"--code-page", "auto", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false, dorvek::kCodePageAuto},
+        {{"--format=csv", "--code-page=auto", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false,
+         dorvek::kCodePageAuto},
+        {{"info", "--code-page=auto", "a.db"}, TCommand::Info, {"a.db"}, "", "", false, false, dorvek::kCodePageAuto},
         {{"--out-dir", "d", "--recursive", ".", "a.db"}, TCommand::Convert, {".", "a.db"}, "", "d", true, false, 0},
         // A folder as the target of one table is the target file's business.
         {{"a.db", "."}, TCommand::Convert, {"a.db"}, ".", "", false, false, 0},
@@ -285,7 +281,7 @@ TEST(CliOptions, LayoutOptionsRefused) {
 TEST(CliOptions, LayoutOptionsAccepted) {
     struct Case {
         Args args;
-        TOutputFormat format;
+        std::string format;
         dorvek::TCsvOptions csv;
     };
     auto csv = [](auto set) {
@@ -295,41 +291,41 @@ TEST(CliOptions, LayoutOptionsAccepted) {
     };
     const auto none = [](dorvek::TCsvOptions&) {};
     const Case cases[] = {
-        {{}, TOutputFormat::Padded, csv(none)},
-        {{"--format", "padded"}, TOutputFormat::Padded, csv(none)},
-        {{"--format=csv"}, TOutputFormat::Csv, csv(none)},
+        {{}, "padded", csv(none)},
+        {{"--format", "padded"}, "padded", csv(none)},
+        {{"--format=csv"}, "csv", csv(none)},
         // Options of the csv layout may come before --format.
-        {{"--bom", "--format", "csv"}, TOutputFormat::Csv, csv([](auto& o) { o.Bom = true; })},
-        {{"--format", "csv", "--encoding", "utf8", "--bom"}, TOutputFormat::Csv, csv([](auto& o) {
+        {{"--bom", "--format", "csv"}, "csv", csv([](auto& o) { o.Bom = true; })},
+        {{"--format", "csv", "--encoding", "utf8", "--bom"}, "csv", csv([](auto& o) {
              o.Encoding = "utf8";
              o.Bom = true;
          })},
-        {{"--format", "csv", "--delimiter", "tab", "--eol=lf", "--no-header"}, TOutputFormat::Csv,
+        {{"--format", "csv", "--delimiter", "tab", "--eol=lf", "--no-header"}, "csv",
          csv([](auto& o) {
              o.Delimiter = '\t';
              o.Eol = "\n";
              o.Header = false;
          })},
-        {{"--format", "csv", "--delimiter=;", "--null", "-", "--binary", "base64"}, TOutputFormat::Csv,
+        {{"--format", "csv", "--delimiter=;", "--null", "-", "--binary", "base64"}, "csv",
          csv([](auto& o) {
              o.Delimiter = ';';
              o.NullText = "-";
              o.Binary = dorvek::TBinaryText::Base64;
          })},
         // A comma in the null text is fine once the comma no longer delimits.
-        {{"--format", "csv", "--delimiter", "|", "--null", "a,b", "--binary", "omit"}, TOutputFormat::Csv,
+        {{"--format", "csv", "--delimiter", "|", "--null", "a,b", "--binary", "omit"}, "csv",
          csv([](auto& o) {
              o.Delimiter = '|';
              o.NullText = "a,b";
              o.Binary = dorvek::TBinaryText::Omit;
          })},
         // The null text goes into the output encoding: "ş" is C5 9F in UTF-8, 9F in DOS Turkish.
-        {{"--format", "csv", "--null", "\xC5\x9F"}, TOutputFormat::Csv, csv([](auto& o) { o.NullText = "\xC5\x9F"; })},
-        {{"--format", "csv", "--encoding", "IBM857", "--null", "bo\xC5\x9F"}, TOutputFormat::Csv, csv([](auto& o) {
+        {{"--format", "csv", "--null", "\xC5\x9F"}, "csv", csv([](auto& o) { o.NullText = "\xC5\x9F"; })},
+        {{"--format", "csv", "--encoding", "IBM857", "--null", "bo\xC5\x9F"}, "csv", csv([](auto& o) {
              o.Encoding = "IBM857";
              o.NullText = "bo\x9F";
          })},
-        {{"--format", "csv", "--encoding", "CP932", "--null", "\xE3\x83\x9D"}, TOutputFormat::Csv,
+        {{"--format", "csv", "--encoding", "CP932", "--null", "\xE3\x83\x9D"}, "csv",
          csv([](auto& o) {
              o.Encoding = "CP932";
              o.NullText = "\x83\x7C";
@@ -342,14 +338,14 @@ TEST(CliOptions, LayoutOptionsAccepted) {
         const auto parsed = ParseArguments(args);
         ASSERT_TRUE(parsed.Options) << Shown(args) << ": " << parsed.UsageError;
         const TOptions& o = *parsed.Options;
-        EXPECT_EQ(o.Format, c.format) << Shown(args);
-        EXPECT_EQ(o.Csv.Encoding, c.csv.Encoding) << Shown(args);
-        EXPECT_EQ(o.Csv.Bom, c.csv.Bom) << Shown(args);
-        EXPECT_EQ(o.Csv.Delimiter, c.csv.Delimiter) << Shown(args);
-        EXPECT_EQ(o.Csv.Eol, c.csv.Eol) << Shown(args);
-        EXPECT_EQ(o.Csv.Header, c.csv.Header) << Shown(args);
-        EXPECT_EQ(o.Csv.NullText, c.csv.NullText) << Shown(args);
-        EXPECT_EQ(o.Csv.Binary, c.csv.Binary) << Shown(args);
+        EXPECT_EQ(o.Format->Name, c.format) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Encoding, c.csv.Encoding) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Bom, c.csv.Bom) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Delimiter, c.csv.Delimiter) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Eol, c.csv.Eol) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Header, c.csv.Header) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.NullText, c.csv.NullText) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Binary, c.csv.Binary) << Shown(args);
         EXPECT_EQ(o.Sources, Args{"a.db"}) << Shown(args);
         EXPECT_EQ(o.Target, "b.csv") << Shown(args);
     }

@@ -9,10 +9,12 @@
 #include "export/JsonlSink.h"
 #include "export/SqlNames.h"
 #include "export/SqlSink.h"
+#include "export/TextTarget.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 
@@ -411,6 +413,40 @@ TEST(SqlSink, WritesInBlocksAndAbortDrops) {
     sink.Abort();
     out.Close();
     EXPECT_EQ(ReadFile(dir / "out").size(), written);
+}
+
+// With a target the sink opens it, and the stream appears whole at EndRun or
+// not at all after Abort (the SQL sink has its target through the same buffer).
+TEST(JsonlSink, ItsTargetAppearsWholeOrNotAtAll) {
+    TempDir dir;
+    FakeTable t({{"A", ftSmallint}});
+    t.AddRecord({std::int64_t{7}});
+    const std::string file = dir / "t.jsonl";
+    for (bool abort : {true, false}) {
+        SCOPED_TRACE(abort);
+        TTextWriter out;
+        TWholeFileTarget target(file);
+        TJsonlSink sink(out, {}, &target);
+        t.Open();
+        t.First();
+        sink.BeginRun();
+        const std::string pending = sink.PendingFile();
+        EXPECT_TRUE(std::filesystem::exists(pending)) << pending;
+        sink.BeginTable({"T", "T.DB", &t});
+        sink.Record();
+        EXPECT_FALSE(std::filesystem::exists(file));
+        if (abort) {
+            sink.Abort();
+            EXPECT_FALSE(std::filesystem::exists(pending));
+            EXPECT_FALSE(std::filesystem::exists(file));
+            continue;
+        }
+        TTableNotes notes;
+        sink.EndTable(notes);
+        sink.EndRun();
+        EXPECT_FALSE(std::filesystem::exists(pending));
+        EXPECT_EQ(ReadFile(file), "{\"A\":7}\n");
+    }
 }
 
 TEST(SqlNames, WhatEachDialectHolds) {
