@@ -71,6 +71,9 @@ struct TJsonlSink::TColumn {
 TJsonlSink::TJsonlSink(TTextWriter& out, TJsonlOptions options, TTextTarget* target)
     : buffer_(out, target), options_(options) {}
 
+TJsonlSink::TJsonlSink(std::unique_ptr<TTextTarget> target, TJsonlOptions options)
+    : buffer_(std::move(target)), options_(options) {}
+
 TJsonlSink::~TJsonlSink() = default;
 
 void TJsonlSink::BeginTable(const TSinkTable& table) {

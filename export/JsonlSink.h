@@ -33,6 +33,8 @@ public:
     // commits; without a target the caller opens out before BeginRun and
     // closes it after EndRun.
     TJsonlSink(TTextWriter& out, TJsonlOptions options, TTextTarget* target = nullptr);
+    // With a writer of its own, into the target (a format's row).
+    TJsonlSink(std::unique_ptr<TTextTarget> target, TJsonlOptions options);
     ~TJsonlSink() override;
 
     void BeginRun() override { buffer_.Open(); }

@@ -616,6 +616,9 @@ void TSqlSink::TDialect::EndTable(TTableNotes& notes) {
 TSqlSink::TSqlSink(TTextWriter& out, TSqlOptions options, TTextTarget* target)
     : buffer_(out, target), options_(options), dialect_(std::make_unique<TDialect>(buffer_, options_)) {}
 
+TSqlSink::TSqlSink(std::unique_ptr<TTextTarget> target, TSqlOptions options)
+    : buffer_(std::move(target)), options_(options), dialect_(std::make_unique<TDialect>(buffer_, options_)) {}
+
 TSqlSink::~TSqlSink() = default;
 
 void TSqlSink::BeginRun() {

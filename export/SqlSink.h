@@ -48,6 +48,9 @@ public:
     // commits; without a target the caller opens out before BeginRun and
     // closes it after EndRun.
     TSqlSink(TTextWriter& out, TSqlOptions options, TTextTarget* target = nullptr);
+    // With a writer of its own, into the target (a format's row:
+    // TWholeFileTarget for a file, TDescriptorTarget for standard output).
+    TSqlSink(std::unique_ptr<TTextTarget> target, TSqlOptions options);
     ~TSqlSink() override;
 
     void BeginRun() override;

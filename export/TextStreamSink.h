@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,12 @@ public:
     static constexpr std::size_t kBlock = 64 * 1024;
 
     explicit TStreamBuffer(TTextWriter& out, TTextTarget* target = nullptr) : out_(out), target_(target) {
+        text_.reserve(2 * kBlock);
+    }
+    // With a writer of its own, into the target.
+    explicit TStreamBuffer(std::unique_ptr<TTextTarget> target)
+        : ownWriter_(std::make_unique<TTextWriter>()), ownTarget_(std::move(target)), out_(*ownWriter_),
+          target_(ownTarget_.get()) {
         text_.reserve(2 * kBlock);
     }
 
@@ -60,6 +67,8 @@ public:
     void Drop() noexcept;
 
 private:
+    std::unique_ptr<TTextWriter> ownWriter_;
+    std::unique_ptr<TTextTarget> ownTarget_;
     TTextWriter& out_;
     TTextTarget* target_;
     std::string text_;

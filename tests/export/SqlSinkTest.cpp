@@ -447,6 +447,17 @@ TEST(JsonlSink, ItsTargetAppearsWholeOrNotAtAll) {
         EXPECT_FALSE(std::filesystem::exists(pending));
         EXPECT_EQ(ReadFile(file), "{\"A\":7}\n");
     }
+    // A sink with a writer of its own, as a format's row makes it.
+    TSqlSink sql(std::make_unique<TWholeFileTarget>(dir / "t.sql"), {TSqlDialect::Sqlite, false, true});
+    t.First();
+    sql.BeginRun();
+    sql.BeginTable({"T", "T.DB", &t});
+    sql.Record();
+    TTableNotes notes;
+    sql.EndTable(notes);
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.sql"));
+    sql.EndRun();
+    EXPECT_EQ(ReadFile(dir / "t.sql"), "BEGIN;\nINSERT INTO \"T\" (\"A\") VALUES\n(7);\nCOMMIT;\n");
 }
 
 TEST(SqlNames, WhatEachDialectHolds) {
