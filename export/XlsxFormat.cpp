@@ -1,7 +1,7 @@
 #include "XlsxFormat.h"
 
 #include "DatePattern.h"
-#include "Utf8.h"
+#include "Utf8Text.h"
 #include "engine/CodePage.h"
 
 #include <clocale>

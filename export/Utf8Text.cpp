@@ -1,16 +1,8 @@
-#pragma once
-// UTF-8 one code point at a time, for texts that must be well-formed where
-// they go (JSON, a workbook's XML).
-
-#include <cstddef>
-#include <string>
-#include <string_view>
+#include "Utf8Text.h"
 
 namespace dorvek {
 
-// The code point of the UTF-8 sequence at text[i], advancing i; an ill-formed
-// sequence is one byte and U+FFFD.
-inline char32_t NextCodePoint(std::string_view text, std::size_t& i) {
+char32_t NextCodePoint(std::string_view text, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
     if (lead < 0x80) {
@@ -36,7 +28,7 @@ inline char32_t NextCodePoint(std::string_view text, std::size_t& i) {
     return c;
 }
 
-inline void AppendUtf8(std::string& out, char32_t c) {
+void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -52,6 +44,13 @@ inline void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+std::string WellFormedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) AppendUtf8(out, NextCodePoint(text, i));
+    return out;
 }
 
 } // namespace dorvek
