@@ -1,5 +1,6 @@
 #include "Archive.h"
 
+#include "BatchTargets.h"
 #include "ExitStatus.h"
 #include "Layouts.h"
 #include "RunProgress.h"
@@ -29,15 +30,11 @@ namespace {
 // with the number of tables.
 constexpr std::size_t kKeptPerJob = 16;
 
-// What makes two targets one file for the run: two tables that would meet in
-// it are not both written. The same name, for now.
-std::string TargetIdentity(const std::string& target) { return target; }
-
 struct TFolderTable {
     std::string Source, Target;
     std::uint64_t Bytes = 0;
-    // The earlier table with the same target, which must have ended before
-    // this one can tell whether the target is taken; kNone: none.
+    // The latest earlier table whose target may be the same file, which must
+    // have ended before this one can tell whether its target is taken; kNone: none.
     std::size_t After = TOrderedWork::kNone;
 };
 
@@ -57,18 +54,19 @@ public:
         outcome.Source = table.Source;
         outcome.Target = table.Target;
         bool salvaged = false;
-        if (Taken(table.Target)) {
-            outcome.Kind = TTableOutcome::SameTarget;
+        if (TBatchClaim claim = Check(table); claim.Kind != TBatchClaim::Free) {
+            outcome.Kind = TTableOutcome::Claimed;
+            outcome.Claim = std::move(claim);
             progress_.Passed(table.Bytes);
         } else if (manifest_.Finished(table.Source, table.Target, salvaged)) {
             outcome.Kind = TTableOutcome::Resumed;
             outcome.ResumedSalvaged = salvaged;
-            Take(table.Target);
+            Note(table, true);
             progress_.Passed(table.Bytes);
         } else {
             progress_.Started(slot, DisplayName(table.Source.substr(table.Source.rfind('/') + 1)), table.Bytes);
             outcome = converter_.Convert(table.Source, table.Target, way);
-            if (outcome.Converted()) Take(table.Target);
+            Note(table, outcome.Converted());
             progress_.Finished(slot, outcome.Result.Notes.Records);
         }
         manifest_.Note(outcome);
@@ -76,13 +74,14 @@ public:
     }
 
 private:
-    bool Taken(const std::string& target) {
+    // The batch's check of the targets, one table at a time.
+    TBatchClaim Check(const TFolderTable& table) {
         std::lock_guard lock(mutex_);
-        return written_.count(TargetIdentity(target)) != 0;
+        return batch_.Check(table.Source, table.Target);
     }
-    void Take(const std::string& target) {
+    void Note(const TFolderTable& table, bool written) {
         std::lock_guard lock(mutex_);
-        written_.insert(TargetIdentity(target));
+        batch_.Note(table.Source, table.Target, written);
     }
 
     const TTableConverter& converter_;
@@ -90,17 +89,18 @@ private:
     std::vector<TFolderTable> tables_;
     TRunProgress& progress_;
     std::mutex mutex_;
-    std::set<std::string> written_;
+    TBatchTargets batch_;
 };
 
 // One table after the other in this thread, as the window's user would:
 // a protected table may ask for its password on the terminal.
-std::size_t RunInTurn(TFolderRun& run, TTableReporter& reporter, TRunProgress& progress) {
+std::size_t RunInTurn(TFolderRun& run, TTableReporter& reporter, TRunProgress& progress, unsigned jobs) {
     std::size_t converted = 0;
     for (std::size_t i = 0; i < run.Tables().size(); ++i) {
         TRunGauge gauge(progress, 0, true);
         TConvertWay way;
         way.Gauge = &gauge;
+        way.Jobs = jobs;
         const TTableOutcome outcome = run.Work(i, 0, way);
         progress.Clear();
         if (reporter.Report(outcome)) ++converted;
@@ -109,9 +109,10 @@ std::size_t RunInTurn(TFolderRun& run, TTableReporter& reporter, TRunProgress& p
 }
 
 // Up to workers tables at once in threads of their own, reported here in
-// their order. The stop signals reach every table under way; no table asks
-// for a password.
-std::size_t RunAtOnce(TFolderRun& run, TTableReporter& reporter, TRunProgress& progress, unsigned workers) {
+// their order, each table laying out its parts on its share of the jobs. The
+// stop signals reach every table under way; no table asks for a password.
+std::size_t RunAtOnce(TFolderRun& run, TTableReporter& reporter, TRunProgress& progress, unsigned workers,
+                      unsigned jobs) {
     const std::vector<TFolderTable>& tables = run.Tables();
     TOrderedWork::TPlan plan;
     plan.Count = tables.size();
@@ -134,6 +135,7 @@ std::size_t RunAtOnce(TFolderRun& run, TTableReporter& reporter, TRunProgress& p
                 way.Gauge = &gauge;
                 way.Guard = &stop.Guard(worker);
                 way.MayAsk = false;
+                way.Jobs = std::max(1u, jobs / workers);
                 kept[item % plan.Window] = std::make_unique<TTableOutcome>(run.Work(item, worker, way));
             },
             [wake] { ::eventfd_write(wake, 1); });
@@ -222,15 +224,15 @@ bool TRunManifest::ReportWritten() const {
 int ConvertIntoFolder(const TOptions& options, const TTableConverter& converter, TTableReporter& reporter,
                       TRunManifest& manifest) {
     const TSourceList sources = ListTables(options.Sources, options.Recursive);
-    const bool listed = ReportUnreadFolders(sources);
+    const bool listed = ReportListing(sources);
     std::vector<TFolderTable> tables;
-    std::map<std::string, std::size_t> lastWith; // target identity -> the latest table with it
+    std::map<std::string, std::size_t> lastWith; // target name key -> the latest table with it
     std::uint64_t bytes = 0;
     for (const TSourceTable& source : sources.Tables) {
         TFolderTable table{source.Path, TargetInFolder(options.OutDir, source, TargetExtension(options))};
         if (const std::optional<TFileFacts> facts = RegularFileFacts(table.Source)) table.Bytes = facts->Size;
         bytes += table.Bytes;
-        const auto [earlier, first] = lastWith.try_emplace(TargetIdentity(table.Target), tables.size());
+        const auto [earlier, first] = lastWith.try_emplace(TargetNameKey(table.Target), tables.size());
         if (!first) {
             table.After = earlier->second;
             earlier->second = tables.size();
@@ -238,17 +240,21 @@ int ConvertIntoFolder(const TOptions& options, const TTableConverter& converter,
         tables.push_back(std::move(table));
     }
     const std::size_t count = tables.size();
-    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(JobCount(options), count));
+    const unsigned jobs = JobCount(options);
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(jobs, count));
     TRunProgress progress(::isatty(STDERR_FILENO) == 1, count, bytes, std::max(workers, 1u));
     TFolderRun run(converter, manifest, std::move(tables), progress);
     const std::size_t converted =
-        workers > 1 ? RunAtOnce(run, reporter, progress, workers) : RunInTurn(run, reporter, progress);
-    if (reporter.Resumed() == 0)
-        std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", count, converted);
-    else
-        std::printf("%zu tablodan %zu tanesi dönüştürüldü (%zu tanesi önceki bir çalıştırmada).\n", count, converted,
-                    reporter.Resumed());
-    if (!listed || converted != count) return kExitFailed;
+        workers > 1 ? RunAtOnce(run, reporter, progress, workers, jobs) : RunInTurn(run, reporter, progress, jobs);
+    // A run without a table has nothing to count: the listing has said why.
+    // A table given twice counts once.
+    const std::size_t tablesCounted = count - reporter.Repeated();
+    if (count != 0 && reporter.Resumed() == 0)
+        std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tablesCounted, converted);
+    else if (count != 0)
+        std::printf("%zu tablodan %zu tanesi dönüştürüldü (%zu tanesi önceki bir çalıştırmada).\n", tablesCounted,
+                    converted, reporter.Resumed());
+    if (!listed || converted + reporter.Repeated() != count) return kExitFailed;
     return reporter.Salvaged() ? kExitDamaged : kExitOk;
 }
 

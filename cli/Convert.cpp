@@ -44,6 +44,7 @@ int ConvertOne(const TOptions& options, const TTableConverter& converter, TTable
         TConsoleGauge bar(DisplayName(source), ::isatty(STDERR_FILENO) == 1 && file != kStandardOutput);
         TConvertWay way;
         way.Gauge = &bar;
+        way.Jobs = JobCount(options);
         // The one table holds what it needs of the password once it is open.
         way.AfterOpen = [&session] { session.DropPassword(); };
         outcome = converter.Convert(source, file, way);

@@ -3,12 +3,16 @@
 #include "ExitStatus.h"
 #include "Sources.h"
 #include "StandardStreams.h"
+#include "engine/BlobFile.h"
 #include "engine/ByteSource.h"
 #include "engine/CodePage.h"
 #include "engine/DataSet.h"
 #include "engine/FieldTypes.h"
 #include "engine/ParadoxReader.h"
+#include "engine/TableCodePage.h"
 #include "export/DisplayName.h"
+#include "export/JsonText.h"
+#include "export/Utf8Text.h"
 #include "export/PaddedLayout.h"
 
 #include <algorithm>
@@ -42,24 +46,29 @@ struct TTableInfo {
     std::uint32_t Records;
     int CodePage;
     TCodePageSource Source;
+    // What the csv layout reads the text in: another code page only for a
+    // table that records none.
+    int CsvCodePage;
+    TCodePageDetection Detection;
     std::optional<std::string> LanguageDriver;
     bool Encrypted;
     int PrimaryKeyFields;
     std::vector<TFieldInfo> Fields;
 };
 
-// Where a code page came from: the JSON key's value and the words for people.
+// Where a code page came from, in words for people (the JSON value is
+// CodePageSourceName's).
 struct TSourceName {
     TCodePageSource Source;
-    const char* Key;
     const char* Text;
 };
 constexpr TSourceName kSourceNames[] = {
-    {TCodePageSource::Header, "header", "başlıktan"},
-    {TCodePageSource::LanguageDriver, "language driver", "dil sürücüsünden"},
-    {TCodePageSource::SortOrder, "sort order", "sıralama baytından"},
-    {TCodePageSource::Locale, "locale", "başlıkta yok, yerel ayardan"},
-    {TCodePageSource::Option, "option", "--code-page seçeneğinden"},
+    {TCodePageSource::Header, "başlıktan"},
+    {TCodePageSource::LanguageDriver, "dil sürücüsünden"},
+    {TCodePageSource::SortOrder, "sıralama baytından"},
+    {TCodePageSource::Locale, "başlıkta yok, yerel ayardan"},
+    {TCodePageSource::Option, "--code-page seçeneğinden"},
+    {TCodePageSource::Detection, "metinden algılandı"},
 };
 
 const TSourceName& NameOf(TCodePageSource source) {
@@ -68,9 +77,14 @@ const TSourceName& NameOf(TCodePageSource source) {
     return kSourceNames[0];
 }
 
-// Reads the header only: a protected table's header is not encrypted.
-TTableInfo Describe(const std::string& path, const TCodePageOptions& codePages) {
-    const TParadoxReader reader(std::make_unique<TFileSource>(path), path, codePages);
+// Reads the header, and a sample of the text for its code page: of a
+// protected table, whose blocks are not decrypted, only the names.
+// csvOemCodePage: what the csv layout reads a table that records none in.
+TTableInfo Describe(const std::string& path, const TCodePageOptions& codePages, int csvOemCodePage) {
+    TParadoxReader reader(std::make_unique<TFileSource>(path), path, codePages);
+    TLazyBlobFile blobs(path, 0);
+    const TCodePageDetection detection =
+        DetectTableCodePage(reader, &blobs, codePages.SourceCodePage == kCodePageAuto);
     const int codePage = reader.CodePage();
     auto utf8 = [codePage](const std::string& text) { return ConvertCodePage(text, codePage, kCodePageUtf8); };
     TTableInfo info{path,
@@ -80,6 +94,8 @@ TTableInfo Describe(const std::string& path, const TCodePageOptions& codePages) 
                     reader.HeaderRecordCount(),
                     codePage,
                     reader.CodePageSource(),
+                    reader.CodePageSource() == TCodePageSource::Locale ? csvOemCodePage : codePage,
+                    detection,
                     std::nullopt,
                     reader.KeyWord() != 0,
                     reader.PrimaryKeyFields(),
@@ -109,16 +125,34 @@ void AppendPadded(std::string& out, std::string_view text, std::size_t width, bo
     if (!right) out += spaces;
 }
 
+// "1254 CP1254".
+std::string CodePageText(int codePage) {
+    const char* charset = CodePageCharset(codePage);
+    return std::to_string(codePage) + (charset ? std::string(" ") + charset : "");
+}
+
+// The detected code page and the confidence, or why there is none.
+std::string DetectedText(const TCodePageDetection& d) {
+    const TCodePageGuess& guess = d.Guess;
+    std::string text;
+    if (guess.HighBytes == 0) text = "belirsiz (metinde ASCII dışında karakter yok)";
+    else if (!guess.Sure()) text = "belirsiz (güven %" + std::to_string(guess.Confidence) + ")";
+    else text = CodePageText(guess.CodePage) + " (güven %" + std::to_string(guess.Confidence) + ")";
+    if (d.NamesOnly) text += "; parola korumalı: yalnızca alan adlarına bakıldı";
+    return text;
+}
+
 std::string HumanText(const TTableInfo& t) {
-    const char* charset = CodePageCharset(t.CodePage);
+    std::string codePage = CodePageText(t.CodePage) + " (" + NameOf(t.Source).Text + ")";
+    if (t.CsvCodePage != t.CodePage) codePage += "; --format csv ile " + CodePageText(t.CsvCodePage);
     const std::pair<std::string, std::string> lines[] = {
         {"Tablo", DisplayName(t.File)},
         {"Düzey", std::string(TableLevel(t.VersionByte)) + " (sürüm baytı " + std::to_string(t.VersionByte) + ")"},
         {"Dizinli", t.Indexed ? "evet (birincil dizini var)" : "hayır"},
         {"Blok boyu", std::to_string(t.BlockSize) + " bayt"},
         {"Kayıt sayısı", std::to_string(t.Records) + " (başlığa göre)"},
-        {"Kod sayfası", std::to_string(t.CodePage) + (charset ? std::string(" ") + charset : "") + " (" +
-                            NameOf(t.Source).Text + ")"},
+        {"Kod sayfası", codePage},
+        {"Metinden algılanan", DetectedText(t.Detection)},
         {"Dil sürücüsü", t.LanguageDriver ? DisplayName(*t.LanguageDriver) : "yok"},
         {"Parola korumalı", t.Encrypted ? "evet" : "hayır"},
         {"Anahtar alan sayısı", std::to_string(t.PrimaryKeyFields)},
@@ -162,70 +196,23 @@ std::string HumanText(const TTableInfo& t) {
 
 // --- JSON --------------------------------------------------------------------
 
-// The code point of the UTF-8 sequence at text[i], advancing i; an ill-formed
-// sequence is one byte and U+FFFD, as JSON text must be UTF-8.
-char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    int length = 0;
-    char32_t c = 0, least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, c = lead & 0x1F, least = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, c = lead & 0x0F, least = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, c = lead & 0x07, least = 0x10000;
-    bool ok = length != 0 && i + length <= text.size();
-    for (int k = 1; ok && k < length; ++k) {
-        ok = (byte(i + k) & 0xC0) == 0x80;
-        c = c << 6 | (byte(i + k) & 0x3F);
-    }
-    ok = ok && c >= least && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-    if (!ok) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += static_cast<std::size_t>(length);
-    return c;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// A JSON string. Control characters (C0, DEL and C1) are escaped, so that the
-// text shown on a terminal cannot steer it.
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
+// Whether JsonString gives text back byte for byte: UTF-8 throughout.
+bool IsUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = NextCodePoint(text, i);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            AppendUtf8(out, c);
-        }
+        const std::size_t at = i;
+        if (NextCodePoint(text, i) == 0xFFFD && text.substr(at, i - at) != "\xEF\xBF\xBD") return false;
     }
-    return out + "\"";
+    return true;
+}
+
+std::string HexBytes(std::string_view bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        out += kDigits[static_cast<unsigned char>(c) >> 4];
+        out += kDigits[static_cast<unsigned char>(c) & 0x0F];
+    }
+    return out;
 }
 
 std::string JsonText(const TTableInfo& t, const std::string& indent) {
@@ -233,13 +220,19 @@ std::string JsonText(const TTableInfo& t, const std::string& indent) {
     auto boolean = [](bool b) { return b ? "true" : "false"; };
     std::string out = indent + "{\n";
     out += in + "\"file\": " + JsonString(t.File) + ",\n";
+    // A name that is no UTF-8 cannot be given back by "file": its bytes can.
+    if (!IsUtf8(t.File)) out += in + "\"file_hex\": \"" + HexBytes(t.File) + "\",\n";
     out += in + "\"level\": \"" + TableLevel(t.VersionByte) + "\",\n";
     out += in + "\"version_byte\": " + std::to_string(t.VersionByte) + ",\n";
     out += in + "\"indexed\": " + boolean(t.Indexed) + ",\n";
     out += in + "\"block_size\": " + std::to_string(t.BlockSize) + ",\n";
     out += in + "\"records\": " + std::to_string(t.Records) + ",\n";
     out += in + "\"code_page\": " + std::to_string(t.CodePage) + ",\n";
-    out += in + "\"code_page_source\": \"" + NameOf(t.Source).Key + "\",\n";
+    out += in + "\"code_page_source\": \"" + CodePageSourceName(t.Source) + "\",\n";
+    out += in + "\"csv_code_page\": " + std::to_string(t.CsvCodePage) + ",\n";
+    const TCodePageGuess& guess = t.Detection.Guess;
+    out += in + "\"detected_code_page\": " + (guess.Sure() ? std::to_string(guess.CodePage) : "null") + ",\n";
+    out += in + "\"detected_confidence\": " + std::to_string(guess.Confidence) + ",\n";
     out += in + "\"language_driver\": " + (t.LanguageDriver ? JsonString(*t.LanguageDriver) : "null") + ",\n";
     out += in + "\"encrypted\": " + boolean(t.Encrypted) + ",\n";
     out += in + "\"primary_key_fields\": " + std::to_string(t.PrimaryKeyFields) + ",\n";
@@ -258,10 +251,13 @@ std::string JsonText(const TTableInfo& t, const std::string& indent) {
 
 int RunInfo(const TOptions& options) {
     const TSourceList sources = ListTables(options.Sources, options.Recursive);
-    bool complete = ReportUnreadFolders(sources);
+    bool complete = ReportListing(sources);
     TCodePageOptions codePages;
     codePages.SourceCodePage = options.CodePage;
     codePages = WithLocaleDefaults(codePages);
+    // The csv layout's own rule for tables that record no code page.
+    TOpenOptions csvOpen;
+    FindOutputFormat("csv")->PrepareOpen(TFormatOptions{}, csvOpen);
 
     // A list stands for a list even when it holds one table or none.
     const bool array = options.Json && (sources.Tables.size() > 1 || sources.HasFolder);
@@ -270,7 +266,7 @@ int RunInfo(const TOptions& options) {
     for (const TSourceTable& table : sources.Tables) {
         std::string text;
         try {
-            const TTableInfo info = Describe(table.Path, codePages);
+            const TTableInfo info = Describe(table.Path, codePages, csvOpen.LocaleOemCodePage);
             if (!options.Json)
                 text = (described > 0 ? "\n" : "") + HumanText(info);
             else if (array)

@@ -2,6 +2,7 @@
 
 #include "Sources.h"
 #include "engine/CodePage.h"
+#include "engine/OpenOptions.h"
 
 #include <algorithm>
 #include <iterator>
@@ -47,6 +48,8 @@ const char kUsage[] =
     "  --code-page N     tabloların metnini (alan adları, metin ve not alanları)\n"
     "                    başlıkta ne yazarsa yazsın N kod sayfasından okur: 857\n"
     "                    DOS Türkçe, 1254 Windows Türkçe, 1251 Windows Kiril ...\n"
+    "  --code-page auto  kod sayfasını tablonun metninden bulur; emin olamazsa\n"
+    "                    tablonun kendi kod sayfasını kullanır ve bunu söyler.\n"
     "  --format BİÇİM    padded (varsayılan): dolgulu düzen, yalnızca metin,\n"
     "                    sayı, tarih ve saat alanları, yerel ayarlarla;\n"
     "                    csv: her alan, gerekince çift tırnak içinde, UTF-8,\n"
@@ -55,11 +58,14 @@ const char kUsage[] =
     "  --salvage         hasarlı bir tablonun okunabilen her kaydını yazar: bozuk\n"
     "                    blokları atlar, blok zinciri koparsa kalan blokları\n"
     "                    dosyadaki sırayla okur; her kaybı standart hataya yazar.\n"
-    "  --jobs N          aynı anda en çok N tablo dönüştürür (varsayılan: makinenin\n"
-    "                    işlemci sayısı); --jobs 1 tabloları sırayla dönüştürür.\n"
-    "                    İletiler her zaman tabloların sırasıyla yazılır. Birden\n"
-    "                    çok tablo aynı anda dönüştürülürken parola sorulmaz:\n"
-    "                    korunan tablolar için --password-file gerekir.\n"
+    "  --jobs N          aynı anda en çok N işçi çalıştırır (varsayılan: makinedeki\n"
+    "                    çekirdek sayısı): büyük bir tablonun blokları N çekirdekte\n"
+    "                    birlikte okunur ve yazılır, --out-dir ile en çok N tablo\n"
+    "                    aynı anda dönüştürülür. --jobs 1 kayıtları ve tabloları\n"
+    "                    tek tek işler. Çıktı her durumda bayt bayt aynıdır;\n"
+    "                    iletiler tabloların sırasıyla yazılır. Birden çok tablo\n"
+    "                    aynı anda dönüştürülürken parola sorulmaz: korunan\n"
+    "                    tablolar için --password-file gerekir.\n"
     "  --manifest DOSYA  her tablo bitince DOSYA'ya bir JSON satırı ekler:\n"
     "                    kaynak, hedef, sonuç, kayıt sayıları, boylar, SHA-256,\n"
     "                    süre.\n"
@@ -85,14 +91,19 @@ const char kUsage[] =
     "                    BLOB, OLE ve grafik değerleri onaltılık (varsayılan),\n"
     "                    base64 ya da boş hücre olarak yazar; Bytes alanları\n"
     "                    her zaman onaltılıktır.\n"
+    "  --decimal-comma   sayı, para ve BCD değerlerinde ondalık ayırıcı olarak\n"
+    "                    virgül yazar (Türkçe ve çoğu Avrupa dilindeki elektronik\n"
+    "                    tablolar için); ayırıcı virgül olamaz: --delimiter ';'\n"
+    "                    ile birlikte verin.\n"
     "\n"
     "Kaynaklar arasındaki bir KLASÖR, içindeki adı \".db\" ile biten bütün tablolar\n"
     "demektir, ad sırasıyla; .PX, .MB, .VAL gibi öteki dosyalar atlanır.\n"
     "\n"
     "info komutu tabloları dönüştürmeden tanıtır: düzeyi, blok boyu, kayıt sayısı,\n"
-    "kod sayfası ve nereden geldiği, dil sürücüsü, parola koruması, anahtar alan\n"
-    "sayısı ve her alanın adı, türü, boyu ve dönüştürülüp dönüştürülmediği. Parola\n"
-    "sorulmaz. --recursive ve --code-page onunla da kullanılır.\n"
+    "kod sayfası ve nereden geldiği, metinden algılanan kod sayfası, dil sürücüsü,\n"
+    "parola koruması, anahtar alan sayısı ve her alanın adı, türü, boyu ve\n"
+    "dönüştürülüp dönüştürülmediği. Parola sorulmaz. --recursive ve --code-page\n"
+    "onunla da kullanılır.\n"
     "  --json            tanıtımı UTF-8 JSON olarak yazar: her tablo için bir\n"
     "                    nesne; birden çok tablo ya da bir klasör verildiğinde\n"
     "                    nesnelerin dizisi.\n"
@@ -106,7 +117,7 @@ const char kUsage[] =
     "  dorvek-cli /veri/MUSTERI.DB musteri.csv\n"
     "  dorvek-cli --out-dir csv /veri/MUSTERI.DB /veri/STOK.DB\n"
     "  dorvek-cli --format csv /veri/MUSTERI.DB musteri.csv\n"
-    "  dorvek-cli --format csv --encoding CP1254 --delimiter ';' --out-dir csv *.DB\n"
+    "  dorvek-cli --format csv --delimiter ';' --decimal-comma --bom --out-dir csv *.DB\n"
     "  dorvek-cli /veri/MUSTERI.DB - | less\n"
     "  dorvek-cli --out-dir csv --recursive /veri\n"
     "  dorvek-cli --out-dir csv --recursive --jobs 8 --manifest arsiv.jsonl /arsiv\n"
@@ -115,10 +126,10 @@ const char kUsage[] =
     "  dorvek-cli info --json /veri\n"
     "\n"
     "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi (info: okunamadı), bir\n"
-    "klasör okunamadı ya da programın çıktısı yazılamadı, 2 hatalı kullanım, 3\n"
-    "--salvage ile hasarlı bir tablonun okunabilen kayıtları yazıldı. SIGINT,\n"
-    "SIGTERM ya da SIGHUP ile durdurulan program, geçici dosyasını sildikten sonra\n"
-    "130, 143 ya da 129 ile biter.\n";
+    "klasör okunamadı ya da tablo tutmuyor ya da programın çıktısı yazılamadı, 2\n"
+    "hatalı kullanım, 3 --salvage ile hasarlı bir tablonun okunabilen kayıtları\n"
+    "yazıldı. SIGINT, SIGTERM ya da SIGHUP ile durdurulan program, geçici\n"
+    "dosyasını sildikten sonra 130, 143 ya da 129 ile biter.\n";
 
 // One option. An option with a value takes it from the next argument
 // ("--out-dir KLASÖR") or after "=" ("--out-dir=KLASÖR"); a flag is its name
@@ -146,34 +157,36 @@ std::string StoreFlag(TOptions& options, const std::string&) {
     return {};
 }
 
-// How many tables at once: a whole number from 1 on, within reason.
-std::string StoreJobs(TOptions& options, const std::string& value) {
-    constexpr unsigned kMostJobs = 1024;
-    const bool digits = value.size() <= 4 && std::all_of(value.begin(), value.end(), [](char c) {
-        return c >= '0' && c <= '9';
-    });
-    const unsigned number = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
-    if (number < 1 || number > kMostJobs)
-        return "--jobs için 1 ile " + std::to_string(kMostJobs) + " arasında bir sayı gerekli.";
-    options.Jobs = number;
-    return {};
-}
-
 std::string StoreHelp(TOptions& options, const std::string&) {
     options.Command = TCommand::Help;
     return {};
 }
 
-// A code page by its number, one the engine can read text in.
+// A code page by its number, one the engine can read text in, or "auto".
 std::string StoreCodePage(TOptions& options, const std::string& value) {
+    if (value == "auto") {
+        options.CodePage = kCodePageAuto;
+        return {};
+    }
     const bool digits = value.size() <= 5 && std::all_of(value.begin(), value.end(), [](char c) {
         return c >= '0' && c <= '9';
     });
     const int number = digits ? std::stoi(value) : 0;
     if (!IsKnownCodePage(number))
         return "bilinmeyen kod sayfası: " + value +
-               " (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
+               " (--code-page auto ya da bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
     options.CodePage = number;
+    return {};
+}
+
+// The workers of a run: a whole number from 1 up.
+std::string StoreJobs(TOptions& options, const std::string& value) {
+    const bool digits = !value.empty() && value.size() <= 4 && std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const int number = digits ? std::stoi(value) : 0;
+    if (number < 1 || number > kMaxJobs) return "--jobs için 1 ile " + std::to_string(kMaxJobs) + " arasında bir sayı gerekli.";
+    options.Jobs = static_cast<unsigned>(number);
     return {};
 }
 
@@ -238,6 +251,7 @@ const TOptionRow kConvertOptions[] = {
     // In the terminal's UTF-8 until the output encoding is known.
     {"--null", "", "metin", StoreCsvText<&TCsvOptions::NullText>},
     {"--binary", "", "biçim", StoreCsvWord<TBinaryText, &TCsvOptions::Binary, ParseBinaryText, kBinaryWords>},
+    {"--decimal-comma", "", "", StoreCsvFlag<&TCsvOptions::DecimalComma, true>},
     // Damaged tables.
     {"--salvage", "", "", StoreFlag<&TOptions::Salvage>},
     // Runs over many tables.

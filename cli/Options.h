@@ -17,6 +17,9 @@ enum class TCommand {
     Help,     // show the usage text and stop
 };
 
+// The most workers --jobs takes.
+inline constexpr int kMaxJobs = 1024;
+
 struct TOptions {
     TCommand Command = TCommand::Convert;
     // The tables to convert or describe, as given; a folder stands for its tables.
@@ -30,7 +33,8 @@ struct TOptions {
     // --recursive: a folder among the sources stands also for the tables of its sub-folders.
     bool Recursive = false;
     // --code-page: the code page the tables' text is read in, whatever they
-    // record; 0: what each table records.
+    // record; 0: what each table records; kCodePageAuto: found from each
+    // table's text.
     int CodePage = 0;
     // info --json: the descriptions as JSON.
     bool Json = false;
@@ -43,7 +47,7 @@ struct TOptions {
     std::vector<std::string> Given;
     // --salvage: a damaged table gives every record that can still be read.
     bool Salvage = false;
-    // --jobs: how many tables are converted at once; 0: as many as the machine has cores.
+    // --jobs: the workers a run may keep busy at once; 0: the machine's cores.
     unsigned Jobs = 0;
     // --manifest: a JSON line per table into this file; --resume: the
     // manifest of an earlier run, whose converted tables are passed over and

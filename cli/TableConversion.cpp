@@ -1,11 +1,13 @@
 #include "TableConversion.h"
 
+#include "CharsetNotes.h"
 #include "SalvageReport.h"
 #include "Sources.h"
 #include "SystemError.h"
 #include "export/AtomicTarget.h"
 #include "export/DisplayName.h"
 #include "export/OutputFormats.h"
+#include "export/SourceGuard.h"
 
 #include <cerrno>
 #include <chrono>
@@ -57,10 +59,6 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::string PassedOverText(const std::string& source, const std::string& target) {
-    return source + " atlandı: " + target + " bu çalıştırmada başka bir tablodan yazıldı";
-}
-
 } // namespace
 
 std::optional<TFileFacts> RegularFileFacts(const std::string& path) {
@@ -75,7 +73,9 @@ bool TTableOutcome::Converted() const {
 
 std::optional<TManifestEntry> TTableOutcome::ManifestEntry(const TOptions& options) const {
     // A stopped table did not finish; a table passed over has its line from before.
-    if (Kind == Resumed || (Kind == Ran && Result.Stage == TConversionResult::Stopped)) return std::nullopt;
+    if (Kind == Resumed || (Kind == Claimed && Claim.Kind == TBatchClaim::SameTable) ||
+        (Kind == Ran && Result.Stage == TConversionResult::Stopped))
+        return std::nullopt;
     TManifestEntry e;
     e.Source = Source;
     e.Target = Target;
@@ -90,8 +90,8 @@ std::optional<TManifestEntry> TTableOutcome::ManifestEntry(const TOptions& optio
         e.Error = "Paradox dosyası açılamadı: " + Source + "\nDosya adı yok.";
         return e;
     }
-    if (Kind == SameTarget) {
-        e.Error = PassedOverText(Source, Target);
+    if (Kind == Claimed) {
+        e.Error = Joined(ClaimLines(Claim, Source, Target));
         return e;
     }
     if (Result.Facts) e.HeaderRecords = Result.Facts->HeaderRecords;
@@ -100,6 +100,7 @@ std::optional<TManifestEntry> TTableOutcome::ManifestEntry(const TOptions& optio
         if (!Result.Text.Detail.empty()) lines.push_back(Result.Text.Detail);
         if (Result.SystemError != 0) lines.push_back(SystemErrorText(Result.SystemError));
         if (Result.Stage == TConversionResult::NotOpened && !PasswordHint.empty()) lines.push_back(PasswordHint);
+        if (!SalvageHint.empty()) lines.push_back(SalvageHint);
         e.Error = Joined(lines);
         return e;
     }
@@ -117,6 +118,7 @@ std::optional<TManifestEntry> TTableOutcome::ManifestEntry(const TOptions& optio
     if (std::string w = ReplacementWarning(*options.Format, options.Output, Result.Notes.Conversion, Source);
         !w.empty())
         e.Warnings.push_back(std::move(w));
+    e.Warnings.insert(e.Warnings.end(), CharsetNotes.begin(), CharsetNotes.end());
     if (Target != kStandardOutput) {
         if (const std::optional<TFileFacts> target = RegularFileFacts(Target)) {
             e.TargetSize = target->Size;
@@ -141,19 +143,36 @@ TTableOutcome TTableConverter::Convert(const std::string& source, const std::str
         return o;
     }
     o.SourceFacts = RegularFileFacts(source);
+    // Replacing a file that holds another table would destroy that table
+    // (the table's own files are the conversion's to refuse).
+    if (file != kStandardOutput &&
+        CheckTargetIsNotSource(conversion.Directory, conversion.TableName, file).Step == TExportFailure::None)
+        if (TExportFailure refused = CheckTargetIsNoTable(file); refused.Step != TExportFailure::None) {
+            o.Result.Stage = TConversionResult::Refused;
+            o.Result.Text = DescribeExportFailure(refused, source);
+            o.Result.Quiet = std::move(refused);
+            return o;
+        }
     const TOutputFormat& format = *options_.Format;
     TOpenOptions open;
     open.SourceCodePage = options_.CodePage;
     format.PrepareOpen(options_.Output, open);
+    const TCharsetNotes charset(options_);
+    charset.Prepare(open);
     if (options_.Salvage) open.Damage = TDamage::Salvage;
+    // A table whose blocks hold fewer records than its header counts has
+    // lost some: that is damage here, told as such (the window only warns).
+    open.MissingRecordsAreDamage = true;
     TCliPasswordPrompt prompt = passwords_.TablePrompt(way.MayAsk);
     passwords_.Apply(open, prompt);
     conversion.AfterOpen = way.AfterOpen;
 
     const bool toStandardOutput = file == kStandardOutput;
-    // Standard output: no temporary file, the lines go out as they are made.
+    // Standard output: no temporary file. Nobody sees a temporary file before
+    // it is whole, and a pipe is read the same in large writes: the lines go
+    // out in blocks.
     const std::unique_ptr<TRecordSink> sink =
-        format.MakeSink({options_.Output, settings_, toStandardOutput ? std::string() : file});
+        format.MakeSink({options_.Output, settings_, toStandardOutput ? std::string() : file, TFlush::Blocks});
     o.InPlace = !toStandardOutput && TAtomicTarget(file).InPlace();
     // A file appears whole or not at all: until it has taken the target's
     // place, a stop signal ends the run between two records and the temporary
@@ -174,10 +193,17 @@ TTableOutcome TTableConverter::Convert(const std::string& source, const std::str
     conversion.Sink = sink.get();
     conversion.Gauge = way.Gauge;
     conversion.Guard = guard;
+    conversion.Jobs = way.Jobs;
 
     o.Result = ConvertTableFile(conversion, open);
     WipePasswords(open);
     o.PasswordHint = prompt.Hint();
+    if (o.Result.Stage == TConversionResult::Failed) o.SalvageHint = SalvageHint(o.Result.Error);
+    if (o.Result.Converted()) {
+        o.CharsetLines = charset.Lines(source, open, o.Result.Notes.Conversion, o.Result.CodePageDetection,
+                                       DisplayName(source));
+        o.CharsetNotes = charset.Lines(source, open, o.Result.Notes.Conversion, o.Result.CodePageDetection, source);
+    }
     // Its text is kept; the exception itself need not wait for the report.
     o.Result.Error = nullptr;
     o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -196,9 +222,10 @@ bool TTableReporter::Report(const TTableOutcome& o) {
         Speak();
         std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
         return false;
-    case TTableOutcome::SameTarget:
+    case TTableOutcome::Claimed:
         Speak();
-        std::fprintf(stderr, "dorvek-cli: %s\n", PassedOverText(shownSource, DisplayName(file)).c_str());
+        ReportClaim(o.Claim, o.Source, o.Target);
+        if (o.Claim.Kind == TBatchClaim::SameTable) ++repeated_;
         return false;
     case TTableOutcome::Resumed:
         ++resumed_;
@@ -215,7 +242,8 @@ bool TTableReporter::Report(const TTableOutcome& o) {
         result.Converted() ? ReplacementWarning(*options_.Format, options_.Output, result.Notes.Conversion, shownSource)
                            : std::string();
     const bool countWarning = !options_.Salvage && !result.CountWarning.empty();
-    if (!result.Converted() || (options_.Salvage && result.Salvage.Damaged()) || countWarning || !warning.empty())
+    if (!result.Converted() || (options_.Salvage && result.Salvage.Damaged()) || countWarning || !warning.empty() ||
+        !o.CharsetLines.empty())
         Speak();
     switch (result.Stage) {
     case TConversionResult::Done:
@@ -240,6 +268,7 @@ bool TTableReporter::Report(const TTableOutcome& o) {
     case TConversionResult::Failed:
         ShowFailure(result.Text, result.SystemError);
         if (!toStandardOutput && !o.InPlace) ShowNothingWritten(file);
+        if (!o.SalvageHint.empty()) std::fprintf(stderr, "  %s\n", o.SalvageHint.c_str());
         return false;
     }
     if (options_.Salvage) {
@@ -250,6 +279,7 @@ bool TTableReporter::Report(const TTableOutcome& o) {
         std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", DisplayName(result.CountWarning).c_str());
     }
     if (!warning.empty()) std::fprintf(stderr, "dorvek-cli: %s\n", warning.c_str());
+    for (const std::string& line : o.CharsetLines) std::fprintf(stderr, "dorvek-cli: %s\n", line.c_str());
     // The file is whole; the program still ends as it was asked to.
     if (o.Signals && o.Signals->Caught() != 0) o.Signals->ExitAsStopped();
     return true;

@@ -4,6 +4,7 @@
 // report on standard error, made in the main thread in the order of the
 // sources. What the manifest keeps of it comes from the same outcome.
 
+#include "BatchTargets.h"
 #include "Manifest.h"
 #include "Options.h"
 #include "Password.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dorvek::cli {
 
@@ -34,7 +36,7 @@ struct TTableOutcome {
     enum TKind {
         Ran,         // the conversion ran: Result says how it ended
         NoFileName,  // the source names no file: nothing was opened
-        SameTarget,  // an earlier table of the run was written into the target: passed over
+        Claimed,     // an earlier table of the run has the target (Claim): passed over
         Resumed,     // converted by an earlier run and unchanged since: passed over
     };
     TKind Kind = Ran;
@@ -42,8 +44,15 @@ struct TTableOutcome {
     std::string Target; // the file as the run writes it, or "-"
     bool InPlace = false;
     TConversionResult Result;
+    // Claimed: what the earlier table did with the target.
+    TBatchClaim Claim;
     // Why a protected table did not open, when the prompt knows.
     std::string PasswordHint;
+    // Failed: the line that names --salvage, when it would have helped.
+    std::string SalvageHint;
+    // Converted: what is said of the table's characters, as shown and as the
+    // names are.
+    std::vector<std::string> CharsetLines, CharsetNotes;
     // The source as it was before the conversion.
     std::optional<TFileFacts> SourceFacts;
     double Seconds = 0;
@@ -69,6 +78,8 @@ struct TConvertWay {
     TRunGuard* Guard = nullptr;
     // The password prompt may ask on the terminal.
     bool MayAsk = true;
+    // The workers that may lay out the table's parts.
+    unsigned Jobs = 1;
     std::function<void()> AfterOpen;
 };
 
@@ -104,6 +115,8 @@ public:
     std::size_t Salvaged() const { return salvaged_; }
     // The tables passed over as converted by an earlier run.
     std::size_t Resumed() const { return resumed_; }
+    // The tables given twice, passed over the second time.
+    std::size_t Repeated() const { return repeated_; }
 
 private:
     void Speak() const {
@@ -111,7 +124,7 @@ private:
     }
 
     const TOptions& options_;
-    std::size_t salvaged_ = 0, resumed_ = 0;
+    std::size_t salvaged_ = 0, resumed_ = 0, repeated_ = 0;
 };
 
 } // namespace dorvek::cli

@@ -160,10 +160,11 @@ struct ByteTable {
     std::array<Entry, 256> entries{};
     bool oneToOne = true;
     bool asciiSame = true; // bytes below 0x80 map to themselves
+    bool lossy = false;    // some byte is undefined or lacks in the target
     std::array<char, 256> map{};
 };
 
-// replace: undefined bytes become U+FFFD (see Decode), and both kinds of loss are flagged.
+// replace: undefined bytes become U+FFFD (see Decode), else "?"; either way both kinds of loss are flagged.
 std::shared_ptr<const ByteTable> BuildTable(const std::string& from, const std::string& to, bool replace) {
     Iconv decode(kUcs4, from.c_str());
     Iconv encode(to.c_str(), kUcs4);
@@ -178,7 +179,8 @@ std::shared_ptr<const ByteTable> BuildTable(const std::string& from, const std::
             lacking = 1;
         }
         Entry& e = table->entries[b];
-        if (replace) e.flag = undefined ? kUndefinedByte : lacking ? kLackingCharacter : 0;
+        e.flag = undefined ? kUndefinedByte : lacking ? kLackingCharacter : 0;
+        if (e.flag) table->lossy = true;
         e.length = static_cast<std::uint8_t>(out.size());
         std::memcpy(e.bytes, out.data(), out.size());
         if (out.size() == 1)
@@ -257,6 +259,32 @@ bool CharsetKeepsAscii(std::string_view charset) {
     Iconv encode(std::string(charset).c_str(), kUcs4);
     std::string out;
     return Encode(encode.get(), ucs, out) == 0 && out == ascii;
+}
+
+bool CharsetHasShiftStates(std::string_view charset) {
+    std::string name;
+    for (char c : charset)
+        if (c != '-' && c != '_') name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (const char* family : {"ISO2022", "CSISO2022", "UTF7", "HZ"})
+        if (name.rfind(family, 0) == 0) return true;
+    return CharsetShiftsState(charset);
+}
+
+bool CharsetShiftsState(std::string_view charset) {
+    if (!IsKnownCharset(charset)) return false;
+    // Letters of the scripts the state-switching sets cover: Latin, Turkish,
+    // Greek, Cyrillic, Japanese, Chinese, Korean.
+    static const char32_t kSamples[] = {0xE9, 0x15F, 0x3B1, 0x44F, 0x3042, 0x65E5, 0x4E2D, 0xD55C};
+    Iconv encode(std::string(charset).c_str(), kUcs4);
+    std::string once, twice;
+    for (const char32_t c : kSamples) {
+        const char b[4] = {static_cast<char>(c), static_cast<char>(c >> 8), static_cast<char>(c >> 16), 0};
+        if (Encode(encode.get(), std::string_view(b, 4), once) != 0) continue; // the set lacks it
+        const std::string pair = std::string(b, 4) + std::string(b, 4);
+        Encode(encode.get(), pair, twice);
+        if (twice != once + once) return true;
+    }
+    return false;
 }
 
 int AnsiCodePageForLocale(std::string_view locale) {
@@ -400,27 +428,44 @@ void TCodePageConverter::Convert(std::string_view text, std::string& out) const 
         ConvertCounting(text, out);
         return;
     }
+    TConversionCounts& counts = impl_->counts;
+    auto count = [&counts](const Entry& e) {
+        if (e.flag == kUndefinedByte) ++counts.Undefined;
+        else if (e.flag == kLackingCharacter) ++counts.Unmappable;
+    };
     if (const ByteTable* t = impl_->table.get()) {
         if (t->oneToOne) {
             out.assign(text.data(), text.size());
-            if (t->asciiSame) {
+            if (t->asciiSame && !t->lossy) {
                 // Most text is ASCII, which the table leaves as it is.
                 for (char& c : out)
                     if (static_cast<unsigned char>(c) >= 0x80) c = t->map[static_cast<unsigned char>(c)];
+            } else if (t->asciiSame) {
+                for (char& c : out) {
+                    const auto b = static_cast<unsigned char>(c);
+                    if (b < 0x80) continue;
+                    c = t->map[b];
+                    count(t->entries[b]);
+                }
             } else {
-                for (char& c : out) c = t->map[static_cast<unsigned char>(c)];
+                for (char& c : out) {
+                    const auto b = static_cast<unsigned char>(c);
+                    c = t->map[b];
+                    count(t->entries[b]);
+                }
             }
         } else {
             out.clear();
             for (char c : text) {
                 const Entry& e = t->entries[static_cast<unsigned char>(c)];
                 out.append(e.bytes, e.length);
+                count(e);
             }
         }
         return;
     }
-    Decode(impl_->decode->get(), text, impl_->ucs);
-    Encode(impl_->encode->get(), impl_->ucs, out);
+    counts.Undefined += Decode(impl_->decode->get(), text, impl_->ucs);
+    counts.Unmappable += Encode(impl_->encode->get(), impl_->ucs, out);
 }
 
 void TCodePageConverter::ConvertCounting(std::string_view text, std::string& out) const {

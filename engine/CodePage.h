@@ -62,15 +62,28 @@ bool IsKnownCharset(std::string_view charset);
 // True when tab, CR, LF and the printable ASCII characters come out as the
 // same single bytes, so that text of them can be written around converted text.
 bool CharsetKeepsAscii(std::string_view charset);
+// True when a character's bytes depend on what came before it: a shift state
+// that escape sequences switch (ISO-2022-*, UTF-7, HZ ...). Text of such a
+// character set cannot be converted value by value and put between
+// delimiters. The known families by name, any other by CharsetShiftsState.
+bool CharsetHasShiftStates(std::string_view charset);
+// The behaviour alone: a letter of one of several scripts, written twice,
+// comes out other than its bytes twice over.
+bool CharsetShiftsState(std::string_view charset);
 
-// What a conversion into a named character set could not carry: bytes the
-// source code page leaves undefined (they become U+FFFD, or "?" where the
-// target lacks that too) and characters the target lacks (they become "?").
+// What a conversion could not carry: bytes the source code page leaves
+// undefined (into a named character set they become U+FFFD, or "?" where the
+// target lacks that too; into a code page given by number "?") and characters
+// the target lacks (they become "?").
 struct TConversionCounts {
     std::uint64_t Undefined = 0;
     std::uint64_t Unmappable = 0;
     bool Any() const { return Undefined != 0 || Unmappable != 0; }
 };
+
+inline TConversionCounts Sum(const TConversionCounts& a, const TConversionCounts& b) {
+    return {a.Undefined + b.Undefined, a.Unmappable + b.Unmappable};
+}
 
 // For converting many values between the same two code pages: single-byte
 // sources go through a 256-entry table built once per pair; others keep their
@@ -89,8 +102,7 @@ public:
     int ToCodePage() const;
     // The iconv name of the target.
     const std::string& ToCharset() const;
-    // What the conversions so far could not carry; always zero for a target
-    // given as a code page number.
+    // What the conversions so far could not carry.
     const TConversionCounts& Counts() const;
     void ResetCounts();
     // True when text of bytes below 0x80 comes out unchanged.

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "Exceptions.h"
+#include "TableParts.h"
 
 #include <string>
 
@@ -23,6 +24,8 @@ const TSalvageReport& TDataSet::SalvageReport() const {
     static const TSalvageReport none;
     return none;
 }
+
+std::unique_ptr<TTableParts> TDataSet::SplitIntoParts(std::size_t, std::size_t) { return nullptr; }
 
 TField* TDataSet::FieldByName(std::string_view name) const {
     if (TField* field = FindField(name)) return field;

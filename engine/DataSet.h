@@ -6,11 +6,15 @@
 #include "OpenOptions.h"
 #include "SalvageReport.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace dorvek {
+
+class TTableParts;
 
 // What an output may tell of a table beside its records, as its header
 // says. A table source that is no Paradox table has none.
@@ -72,6 +76,11 @@ public:
     // its damage found (see TTable). Empty for a table source that does not.
     virtual const std::string& CountWarning() const;
     virtual const TSalvageReport& SalvageReport() const;
+
+    // The open table, at its first record, cut into parts that workers may
+    // read at once (see TTableParts::Split); nullptr when it cannot be read
+    // so: it is read whole, record after record.
+    virtual std::unique_ptr<TTableParts> SplitIntoParts(std::size_t maxPartBytes, std::size_t minParts);
 };
 
 } // namespace dorvek

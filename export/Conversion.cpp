@@ -1,6 +1,7 @@
 #include "Conversion.h"
 
 #include "ExportRun.h"
+#include "PartedRun.h"
 #include "SourceGuard.h"
 #include "engine/Exceptions.h"
 #include "engine/Table.h"
@@ -41,6 +42,9 @@ public:
         guard_.Protect({});
     }
     std::string PendingFile() const override { return sink_.PendingFile(); }
+    // The guard is checked while the writer waits for the parts.
+    std::unique_ptr<TPartWriter> PartWriter() const override { return sink_.PartWriter(); }
+    void AppendPart(std::string_view bytes) override { sink_.AppendPart(bytes); }
 
 private:
     struct Held {
@@ -146,7 +150,8 @@ TConversionResult RunConversion(TDataSet& table, const TConversion& c) {
         }
         begun = true;
         TSinkTable sinkTable{c.OutputName.empty() ? BaseNameOf(c.TableName) : c.OutputName, c.Source, &table};
-        WriteTable(sinkTable, sink, gauge, result.Notes);
+        if (!WriteTableInParts(sinkTable, sink, gauge, result.Notes, c.Jobs, c.Guard))
+            WriteTable(sinkTable, sink, gauge, result.Notes);
         if (c.OwnsRun) sink.EndRun();
     } catch (...) {
         result.Error = std::current_exception();
@@ -179,6 +184,7 @@ TConversionResult ConvertTableFile(const TConversion& conversion, const TOpenOpt
     };
     TConversionResult result = RunConversion(table, c);
     Wipe(*table.Options.Passwords);
+    result.CodePageDetection = table.CodePageDetection();
     return result;
 }
 

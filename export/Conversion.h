@@ -13,6 +13,7 @@
 #include "engine/DataSet.h"
 #include "engine/OpenOptions.h"
 #include "engine/SalvageReport.h"
+#include "engine/TableCodePage.h"
 
 #include <cstdint>
 #include <exception>
@@ -65,6 +66,9 @@ struct TConversion {
     TCustomGauge* Gauge = nullptr;   // the record count and the current record; none when null
     TScreenCursor* Cursor = nullptr; // the hourglass during the run; none when null
     TRunGuard* Guard = nullptr;      // stops between records; none when null
+    // Workers that may lay out parts of the table at once, when the table and
+    // the sink allow it (WriteTableInParts); 1: one record after the other.
+    unsigned Jobs = 1;
     // Called once the table is open, before its records are read.
     std::function<void()> AfterOpen;
 };
@@ -97,6 +101,9 @@ struct TConversionResult {
     std::optional<TTableFacts> Facts;
     std::string CountWarning;
     TSalvageReport Salvage;
+    // A table file opened to find its code page (TOpenOptions::DetectCodePage,
+    // kCodePageAuto): what it found.
+    std::optional<TCodePageDetection> CodePageDetection;
 };
 
 // Opens the table (closed, as the table source it is given), writes it into

@@ -18,12 +18,14 @@ bool IsUtf8Name(std::string_view encoding) {
 TCsvOptionsFault CheckCsvOptions(const TCsvOptions& options) {
     if (!IsKnownCharset(options.Encoding)) return TCsvOptionsFault::UnknownEncoding;
     if (!CharsetKeepsAscii(options.Encoding)) return TCsvOptionsFault::EncodingNotAscii;
+    if (CharsetHasShiftStates(options.Encoding)) return TCsvOptionsFault::EncodingStateful;
     if (options.Bom && !IsUtf8Name(options.Encoding)) return TCsvOptionsFault::BomNeedsUtf8;
     const auto d = static_cast<unsigned char>(options.Delimiter);
     if (d == 0 || d == '"' || d == '\r' || d == '\n' || d >= 0x80) return TCsvOptionsFault::BadDelimiter;
     if (options.Eol != "\r\n" && options.Eol != "\n") return TCsvOptionsFault::BadEol;
     if (options.NullText.find_first_of(std::string{options.Delimiter, '"', '\r', '\n'}) != std::string::npos)
         return TCsvOptionsFault::NullTextNeedsQuotes;
+    if (options.DecimalComma && options.Delimiter == ',') return TCsvOptionsFault::CommaIsDelimiter;
     return TCsvOptionsFault::None;
 }
 
@@ -64,6 +66,8 @@ TCsvLayout::TCsvLayout(TCsvOptions options) : options_(std::move(options)) {
         for (; bytes && *bytes; ++bytes) may |= special_[static_cast<unsigned char>(*bytes)];
         mayNeedQuotes_[k] = may;
     }
+    // The comma takes the point's place: it is never the delimiter then.
+    if (options_.DecimalComma) mayNeedQuotes_[static_cast<std::size_t>(TCsvText::Float)] |= special_[','];
 }
 
 void TCsvLayout::Begin(const TDataSet& table) {
@@ -153,6 +157,11 @@ bool TCsvLayout::AppendHeaderLine(std::string& line) {
     return true;
 }
 
+// Cells larger than this go out in pieces of kPiece bytes of value (a
+// multiple of 3, so that base64 pieces join into the text of the whole).
+constexpr std::size_t kLargeCell = 1 << 20;
+constexpr std::size_t kPiece = 3 << 16;
+
 // The cells of one record line. Short texts that never need quotes gather
 // here, with their delimiters, and go into the line together; every other
 // cell goes into the line itself and is quoted there where it must be.
@@ -203,29 +212,71 @@ struct TCsvLayout::Cell {
     void Boolean(bool v) {
         Short(TCsvText::Boolean, [v](char* p) { return v ? std::copy_n("true", 4, p) : std::copy_n("false", 5, p); });
     }
-    void Float(double v) { Short(TCsvText::Float, [v](char* p) { return WriteCsvFloat(p, v); }); }
+    void Float(double v) {
+        if (!layout.options_.DecimalComma) return Short(TCsvText::Float, [v](char* p) { return WriteCsvFloat(p, v); });
+        Short(TCsvText::Float, [v](char* p) {
+            char* const end = WriteCsvFloat(p, v);
+            std::replace(p, end, '.', ',');
+            return end;
+        });
+    }
     void Date(std::int32_t day) { Short(TCsvText::Date, [day](char* p) { return WriteCsvDate(p, day); }); }
     void Time(std::int32_t ms) { Short(TCsvText::Time, [ms](char* p) { return WriteCsvTime(p, ms); }); }
     void Timestamp(std::int32_t day, std::int32_t ms) {
         Short(TCsvText::Timestamp, [day, ms](char* p) { return WriteCsvTimestamp(p, day, ms); });
     }
-    void Decimal(std::string_view exact) { Long(TCsvText::Decimal, exact); }
-    void Text(std::string_view text) { Long(TCsvText::Text, text); }
+    void Decimal(std::string_view exact) {
+        if (!layout.options_.DecimalComma) return Long(TCsvText::Decimal, exact);
+        Flush();
+        const std::size_t cell = line.size();
+        line.append(exact);
+        std::replace(line.begin() + static_cast<std::ptrdiff_t>(cell), line.end(), '.', ',');
+        if (layout.mayNeedQuotes_[static_cast<std::size_t>(TCsvText::Decimal)]) layout.QuoteFrom(line, cell);
+    }
+    void Text(std::string_view text) {
+        if (!LargeText(text)) Long(TCsvText::Text, text);
+    }
     void Bytes(std::string_view bytes, TFieldType type) {
         Flush();
         const std::size_t cell = line.size();
-        TCsvText kind = TCsvText::Binary;
-        if (type == ftBytes || type == ftVarBytes) {
-            kind = TCsvText::Bytes;
-            AppendHex(line, bytes);
-        } else {
-            switch (layout.options_.Binary) {
-            case TBinaryText::Hex: AppendHex(line, bytes); break;
-            case TBinaryText::Base64: AppendBase64(line, bytes); break;
-            case TBinaryText::Omit: break;
-            }
+        const bool hex = type == ftBytes || type == ftVarBytes || layout.options_.Binary == TBinaryText::Hex;
+        const TCsvText kind = type == ftBytes || type == ftVarBytes ? TCsvText::Bytes : TCsvText::Binary;
+        const bool quoted = layout.mayNeedQuotes_[static_cast<std::size_t>(kind)];
+        if (kind == TCsvText::Binary && layout.options_.Binary == TBinaryText::Omit) return;
+        // A large value goes out in pieces: its text never whole in the line.
+        const bool pieces = layout.spill_ && !quoted && bytes.size() > kLargeCell;
+        for (std::size_t at = 0; at < bytes.size() || at == 0; at += kPiece) {
+            const std::string_view piece = pieces ? bytes.substr(at, kPiece) : bytes;
+            if (hex) AppendHex(line, piece);
+            else AppendBase64(line, piece);
+            if (!pieces) break;
+            if (line.size() >= kLargeCell) layout.spill_->Spill(line);
         }
-        if (layout.mayNeedQuotes_[static_cast<std::size_t>(kind)]) layout.QuoteFrom(line, cell);
+        if (quoted) layout.QuoteFrom(line, cell);
+    }
+    // A text far larger than any line: quoted on the way, in pieces.
+    bool LargeText(std::string_view text) {
+        if (!layout.spill_ || text.size() <= kLargeCell) return false;
+        Flush();
+        const bool quoted = text.front() == ' ' || text.back() == ' ' || layout.HoldsSpecial(text.data(), text.size());
+        if (quoted) line += '"';
+        for (std::size_t at = 0; at < text.size(); at += kPiece) {
+            const std::string_view piece = text.substr(at, kPiece);
+            if (!quoted) {
+                line.append(piece);
+            } else {
+                for (std::size_t from = 0; from < piece.size();) {
+                    const std::size_t quote = piece.find('"', from);
+                    const std::size_t end = quote == std::string_view::npos ? piece.size() : quote + 1;
+                    line.append(piece.substr(from, end - from));
+                    if (quote != std::string_view::npos) line += '"';
+                    from = end;
+                }
+            }
+            if (line.size() >= kLargeCell) layout.spill_->Spill(line);
+        }
+        if (quoted) line += '"';
+        return true;
     }
 };
 

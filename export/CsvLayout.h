@@ -29,6 +29,9 @@ struct TCsvOptions {
     // Written, unquoted, for a blank value; in the output encoding.
     std::string NullText;
     TBinaryText Binary = TBinaryText::Hex;
+    // Numbers, money and BCD values with "," for their decimal point, as
+    // spreadsheets of decimal-comma locales read them.
+    bool DecimalComma = false;
 };
 
 // What makes options unusable; None when they are fine.
@@ -36,10 +39,12 @@ enum class TCsvOptionsFault {
     None,
     UnknownEncoding,     // iconv does not know the name
     EncodingNotAscii,    // delimiters, quotes and digits would not be single ASCII bytes (UTF-16 ...)
+    EncodingStateful,    // a character's bytes depend on a shift state (ISO-2022-JP, UTF-7 ...)
     BomNeedsUtf8,        // a byte-order mark before text that is not UTF-8
     BadDelimiter,        // a double quote, CR, LF, a zero byte or a byte above 0x7F
     BadEol,              // neither CR LF nor LF
     NullTextNeedsQuotes, // it holds the delimiter, a double quote, CR or LF
+    CommaIsDelimiter,    // a decimal comma with "," as the delimiter
 };
 TCsvOptionsFault CheckCsvOptions(const TCsvOptions& options);
 
@@ -63,6 +68,7 @@ public:
     void AppendPreamble(std::string& out) override;
     bool AppendHeaderLine(std::string& line) override;
     void AppendRecordLine(std::string& line) override;
+    void SetSpill(TLineSpill* spill) override { spill_ = spill; }
 
     const TCsvOptions& Options() const { return options_; }
     // What the table source's conversion into the output encoding could not
@@ -80,6 +86,7 @@ private:
 
     struct Cell;
     TCsvOptions options_;
+    TLineSpill* spill_ = nullptr;
     bool special_[256] = {}; // bytes that make a cell quoted
     std::uint64_t specialWords_[4] = {}; // each of them eight times
     // The kinds of text that may hold a byte that makes a cell quoted.

@@ -62,6 +62,10 @@ public:
         std::uint8_t numbers[3];
         std::uint8_t digits[3];
     };
+    // The items the pattern was read into, the patterns it expands in place
+    // among them: for outputs that translate it into a pattern language of
+    // their own.
+    const std::vector<Op>& Ops() const { return ops_; }
 
 private:
     const TFormatSettings& settings_;

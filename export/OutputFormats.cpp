@@ -16,8 +16,12 @@ constexpr int kFixedOemCodePage = 437;
 // that appears whole, or into standard output.
 class TTextSink final : public TRecordSink {
 public:
-    TTextSink(std::unique_ptr<TLineLayout> layout, std::unique_ptr<TTextTarget> target, TFlush flush)
-        : layout_(std::move(layout)), target_(std::move(target)), lines_(*layout_, out_, target_.get(), flush) {}
+    // make: the format's layout, for the sink and for each worker that lays
+    // out a part of a table.
+    TTextSink(TLineSink::TLayoutMaker make, std::unique_ptr<TTextTarget> target, TFlush flush)
+        : layout_(make()), target_(std::move(target)), lines_(*layout_, out_, target_.get(), flush) {
+        lines_.SetLayoutMaker(std::move(make));
+    }
     void BeginRun() override { lines_.BeginRun(); }
     void BeginTable(const TSinkTable& table) override { lines_.BeginTable(table); }
     void Record() override { lines_.Record(); }
@@ -25,6 +29,8 @@ public:
     void EndRun() override { lines_.EndRun(); }
     void Abort() noexcept override { lines_.Abort(); }
     std::string PendingFile() const override { return lines_.PendingFile(); }
+    std::unique_ptr<TPartWriter> PartWriter() const override { return lines_.PartWriter(); }
+    void AppendPart(std::string_view lines) override { lines_.AppendPart(lines); }
 
 private:
     std::unique_ptr<TLineLayout> layout_;
@@ -42,7 +48,9 @@ std::unique_ptr<TTextTarget> TextTarget(const TSinkRequest& request) {
 std::string PaddedReady(TFormatOptions&) { return {}; }
 void PaddedOpen(const TFormatOptions&, TOpenOptions&) {}
 std::unique_ptr<TRecordSink> PaddedSink(const TSinkRequest& r) {
-    return std::make_unique<TTextSink>(std::make_unique<TPaddedLayout>(r.Settings), TextTarget(r), r.Flush);
+    const TFormatSettings& settings = r.Settings;
+    return std::make_unique<TTextSink>([&settings] { return std::make_unique<TPaddedLayout>(settings); },
+                                       TextTarget(r), r.Flush);
 }
 const std::string* NoCharset(const TFormatOptions&) { return nullptr; }
 
@@ -55,12 +63,18 @@ std::string CsvFault(const TCsvOptions& csv) {
     case TCsvOptionsFault::EncodingNotAscii:
         return csv.Encoding + " kodlaması kullanılamaz: ayırıcı, tırnak ve rakamlar onda tek baytlık ASCII "
                               "karakterleri değil.";
+    case TCsvOptionsFault::EncodingStateful:
+        return csv.Encoding + " kodlaması kullanılamaz: bir karakterin baytları öncekilere göre değişiyor "
+                              "(ISO-2022, UTF-7, HZ gibi kaydırma durumlu bir kodlama).";
     case TCsvOptionsFault::BomNeedsUtf8: return "--bom yalnızca UTF-8 kodlamasıyla kullanılabilir.";
     case TCsvOptionsFault::BadDelimiter:
         return "--delimiter çift tırnak, CR, LF ya da ASCII dışında bir karakter olamaz.";
     case TCsvOptionsFault::BadEol: return "--eol için crlf ya da lf gerekli.";
     case TCsvOptionsFault::NullTextNeedsQuotes:
         return "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır.";
+    case TCsvOptionsFault::CommaIsDelimiter:
+        return "--decimal-comma virgülü ondalık ayırıcı yapar: hücre ayırıcısı için --delimiter ile başka bir "
+               "karakter verin (; ya da tab).";
     }
     return "--format csv seçenekleri kullanılamıyor.";
 }
@@ -87,12 +101,14 @@ void CsvOpen(const TFormatOptions& options, TOpenOptions& open) {
     open.LocaleOemCodePage = kFixedOemCodePage;
 }
 std::unique_ptr<TRecordSink> CsvSink(const TSinkRequest& r) {
-    return std::make_unique<TTextSink>(std::make_unique<TCsvLayout>(r.Options.Csv), TextTarget(r), r.Flush);
+    const TCsvOptions options = r.Options.Csv;
+    return std::make_unique<TTextSink>([options] { return std::make_unique<TCsvLayout>(options); },
+                                       TextTarget(r), r.Flush);
 }
 const std::string* CsvCharset(const TFormatOptions& options) { return &options.Csv.Encoding; }
 
 constexpr std::string_view kCsvOptions[] = {"--encoding", "--bom",  "--delimiter", "--eol",
-                                            "--no-header", "--null", "--binary"};
+                                            "--no-header", "--null", "--binary", "--decimal-comma"};
 
 const TOutputFormat kFormats[] = {
     {"padded", ".Csv", {}, true, PaddedReady, PaddedOpen, PaddedSink, NoCharset, false},

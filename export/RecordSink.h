@@ -10,6 +10,8 @@
 #include "engine/DataSet.h"
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,19 @@ struct TTableNotes {
     // Warnings for the user (Turkish, one line each, without the program's
     // name): a cut cell, a key that the records break ...
     std::vector<std::string> Warnings;
+    // Cells whose text the format had to cut at its limit (each has its warning).
+    std::uint64_t CutTexts = 0;
+};
+
+// Lays out the records of one part of a table in a worker's thread, into
+// bytes the sink appends in table order (see TRecordSink::PartWriter).
+class TPartWriter {
+public:
+    virtual ~TPartWriter() = default;
+    // The part's field list, as the table's own.
+    virtual void Begin(const TDataSet& part) = 0;
+    // The part's current record appended to out.
+    virtual void Record(std::string& out) = 0;
 };
 
 class TRecordSink {
@@ -61,6 +76,14 @@ public:
     // The file that a hard stop must remove at once while the run is under
     // way (a temporary target); empty when there is none.
     virtual std::string PendingFile() const { return {}; }
+
+    // A sink whose records may be laid out by several workers at once, a
+    // part of the table each, gives each worker a writer of its own here and
+    // takes their bytes in table order through AppendPart, between BeginTable
+    // and EndTable; nullptr: the records come one after the other through
+    // Record. Any thread may call PartWriter once BeginTable has run.
+    virtual std::unique_ptr<TPartWriter> PartWriter() const { return nullptr; }
+    virtual void AppendPart(std::string_view bytes) { (void)bytes; }
 };
 
 } // namespace dorvek

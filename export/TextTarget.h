@@ -21,6 +21,9 @@ public:
     // The file that a hard stop must remove at once (a temporary file while it
     // exists); empty when there is none.
     virtual std::string PendingFile() const { return {}; }
+    // True when a run that cannot finish leaves what it wrote (a stream, the
+    // window's file); false when the target is taken back whole.
+    virtual bool KeepsWhatWasWritten() const { return true; }
 };
 
 // The window's target: a file created anew under its own name (the missing
@@ -45,6 +48,7 @@ public:
     void Commit(TTextWriter& out) override { target_.Commit(out); }
     void Discard(TTextWriter& out) noexcept override;
     std::string PendingFile() const override { return target_.TemporaryName(); }
+    bool KeepsWhatWasWritten() const override { return target_.InPlace(); }
     // True when the target is written directly (a device, a FIFO).
     bool InPlace() const { return target_.InPlace(); }
 

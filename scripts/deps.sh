@@ -3,13 +3,21 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ clang make libgtest-dev
+  cmake g++ clang make libgtest-dev pkg-config libxlsxwriter-dev
   libssl-dev nlohmann-json3-dev
   qt6-base-dev qt6-translations-l10n
   fonts-liberation fonts-wine
   xvfb xdotool imagemagick
-  dpkg-dev file python3
+  dpkg-dev file python3 python3-pandas python3-openpyxl
+  pkg-config libuchardet-dev
   desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin man-db bash-completion
+  libsqlite3-dev sqlite3
+  dosfstools fusefat
+  # The real consumers of the SQL dumps' tests. Each test starts its own server
+  # in a temporary folder on a Unix socket there, without networking, so a
+  # default cluster that the packages may set up and start is never used and
+  # cannot clash.
+  postgresql-15 mariadb-server mariadb-client
 )
 
 missing=()

@@ -184,7 +184,9 @@ TForm_Dorvek::TForm_Dorvek()
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setDefaultSuffix(QString());
-    SaveDialog->setNameFilters(NameFilters(U("Excel metin dosyası (*.CSV)|*.CSV")));
+    SaveDialog->setNameFilters(
+        NameFilters(U("Excel metin dosyası (*.CSV)|*.CSV|Excel çalışma kitabı (*.xlsx)|*.xlsx")));
+    SaveDialog->selectNameFilter(SaveDialog->nameFilters().value(0));
 
     Panel1 = new TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -242,17 +244,20 @@ void TForm_Dorvek::ExportChosenTable(const QString& source) {
     if (QLocale::system().toUpper(ExtractFileExt(source)) != QLatin1String(".DB")) return;
     if (SaveDialog->exec() != QDialog::Accepted) return;
     const QString target = SaveDialog->selectedFiles().value(0);
+    // The second choice of the save dialog: a workbook instead of the text file.
+    const bool workbook = SaveDialog->selectedNameFilter() == SaveDialog->nameFilters().value(1);
 
     b_Start->setEnabled(false);
     repaint();
 
     TExportFailure failure;
     bool written = false;
+    std::uint64_t cutTexts = 0;
     try {
         const int slash = source.lastIndexOf(QLatin1Char('/'));
         DefTable->DatabaseName = FileSystemName(source.left(slash + 1));
         DefTable->TableName = FileSystemName(source.mid(slash + 1));
-        written = ExportTable(*DefTable, target, &failure);
+        written = workbook ? ExportWorkbook(*DefTable, target, &failure, &cutTexts) : ExportTable(*DefTable, target, &failure);
     } catch (...) {
         b_Start->setEnabled(true);
         Beep();
@@ -261,6 +266,12 @@ void TForm_Dorvek::ExportChosenTable(const QString& source) {
     b_Start->setEnabled(true);
     Beep();
 
+    // Excel holds 32,767 characters in a cell: the workbook is written, and says what it cut.
+    if (written && cutTexts != 0)
+        if (TApplication* app = Application())
+            app->ShowMessage(U("Çalışma kitabı yazıldı, ancak ") + QString::number(cutTexts) +
+                                 U(" hücrenin metni Excel'in 32767 karakter sınırında kesildi."),
+                             QMessageBox::Warning);
     // A run that ended quietly wrote no file: say so rather than look finished.
     if (written || failure.Step == TExportFailure::None) return;
     // The file's name and the message come as the system gives them; the box shows
@@ -270,6 +281,12 @@ void TForm_Dorvek::ExportChosenTable(const QString& source) {
     shown.Message = DisplayName(MessageToUtf8(failure.Message));
     const TFailureText text = DescribeExportFailure(shown, DisplayName(source.toStdString()));
     throw Exception(text.Detail.empty() ? text.Headline : text.Headline + "\n" + text.Detail);
+}
+
+bool TForm_Dorvek::ExportWorkbook(TTable& table, const QString& fileName, TExportFailure* failure,
+                                  std::uint64_t* cutTexts) {
+    return dorvek::ExportWorkbook(table, FileSystemName(fileName), *Bar, screen_, locale_.Settings(), failure,
+                                  cutTexts);
 }
 
 bool TForm_Dorvek::ExportTable(TTable& table, const QString& fileName, TExportFailure* failure) {
@@ -285,7 +302,15 @@ void TForm_Dorvek::changeEvent(QEvent* event) {
 
 void TForm_Dorvek::ExportChosenTableLater(const QString& source) {
     QTimer::singleShot(0, this, [this, source] {
-        if (b_Start->isEnabled()) ExportChosenTable(source);
+        if (!b_Start->isEnabled()) return;
+        // Nobody picked this file in the open dialog, whose filter keeps to
+        // tables that exist: a name the run cannot take is told, not passed over.
+        const std::string shown = DisplayName(source.toStdString());
+        if (!QFileInfo(source).isFile()) throw Exception("Tablo bulunamadı: " + shown);
+        if (QLocale::system().toUpper(ExtractFileExt(source)) != QLatin1String(".DB"))
+            throw Exception("Yalnızca .DB uzantılı Paradox tabloları dönüştürülür: " + shown +
+                            "\nTabloyu .DB uzantılı bir adla kopyalayıp onu açın");
+        ExportChosenTable(source);
     });
 }
 
@@ -297,9 +322,9 @@ QString TForm_Dorvek::DroppedTable(const QDropEvent* event) const {
     if (!(event->possibleActions() & Qt::CopyAction)) return QString();
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.first().isLocalFile()) return QString();
+    // One file of any name: one that is no .DB table is told once dropped.
     const QString file = urls.first().toLocalFile();
-    if (QFileInfo(file).isDir() || QLocale::system().toUpper(ExtractFileExt(file)) != QLatin1String(".DB"))
-        return QString();
+    if (QFileInfo(file).isDir()) return QString();
     return file;
 }
 

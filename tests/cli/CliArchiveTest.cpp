@@ -36,9 +36,12 @@ const std::string kCli = DORVEK_CLI;
 const std::string kFixtures = DORVEK_FIXTURES;
 const std::string kChecker = DORVEK_MANIFEST_CHECK;
 
-const std::string kUsualHint =
-    "Tablo parola ile korunuyor: parolayı bir dosyanın ilk satırına yazıp --password-file DOSYA ile verin ya da "
-    "komutu bir uçbirimde çalıştırın.";
+// Why a protected table did not open when nothing could ask for its password.
+std::string NoPassword(const std::string& table) {
+    return table + " tablosu parola ile korunuyor ve parola verilmedi: standart girdi bir uçbirim değil. Parolayı "
+                   "bir dosyanın ilk satırına yazıp --password-file DOSYA ile verin ya da komutu bir uçbirimde "
+                   "çalıştırın.";
+}
 
 // Every file below folder (hidden ones too) with its bytes, by its path below it.
 std::map<std::string, std::string> Tree(const fs::path& folder) {
@@ -233,7 +236,7 @@ TEST_F(CliArchive, MessagesComeInTheOrderOfTheSources) {
         Put16(bytes, Block(2, 2048) + 4, 3);
         std::ofstream(a, std::ios::binary | std::ios::trunc) << bytes;
     }
-    const std::string b = WriteFile("sira/b.db", "bu bir tablo degil");
+    const std::string b = NameTable("sira/b.db", 8, "", [](std::string& bytes) { bytes[0x78] = 0x7F; });
     const std::string c = NameTable("sira/c.db", 20, "", [](std::string& bytes) { Put16(bytes, Block(2, 1024) + 4, 3); });
     const std::string d = NameTable("sira/d.db", 8, "gizli");
     const std::string e = NameTable("sira/e.db", 8);
@@ -244,7 +247,7 @@ TEST_F(CliArchive, MessagesComeInTheOrderOfTheSources) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "5 tablodan 3 tanesi dönüştürüldü.\n");
         const std::vector<std::string> lines = LinesOf(r.err);
-        ASSERT_EQ(lines.size(), 11u) << r.err;
+        ASSERT_EQ(lines.size(), 10u) << r.err;
         const std::vector<std::string> expected = {
             "dorvek-cli: Hasarlı tablo kurtarıldı: " + a + " -> " + out + "/a.Csv",
             "  blok 2 atlandı: son kaydın konumu (3) geçersiz",
@@ -255,8 +258,7 @@ TEST_F(CliArchive, MessagesComeInTheOrderOfTheSources) {
             "  blok 2 atlandı: son kaydın konumu (3) geçersiz",
             "  16 kayıt yazıldı, başlık 20 kayıt sayıyor, 1 blok atlandı.",
             "dorvek-cli: Paradox dosyası açılamadı: " + d,
-            "  Table '" + d + "' is password-protected: password required (the password prompt was cancelled)",
-            "  " + kUsualHint,
+            "  " + NoPassword(d),
         };
         EXPECT_EQ(lines, expected);
         EXPECT_EQ(lines[4].rfind("  ", 0), 0u);
@@ -279,10 +281,10 @@ TEST_F(CliArchive, TheSecondTableOfATargetWaitsForTheFirst) {
         const TCliResult r = Run({"--jobs", jobs, "--out-dir", out, locked, first, five, other});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "4 tablodan 2 tanesi dönüştürüldü.\n");
-        EXPECT_EQ(r.err, "dorvek-cli: Paradox dosyası açılamadı: " + locked + "\n  Table '" + locked +
-                             "' is password-protected: password required (the password prompt was cancelled)\n  " +
-                             kUsualHint + "\ndorvek-cli: " + five + " atlandı: " + out +
-                             "/T.Csv bu çalıştırmada başka bir tablodan yazıldı\n");
+        EXPECT_EQ(r.err, "dorvek-cli: Paradox dosyası açılamadı: " + locked + "\n  " + NoPassword(locked) +
+                             "\ndorvek-cli: Dönüştürülmedi: " + five + " -> " + out + "/T.Csv\n  Bu dosya, bu "
+                             "çalıştırmada " + first + " tablosundan yazılan " + out + "/T.Csv ile aynı dosya; ikinci "
+                             "tablo birincinin üzerine yazılmaz.\n");
         EXPECT_EQ(ReadFile(out + "/T.Csv"), Lines({{0, 39999}}));
         EXPECT_EQ(ReadFile(out + "/U.Csv"), Lines({{0, 1}}));
     }
@@ -297,7 +299,8 @@ TEST_F(CliArchive, TheManifestTellsEveryTableAndItsTarget) {
     const std::string counted = NameTable("m/sayi.db", 20, "", [](std::string& b) { b[0x06] = 25; });
     const std::string locked = NameTable("m/kilit.db", 6, "gizli");
     const std::string wrong = NameTable("m/yanlis.db", 6, "baska");
-    const std::string bad = WriteFile("m/metin.db", "bu bir tablo degil");
+    // A table whose first field has a type no table has: it does not open.
+    const std::string bad = NameTable("m/bozuk.db", 4, "", [](std::string& bytes) { bytes[0x78] = 0x7F; });
     const std::string every = EveryTypeTable("m/her.db", 700, true);
     WriteFile("parola", "gizli\n");
     const std::string out = Path("out"), manifest = Path("manifest.jsonl");
@@ -370,7 +373,7 @@ TEST_F(CliArchive, AStoppedRunResumedEndsAsARunNeverStopped) {
         ParadoxWriter w(Path("arsiv/" + name(i) + ".db"), Level::V7, 2);
         w.AddField('A', 12, "Ad");
         w.AddField('I', "N");
-        for (int k = 0; k < 20000; ++k) w.AddRecord({"a" + std::to_string((k + shift) % 997), k * (i + 1) + shift});
+        for (int k = 0; k < 60000; ++k) w.AddRecord({"a" + std::to_string((k + shift) % 997), k * (i + 1) + shift});
         w.Finish();
     };
     for (int i = 0; i < kTables; ++i) write(i, 0);
@@ -401,8 +404,13 @@ TEST_F(CliArchive, AStoppedRunResumedEndsAsARunNeverStopped) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    const std::string stopErr = ReadFile(Path("stop-err"));
-    EXPECT_NE(stopErr.find("dorvek-cli: Dönüştürme durduruldu (SIGINT): "), std::string::npos) << stopErr;
+    // Each table under way says it was stopped, and nothing was written for
+    // it (the tables may as well all have been between their records' end and
+    // their manifest line).
+    for (const std::string& line : LinesOf(ReadFile(Path("stop-err"))))
+        EXPECT_TRUE(line.rfind("dorvek-cli: Dönüştürme durduruldu (SIGINT): ", 0) == 0 ||
+                    line == "  Hiçbir şey yazılmadı: dosya oluşturulmadı.")
+            << line;
     EXPECT_EQ(ReadFile(Path("stop-out")), "") << "no count after a stop";
 
     int checkStatus = -1;
@@ -457,9 +465,9 @@ TEST_F(CliArchive, ProtectedTablesAtOnceNeverAsk) {
     EXPECT_EQ(atOnce.out.find("parolası: "), std::string::npos) << atOnce.out;
     EXPECT_NE(atOnce.out.find("dorvek-cli: Paradox dosyası açılamadı: " + locked + "\r\n"), std::string::npos)
         << atOnce.out;
-    EXPECT_NE(atOnce.out.find("  Tablo parola ile korunuyor: birden çok tablo aynı anda dönüştürülürken parola "
-                              "sorulmaz; parolayı bir dosyanın ilk satırına yazıp --password-file DOSYA ile verin "
-                              "ya da --jobs 1 ile çalıştırın.\r\n"),
+    EXPECT_NE(atOnce.out.find("  " + locked + " tablosu parola ile korunuyor ve parola verilmedi: birden çok tablo "
+                              "aynı anda dönüştürülürken parola sorulmaz. Parolayı bir dosyanın ilk satırına yazıp "
+                              "--password-file DOSYA ile verin ya da --jobs 1 ile çalıştırın.\r\n"),
               std::string::npos)
         << atOnce.out;
     EXPECT_NE(atOnce.out.find("/2 tablo, "), std::string::npos) << atOnce.out;

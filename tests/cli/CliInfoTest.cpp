@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -200,9 +202,11 @@ bool IsUtf8(const std::string& s) {
     return true;
 }
 
-const std::vector<std::string> kTableKeys = {"file",      "level",         "version_byte",     "indexed",
-                                             "block_size", "records",      "code_page",        "code_page_source",
-                                             "language_driver", "encrypted", "primary_key_fields", "fields"};
+const std::vector<std::string> kTableKeys = {"file",          "level",           "version_byte",
+                                             "indexed",       "block_size",      "records",
+                                             "code_page",     "code_page_source", "csv_code_page",
+                                             "detected_code_page", "detected_confidence", "language_driver",
+                                             "encrypted",     "primary_key_fields", "fields"};
 const std::vector<std::string> kFieldKeys = {"name", "type", "type_name", "size", "padded"};
 
 class CliInfo : public TTempDirTest {
@@ -235,18 +239,34 @@ protected:
 // The label column is as wide as its longest label, "Anahtar alan sayısı:",
 // and one space; counted in characters.
 std::string Labels(const std::string& file, const std::string& level, const std::string& indexed, int blockSize,
-                   int records, const std::string& codePage, const std::string& driver, const std::string& encrypted,
-                   int keyFields, int fields) {
+                   int records, const std::string& codePage, const std::string& detected, const std::string& driver,
+                   const std::string& encrypted, int keyFields, int fields) {
     return "Tablo:               " + file + "\n" +
            "Düzey:               " + level + "\n" +
            "Dizinli:             " + indexed + "\n" +
            "Blok boyu:           " + std::to_string(blockSize) + " bayt\n" +
            "Kayıt sayısı:        " + std::to_string(records) + " (başlığa göre)\n" +
            "Kod sayfası:         " + codePage + "\n" +
+           "Metinden algılanan:  " + detected + "\n" +
            "Dil sürücüsü:        " + driver + "\n" +
            "Parola korumalı:     " + encrypted + "\n" +
            "Anahtar alan sayısı: " + std::to_string(keyFields) + "\n" +
            "Alan sayısı:         " + std::to_string(fields) + "\n";
+}
+
+// The table's four bytes beyond ASCII, or nine, are too few to be sure of any
+// code page: the confidence after `key` in the part of out about `file` is
+// below the mark of sureness; it becomes "N" (the text up to `end`).
+std::string WithoutConfidence(std::string out, const std::string& key, const std::string& end,
+                              const std::string& file) {
+    const std::size_t at = out.find(key, out.find(file));
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << key << " for " << file;
+        return out;
+    }
+    const std::size_t start = at + key.size(), stop = out.find(end, start);
+    EXPECT_LT(std::stoi(out.substr(start, stop - start)), 50) << file;
+    return out.replace(start, stop - start, "N");
 }
 
 } // namespace
@@ -258,15 +278,16 @@ TEST_F(CliInfo, HumanTextOfProtectedOldAndDriverTables) {
     const TCliResult r = Run({"info", Fixture("encrypted.db"), Fixture("STATES.DB"), Fixture("ROMAN8.db")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    const std::string ascii = "belirsiz (metinde ASCII dışında karakter yok)";
     const std::string expected =
-        Labels(Fixture("encrypted.db"), "5.x (sürüm baytı 11)", "hayır", 2048, 4, "850 IBM850 (başlıktan)", "ascii",
-               "evet", 0, 2) +
+        Labels(Fixture("encrypted.db"), "5.x (sürüm baytı 11)", "hayır", 2048, 4, "850 IBM850 (başlıktan)",
+               ascii + "; parola korumalı: yalnızca alan adlarına bakıldı", "ascii", "evet", 0, 2) +
         "  #  Ad    Tür  Tür adı        Boy  Sütun\n"
         "  1  Id    +    Autoincrement    4  var\n"
         "  2  Text  A    Alpha           30  var\n"
         "\n" +
         Labels(Fixture("STATES.DB"), "3.0 (sürüm baytı 3)", "evet (birincil dizini var)", 1024, 53,
-               "437 IBM437 (başlıkta yok, yerel ayardan)", "yok", "hayır", 1, 4) +
+               "437 IBM437 (başlıkta yok, yerel ayardan)", ascii, "yok", "hayır", 1, 4) +
         "  #  Ad        Tür  Tür adı  Boy  Sütun\n"
         "  1  Abv       A    Alpha      2  var\n"
         "  2  State     A    Alpha     14  var\n"
@@ -274,10 +295,10 @@ TEST_F(CliInfo, HumanTextOfProtectedOldAndDriverTables) {
         "  4  Zip To    A    Alpha      3  var\n"
         "\n" +
         Labels(Fixture("ROMAN8.db"), "4.x (sürüm baytı 9)", "hayır", 2048, 1, "1051 HP-ROMAN8 (dil sürücüsünden)",
-               "BLROM800", "hayır", 0, 1) +
+               "belirsiz (güven %N)", "BLROM800", "hayır", 0, 1) +
         "  #  Ad  Tür  Tür adı  Boy  Sütun\n"
         "  1  A   A    Alpha     20  var\n";
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(WithoutConfidence(r.out, "güven %", ")", Fixture("ROMAN8.db")), expected);
 }
 
 TEST_F(CliInfo, JsonOfProtectedOldAndDriverTables) {
@@ -295,6 +316,9 @@ TEST_F(CliInfo, JsonOfProtectedOldAndDriverTables) {
         "    \"records\": 4,\n"
         "    \"code_page\": 850,\n"
         "    \"code_page_source\": \"header\",\n"
+        "    \"csv_code_page\": 850,\n"
+        "    \"detected_code_page\": null,\n"
+        "    \"detected_confidence\": 0,\n"
         "    \"language_driver\": \"ascii\",\n"
         "    \"encrypted\": true,\n"
         "    \"primary_key_fields\": 0,\n"
@@ -312,6 +336,9 @@ TEST_F(CliInfo, JsonOfProtectedOldAndDriverTables) {
         "    \"records\": 53,\n"
         "    \"code_page\": 437,\n"
         "    \"code_page_source\": \"locale\",\n"
+        "    \"csv_code_page\": 437,\n"
+        "    \"detected_code_page\": null,\n"
+        "    \"detected_confidence\": 0,\n"
         "    \"language_driver\": null,\n"
         "    \"encrypted\": false,\n"
         "    \"primary_key_fields\": 1,\n"
@@ -331,6 +358,9 @@ TEST_F(CliInfo, JsonOfProtectedOldAndDriverTables) {
         "    \"records\": 1,\n"
         "    \"code_page\": 1051,\n"
         "    \"code_page_source\": \"language driver\",\n"
+        "    \"csv_code_page\": 1051,\n"
+        "    \"detected_code_page\": null,\n"
+        "    \"detected_confidence\": N,\n"
         "    \"language_driver\": \"BLROM800\",\n"
         "    \"encrypted\": false,\n"
         "    \"primary_key_fields\": 0,\n"
@@ -339,7 +369,7 @@ TEST_F(CliInfo, JsonOfProtectedOldAndDriverTables) {
         "    ]\n"
         "  }\n"
         "]\n";
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(WithoutConfidence(r.out, "\"detected_confidence\": ", ",", Fixture("ROMAN8.db")), expected);
 
     // One table alone is one object.
     const TCliResult one = Run({"info", "--json", Fixture("ROMAN8.db")});
@@ -426,6 +456,12 @@ TEST_F(CliInfo, JsonOfEveryRealTable) {
         EXPECT_EQ(t["records"].number, e.records);
         EXPECT_EQ(t["code_page"].number, e.codePage);
         EXPECT_EQ(t["code_page_source"].text, e.source);
+        // The C locale's DOS code page is the csv layout's 437 too.
+        EXPECT_EQ(t["csv_code_page"].number, e.codePage);
+        // English sample data: nothing beyond ASCII to go by but ROMAN8.db's four bytes.
+        EXPECT_EQ(t["detected_code_page"].kind, Json::Null);
+        EXPECT_EQ(t["detected_confidence"].kind, Json::Number);
+        EXPECT_LT(t["detected_confidence"].number, 50);
         if (e.driver) {
             EXPECT_EQ(t["language_driver"].kind, Json::String);
             EXPECT_EQ(t["language_driver"].text, e.driver);
@@ -494,9 +530,9 @@ TEST_F(CliInfo, AFolderIsConvertedTableByTable) {
                                      "3·········,··········\r\n");
 
     TCliResult r = Run({"--out-dir", Path("flat"), Path("db")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "3 tablodan 2 tanesi dönüştürüldü.\n");
-    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + Path("db/notes.db") + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "2 tablodan 2 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Paradox tablosu değil, atlandı: " + Path("db/notes.db") + "\n");
     EXPECT_EQ(ReadFile(Path("flat/long.Csv")), longCsv);
     EXPECT_TRUE(fs::exists(Path("flat/CUSTOMER.Csv")));
     EXPECT_FALSE(fs::exists(Path("flat/notes.Csv")));
@@ -505,9 +541,9 @@ TEST_F(CliInfo, AFolderIsConvertedTableByTable) {
 
     // Recursive: the sub-folder mirrored, the link back up not followed round.
     r = Run({"--out-dir", Path("deep"), "--recursive", Path("db/")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.out, "4 tablodan 3 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.out, "3 tablodan 3 tanesi dönüştürüldü.\n");
     EXPECT_EQ(ReadFile(Path("deep/long.Csv")), longCsv);
     ASSERT_TRUE(fs::exists(Path("deep/sub/STATES.Csv")));
     EXPECT_FALSE(fs::exists(Path("deep/sub/up")));
@@ -517,11 +553,34 @@ TEST_F(CliInfo, AFolderIsConvertedTableByTable) {
     EXPECT_EQ(ReadFile(Path("deep/sub/STATES.Csv")), ReadFile(Path("alone.csv")));
     EXPECT_EQ(ReadFile(Path("deep/CUSTOMER.Csv")), ReadFile(Path("flat/CUSTOMER.Csv")));
 
-    // Without the bad table every table converts.
-    fs::remove(Path("db/notes.db"));
-    r = Run({"--recursive", "--out-dir", Path("again"), Path("db")});
+    // Given by name, it fails as any table that cannot be opened, and the rest are converted.
+    r = Run({"--out-dir", Path("named"), Path("db/notes.db"), Path("db/long.db")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + Path("db/notes.db") + "\n"), std::string::npos) << r.err;
+
+    // A folder with no table (a mistyped path to a folder of something else) says so: 1, no count.
+    fs::create_directories(Path("other/inner"));
+    std::ofstream(Path("other/Thumbs.db")) << "x";
+    std::ofstream(Path("other/README.txt")) << "x";
+    Copy("long.db", "other/inner/long.db");
+    fs::create_directories(Path("bos"));
+    r = Run({"--out-dir", Path("none"), Path("other"), Path("bos")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "dorvek-cli: Paradox tablosu değil, atlandı: " + Path("other/Thumbs.db") +
+                         "\ndorvek-cli: Klasörde Paradox tablosu yok: " + Path("other") +
+                         "\ndorvek-cli: Klasörde Paradox tablosu yok: " + Path("bos") + "\n");
+    EXPECT_FALSE(fs::exists(Path("none")));
+    // With a table beside it the count is there, and still 1.
+    r = Run({"--out-dir", Path("some"), Path("bos"), Path("db/long.db")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "1 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Klasörde Paradox tablosu yok: " + Path("bos") + "\n");
+    // Below it, with --recursive, there is one.
+    r = Run({"--out-dir", Path("inner"), "--recursive", Path("other")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "3 tablodan 3 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.out, "1 tablodan 1 tanesi dönüştürüldü.\n");
 }
 
 TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
@@ -532,8 +591,8 @@ TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
     Copy("STATES.DB", "db/sub/STATES.DB");
 
     TCliResult r = Run({"info", "--json", Path("db")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + Path("db/notes.db") + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "dorvek-cli: Paradox tablosu değil, atlandı: " + Path("db/notes.db") + "\n");
     Json list = JsonReader::Parse(r.out);
     ASSERT_EQ(list.kind, Json::Array);
     ASSERT_EQ(list.items.size(), 2u);
@@ -541,14 +600,14 @@ TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
     EXPECT_EQ(list.items[1]["file"].text, Path("db/long.db"));
 
     r = Run({"info", "--json", "--recursive", Path("db")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
     list = JsonReader::Parse(r.out);
     ASSERT_EQ(list.items.size(), 3u);
     EXPECT_EQ(list.items[2]["file"].text, Path("db/sub/STATES.DB"));
 
     // The human text: one block per table, in the same order.
     r = Run({"info", "--recursive", Path("db")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
     std::vector<std::string> files;
     for (std::size_t at = 0; (at = r.out.find("Tablo:", at)) != std::string::npos; ++at)
         files.push_back(r.out.substr(at + 21, r.out.find('\n', at) - at - 21));
@@ -565,11 +624,13 @@ TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
     EXPECT_EQ(r.out, "");
     fs::create_directories(Path("empty"));
     std::ofstream(Path("empty/A.PX")) << "x";
+    // A folder with no table says so, as the conversion does.
     r = Run({"info", "--json", Path("empty")});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "[]\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Klasörde Paradox tablosu yok: " + Path("empty") + "\n");
     r = Run({"info", Path("empty")});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
 }
 
@@ -583,10 +644,10 @@ TEST_F(CliInfo, UsageErrorsOfFoldersAndCodePages) {
         {{Path("db"), Path("out.csv")},
          "kaynak bir klasör: " + Path("db") + " (bir klasördeki tabloları dönüştürmek için --out-dir KLASÖR verin)."},
         {{"--code-page", "1234", Fixture("long.db"), Path("out.csv")},
-         "bilinmeyen kod sayfası: 1234 (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
+         "bilinmeyen kod sayfası: 1234 (--code-page auto ya da bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
          "1251 ...)"},
         {{"info", "--code-page=utf8", Fixture("long.db")},
-         "bilinmeyen kod sayfası: utf8 (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
+         "bilinmeyen kod sayfası: utf8 (--code-page auto ya da bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
          "1251 ...)"},
         {{"info"}, "info için en az bir tablo ya da klasör gerekli."},
     };
@@ -635,8 +696,9 @@ TEST_F(CliInfo, CodePageOptionOverridesALyingHeader) {
     // info names the option as the source; the name comes out in UTF-8, aligned by its letters.
     TCliResult r = Run({"info", "--code-page", "1251", table});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, Labels(table, "7.x (sürüm baytı 12)", "hayır", 1024, 1, "1251 CP1251 (--code-page seçeneğinden)",
-                            "ANSII850", "hayır", 0, 1) +
+    EXPECT_EQ(WithoutConfidence(r.out, "güven %", ")", table),
+              Labels(table, "7.x (sürüm baytı 12)", "hayır", 1024, 1, "1251 CP1251 (--code-page seçeneğinden)",
+                     "belirsiz (güven %N)", "ANSII850", "hayır", 0, 1) +
                          "  #  Ad   Tür  Tür adı  Boy  Sütun\n"
                          "  1  Имя  A    Alpha      8  var\n");
     r = Run({"info", "--json", "--code-page=1251", table});
@@ -676,6 +738,66 @@ TEST_F(CliInfo, JsonEscapesWhatNamesHold) {
     EXPECT_NE(r.out.find("Tablo:               " + Path("t\\033[31m\xff.db") + "\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  1  a\\177\\302\\233\"\\  A    Alpha"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+// "file" cannot give back a name that is no UTF-8: "file_hex" holds its
+// bytes then, two lower-case hexadecimal digits each; a name in UTF-8 (a
+// U+FFFD of its own among them) has none.
+TEST_F(CliInfo, AFileNameThatIsNoUtf8KeepsItsBytes) {
+    auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (const unsigned char c : bytes) {
+            out += "0123456789abcdef"[c >> 4];
+            out += "0123456789abcdef"[c & 0x0F];
+        }
+        return out;
+    };
+    struct Case {
+        std::string name;
+        std::string tail; // the hex of the name's last bytes, "" when there is no file_hex
+    };
+    const Case cases[] = {
+        // t ESC [ 3 1 m, a stray FF, . d b
+        {"t\x1b[31m\xff.db", "741b5b33316dff2e6462"},
+        // A lone continuation byte, a lead byte cut short, a surrogate, an overlong "/".
+        {"a\x80.db", "61802e6462"},
+        {"b\xc5.db", "62c52e6462"},
+        {"c\xed\xa0\x80.db", "63eda0802e6462"},
+        {"d\xc0\xaf.db", "64c0af2e6462"},
+        {"\xc5\x9f" "irket.db", ""},
+        {"\xef\xbf\xbd.db", ""},
+    };
+    std::vector<std::string> tables;
+    for (const Case& c : cases) {
+        tables.push_back(Path(c.name));
+        ParadoxWriter w(tables.back(), Level::V7, 1, 1252);
+        w.AddField('A', 4, "Ad");
+        w.AddRecord({"x"});
+        w.Finish();
+    }
+    const TCliResult r = Run({"info", "--json", tables[0], tables[1], tables[2], tables[3], tables[4], tables[5],
+                              tables[6]});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(IsUtf8(r.out));
+    const Json all = JsonReader::Parse(r.out);
+    ASSERT_EQ(all.items.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Json& t = all.items[i];
+        EXPECT_EQ(t.members.front().first, "file");
+        if (cases[i].tail.empty()) {
+            EXPECT_EQ(t["file"].text, tables[i]);
+            const std::vector<std::string> keys = t.Keys();
+            EXPECT_EQ(std::count(keys.begin(), keys.end(), "file_hex"), 0);
+            continue;
+        }
+        // Right after "file".
+        ASSERT_GE(t.members.size(), 2u);
+        EXPECT_EQ(t.members[1].first, "file_hex");
+        EXPECT_EQ(t["file_hex"].text, hex(tables[i]));
+        const std::string& h = t["file_hex"].text;
+        EXPECT_EQ(h.substr(h.size() - cases[i].tail.size()), cases[i].tail);
+    }
 }
 
 TEST_F(CliInfo, ATableThatCannotBeReadFailsAlone) {

@@ -13,6 +13,8 @@
 #include <pty.h>
 #include <spawn.h>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +30,7 @@ struct TCliResult {
     int status = -1;  // the exit status; -1 when it did not exit
     int signal = 0;   // the signal that ended it, if one did
     bool timedOut = false;
+    long peakKb = 0; // the run's peak resident memory
     std::string out, err;
 };
 
@@ -62,7 +65,8 @@ inline pid_t SpawnCli(const std::string& cli, std::vector<std::string> args, con
 // Waits for a started run and notes how it ended in r.
 inline void WaitForCli(pid_t pid, TCliResult& r, int timeoutSeconds = 60) {
     int status = 0;
-    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+    rusage usage{};
+    for (int waited = 0; ::wait4(pid, &status, WNOHANG, &usage) == 0; waited += 10) {
         if (waited >= timeoutSeconds * 1000) {
             r.timedOut = true;
             ::kill(pid, SIGKILL);
@@ -73,6 +77,7 @@ inline void WaitForCli(pid_t pid, TCliResult& r, int timeoutSeconds = 60) {
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) && !r.timedOut ? WTERMSIG(status) : 0;
+    r.peakKb = usage.ru_maxrss;
 }
 
 // Starts dorvek-cli with outFd and errFd as its standard output and error,
@@ -160,6 +165,42 @@ inline TCliResult RunOnTerminal(const std::string& cli, std::vector<std::string>
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }
+
+// Watches a folder for a run's temporary file, made before the run starts so
+// that nothing is missed: a file without a name shows as opened under "#" and
+// its inode number, a named one as created under its hidden prefix.
+class TTemporaryFileWatch {
+public:
+    explicit TTemporaryFileWatch(const std::filesystem::path& folder)
+        : watch_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        EXPECT_GE(watch_, 0);
+        EXPECT_GE(::inotify_add_watch(watch_, folder.c_str(), IN_CREATE | IN_OPEN), 0);
+    }
+    ~TTemporaryFileWatch() { ::close(watch_); }
+    TTemporaryFileWatch(const TTemporaryFileWatch&) = delete;
+    TTemporaryFileWatch& operator=(const TTemporaryFileWatch&) = delete;
+
+    // True once the file appeared ("." + the target's name + "." for a named
+    // one); false when nothing came for half a minute.
+    bool Wait(const std::string& namedPrefix) {
+        alignas(inotify_event) char events[4096];
+        for (pollfd p{watch_, POLLIN, 0}; ::poll(&p, 1, 30000) == 1;) {
+            const ssize_t n = ::read(watch_, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                const std::string name = e->len > 0 ? e->name : "";
+                if (((e->mask & IN_OPEN) && name.rfind('#', 0) == 0) ||
+                    ((e->mask & IN_CREATE) && name.rfind(namedPrefix, 0) == 0))
+                    return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return false;
+    }
+
+private:
+    int watch_;
+};
 
 // A fresh folder per test under the temporary folder, removed afterwards.
 class TTempDirTest : public ::testing::Test {

@@ -48,6 +48,34 @@ TEST(CharsetConverter, ConvertsAndCounts) {
     }
 }
 
+// A target given by its number writes "?" for both kinds of loss, and counts them too.
+TEST(CharsetConverter, TargetByNumberCounts) {
+    struct Case {
+        const char* what;
+        int from, to;
+        std::string text;
+        std::string expected;
+        std::uint64_t undefined, unmappable;
+    };
+    const Case cases[] = {
+        {"Turkish text read as Western, into Turkish", 1252, 1254, "Al\xFD" "c\xFD", "Al?c?", 0, 2},
+        {"an undefined byte of 1252", 1252, 1254, "a\x81" "b", "a?b", 1, 0},
+        {"Turkish into DOS Turkish, nothing lost", 1254, 857, "\xFE\xFD\xDD\xF0", "\x9F\x8D\x98\xA7", 0, 0},
+        {"DOS Turkish lacks the euro sign", 1252, 857, "\x80\x80", "??", 0, 2},
+        {"into UTF-8: several bytes for one", 1251, kCodePageUtf8, "\xC6", "\xD0\x96", 0, 0},
+        {"into UTF-8: an undefined byte", 1252, kCodePageUtf8, "a\x81", "a?", 1, 0},
+        {"double-byte: the target lacks it", 936, 1254, "\xD6\xD0" "A", "?A", 0, 1},
+        {"double-byte: an invalid byte", 936, kCodePageUtf8, "a\xFF" "b", "a?b", 1, 0},
+        {"ASCII as it is", 1252, 1254, "Mari 100", "Mari 100", 0, 0},
+    };
+    for (const Case& c : cases) {
+        TCodePageConverter converter(c.from, c.to);
+        EXPECT_EQ(converter.Convert(c.text), c.expected) << c.what;
+        EXPECT_EQ(converter.Counts().Undefined, c.undefined) << c.what;
+        EXPECT_EQ(converter.Counts().Unmappable, c.unmappable) << c.what;
+    }
+}
+
 TEST(CharsetConverter, CountsAddUpUntilReset) {
     TCodePageConverter converter(1252, "CP857");
     std::string out;
@@ -61,10 +89,11 @@ TEST(CharsetConverter, CountsAddUpUntilReset) {
 }
 
 TEST(CharsetConverter, TargetsGivenAsCodePagesKeepTheirRules) {
-    // An undefined byte is "?" there, and nothing is counted.
+    // An undefined byte is "?" there, not U+FFFD.
     TCodePageConverter converter(1252, kCodePageUtf8);
     EXPECT_EQ(converter.Convert("a\x81" "b\xFE"), "a?b\xC3\xBE");
-    EXPECT_FALSE(converter.Counts().Any());
+    EXPECT_EQ(converter.Counts().Undefined, 1u);
+    EXPECT_EQ(converter.Counts().Unmappable, 0u);
     EXPECT_EQ(converter.ToCharset(), "UTF-8");
 }
 
@@ -107,6 +136,49 @@ TEST(CharsetConverter, CharsetNames) {
         {"CP99999", 0}, {"CP12a", 0}, {"CP", 0}, {"", 0},
     };
     for (const Name& n : names) EXPECT_EQ(CodePageOfCharset(n.name), n.codePage) << n.name;
+}
+
+// A character's bytes that depend on what came before it (escape sequences
+// switching a shift state) are found by what iconv writes, and the known
+// families also by name, whether or not this system has them.
+TEST(CharsetConverter, CharsetsWithShiftStates) {
+    for (const char* stateful : {"ISO-2022-JP", "ISO-2022-JP-2", "ISO-2022-JP-3", "ISO-2022-KR", "ISO-2022-CN",
+                                 "ISO-2022-CN-EXT", "CSISO2022JP", "UTF-7", "UTF-7-IMAP", "utf7"}) {
+        EXPECT_TRUE(CharsetHasShiftStates(stateful)) << stateful;
+        if (IsKnownCharset(stateful)) {
+            EXPECT_TRUE(CharsetShiftsState(stateful)) << stateful;
+        }
+    }
+    EXPECT_TRUE(CharsetHasShiftStates("HZ-GB-2312"));
+    for (const char* plain : {"UTF-8", "CP1254", "IBM857", "ISO-8859-9", "KOI8-R", "GB18030", "EUC-JP", "SHIFT_JIS",
+                              "CP932", "BIG5", "EUC-KR", "EUC-TW"}) {
+        EXPECT_FALSE(CharsetHasShiftStates(plain)) << plain;
+        EXPECT_FALSE(CharsetShiftsState(plain)) << plain;
+    }
+    EXPECT_FALSE(CharsetShiftsState("NO-SUCH-CHARSET"));
+}
+
+// Characters whose text in the target takes four bytes, worked out from the
+// encodings' rules: UTF-8's four-byte form, GB18030's four-byte codes (U+0080
+// is the first of them, 81 30 81 30; a character beyond the BMP counts on
+// from 90 30 81 30 for U+10000, U+1F642 being 0xF642 = 63042 places on).
+TEST(CharsetConverter, CharactersOfFourBytes) {
+    struct Case {
+        int from;
+        const char* to;
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {kCodePageUtf8, "UTF-8", "a\xF0\x9F\x99\x82", "a\xF0\x9F\x99\x82"},
+        {kCodePageUtf8, "GB18030", "a\xF0\x9F\x99\x82", "a\x95\x30\x85\x32"},
+        {28591, "GB18030", "a\x80", "a\x81\x30\x81\x30"},
+        {28591, "GB18030", "\x81\x80", "\x81\x30\x81\x31\x81\x30\x81\x30"},
+    };
+    for (const Case& c : cases) {
+        TCodePageConverter converter(c.from, c.to);
+        EXPECT_EQ(converter.Convert(c.text), c.expected) << c.from << " -> " << c.to;
+        EXPECT_FALSE(converter.Counts().Any()) << c.from << " -> " << c.to;
+    }
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 #include "engine/EngineApi.h"
 #include "engine/Exceptions.h"
 #include "export/Conversion.h"
+#include "export/OutputFormats.h"
 #include "tests/support/ParadoxWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -212,6 +215,43 @@ TEST_F(Conversion, AGuardStopsBetweenRecords) {
         const std::vector<std::string> guarded = {"Hold", "Protect pending", "Release", "Hold", "Protect ", "Release"};
         EXPECT_EQ(guard.calls, guarded);
     }
+}
+
+// Parts of one table on several workers give the sink what one walk gives.
+TEST_F(Conversion, WorkersGiveWhatOneWalkGives) {
+    const std::string table = (dir / "W.DB").string();
+    {
+        ParadoxWriter w(table, Level::V7, 1);
+        w.AddField('I', "Id");
+        w.AddField('A', 30, "Ad");
+        w.SetRecordsPerBlock(3);
+        for (int i = 1; i <= 5000; ++i) w.AddRecord({i, "kayit " + std::to_string(i)});
+        w.Finish();
+    }
+    auto run = [&](unsigned jobs) {
+        const TOutputFormat& csv = *FindOutputFormat("csv");
+        TFormatOptions options;
+        const TFormatSettings settings;
+        const std::string target = (dir / ("out-" + std::to_string(jobs))).string();
+        const std::unique_ptr<TRecordSink> sink = csv.MakeSink({options, settings, target, TFlush::Blocks});
+        TConversion c;
+        c.Source = table;
+        c.Directory = dir.string() + "/";
+        c.TableName = "W.DB";
+        c.Target = target;
+        c.Sink = sink.get();
+        c.Jobs = jobs;
+        TOpenOptions open;
+        csv.PrepareOpen(options, open);
+        const TConversionResult r = ConvertTableFile(c, open);
+        EXPECT_EQ(r.Stage, TConversionResult::Done);
+        EXPECT_EQ(r.Notes.Records, 5000u);
+        std::ifstream in(target, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string one = run(1);
+    ASSERT_EQ(one.substr(0, 27), "Id,Ad\r\n1,kayit 1\r\n2,kayit 2");
+    for (unsigned jobs : {2u, 5u, 16u}) EXPECT_EQ(run(jobs), one) << jobs << " workers";
 }
 
 // Passwords come with the request alone: the engine's session is not asked.
