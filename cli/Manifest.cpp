@@ -2,12 +2,12 @@
 
 #include "SystemError.h"
 #include "engine/Exceptions.h"
+#include "export/JsonText.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -18,36 +18,34 @@ namespace dorvek::cli {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // A line longer than this is no line of ours; it is passed over unread.
 constexpr std::size_t kLongestLine = 1 << 20;
 
-template <typename T>
-Json OrNull(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
-// The library escapes C0 but leaves DEL and C1 as they are.
-std::string EscapeDelAndC1(const std::string& json) {
-    std::string out;
-    out.reserve(json.size());
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        const auto c = static_cast<unsigned char>(json[i]);
-        const auto next = i + 1 < json.size() ? static_cast<unsigned char>(json[i + 1]) : 0;
-        char escape[8];
-        if (c == 0x7F) {
-            out += "\\u007f";
-        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(next));
-            out += escape;
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
+// The pieces of a line, each key with its value, in order.
+class TLine {
+public:
+    TLine& Text(const char* key, const std::string& value) { return Raw(key, JsonString(value)); }
+    TLine& Text(const char* key, const std::optional<std::string>& value) {
+        return Raw(key, value ? JsonString(*value) : "null");
     }
-    return out;
-}
+    TLine& Count(const char* key, const std::optional<std::uint64_t>& value) {
+        return Raw(key, value ? std::to_string(*value) : "null");
+    }
+    TLine& Texts(const char* key, const std::optional<std::vector<std::string>>& values) {
+        if (!values) return Raw(key, "null");
+        std::string list = "[";
+        for (const std::string& value : *values) list += (list.size() > 1 ? "," : "") + JsonString(value);
+        return Raw(key, list + "]");
+    }
+    TLine& Raw(const char* key, const std::string& value) {
+        text_ += (text_.empty() ? "{\"" : ",\"") + std::string(key) + "\":" + value;
+        return *this;
+    }
+    std::string Done() const { return text_ + "}"; }
+
+private:
+    std::string text_;
+};
 
 bool WriteAll(int fd, const std::string& text, int& error) {
     for (std::size_t at = 0; at < text.size();) {
@@ -83,23 +81,25 @@ std::string Key(const std::string& source, const std::string& target) { return s
 } // namespace
 
 std::string ManifestLine(const TManifestEntry& e) {
-    Json line;
-    line["source"] = e.Source;
-    line["target"] = e.Target;
-    line["format"] = e.Format;
-    line["outcome"] = e.Outcome;
-    line["records"] = OrNull(e.Records);
-    line["header_records"] = OrNull(e.HeaderRecords);
-    line["error"] = OrNull(e.Error);
-    line["losses"] = OrNull(e.Losses);
-    line["warnings"] = e.Warnings;
-    line["source_size"] = OrNull(e.SourceSize);
-    line["source_mtime"] = OrNull(e.SourceModified);
-    line["target_size"] = OrNull(e.TargetSize);
-    line["target_sha256"] = OrNull(e.TargetSha256);
     // Milliseconds are enough for a time taken.
-    line["seconds"] = std::round(e.Seconds * 1000) / 1000;
-    return EscapeDelAndC1(line.dump(-1, ' ', false, Json::error_handler_t::replace));
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", e.Seconds);
+    return TLine()
+        .Text("source", e.Source)
+        .Text("target", e.Target)
+        .Text("format", e.Format)
+        .Text("outcome", e.Outcome)
+        .Count("records", e.Records)
+        .Count("header_records", e.HeaderRecords)
+        .Text("error", e.Error)
+        .Texts("losses", e.Losses)
+        .Texts("warnings", e.Warnings)
+        .Count("source_size", e.SourceSize)
+        .Text("source_mtime", e.SourceModified)
+        .Count("target_size", e.TargetSize)
+        .Text("target_sha256", e.TargetSha256)
+        .Raw("seconds", seconds)
+        .Done();
 }
 
 std::string FileTimeText(const timespec& time) {

@@ -32,10 +32,9 @@ struct TManifestEntry {
     double Seconds = 0;                         // "seconds": the time the table took
 };
 
-// The entry as one line of JSON, without its line end. Text that is not
-// UTF-8 (a file name's bytes) carries U+FFFD for each ill-formed byte;
-// control characters (C0, DEL, C1) are escaped, so that the manifest shown on
-// a terminal cannot steer it.
+// The entry as one line of JSON, without its line end, its texts written as
+// the house's JSON strings are (JsonString: U+FFFD for what is not UTF-8,
+// control characters escaped) and its time with three decimals.
 std::string ManifestLine(const TManifestEntry& entry);
 
 // A file's modification time in UTC to the nanosecond, as the manifest keeps

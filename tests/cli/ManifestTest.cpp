@@ -65,9 +65,10 @@ TEST_F(Manifest, ALineHoldsEveryKeyInItsOrder) {
               "\"outcome\":\"salvaged\",\"records\":99,\"header_records\":135,\"error\":null,"
               "\"losses\":[\"blok 2 atlandı\"],\"warnings\":[\"Uyarı: bir\",\"iki\"],\"source_size\":8192,"
               "\"source_mtime\":\"2024-05-01T12:34:56.000000001Z\",\"target_size\":57,\"target_sha256\":\"00ff\","
-              "\"seconds\":1.5}");
+              "\"seconds\":1.500}");
 
-    // A failure: nothing of a target; the time kept to the millisecond.
+    // A failure: nothing of a target; a line end escaped as every control
+    // character is; the time kept to the millisecond.
     TManifestEntry failed;
     failed.Source = "a\"b\\c.db";
     failed.Target = "out/a.Csv";
@@ -77,9 +78,9 @@ TEST_F(Manifest, ALineHoldsEveryKeyInItsOrder) {
     failed.Seconds = 2.0004;
     EXPECT_EQ(ManifestLine(failed),
               "{\"source\":\"a\\\"b\\\\c.db\",\"target\":\"out/a.Csv\",\"format\":\"padded\",\"outcome\":\"failed\","
-              "\"records\":null,\"header_records\":null,\"error\":\"Paradox dosyası açılamadı: a.db\\nnot a table\","
+              "\"records\":null,\"header_records\":null,\"error\":\"Paradox dosyası açılamadı: a.db\\u000anot a table\","
               "\"losses\":null,\"warnings\":[],\"source_size\":null,\"source_mtime\":null,\"target_size\":null,"
-              "\"target_sha256\":null,\"seconds\":2.0}");
+              "\"target_sha256\":null,\"seconds\":2.000}");
 }
 
 // A file name's bytes as they come: control characters escaped (ESC, DEL and
