@@ -27,6 +27,14 @@ public:
     using Exception::Exception;
 };
 
+// A value of the current record that cannot be read: a large object whose
+// .MB file is missing or damaged. A table opened for salvage reads it as
+// blank and reports it instead.
+class EValueUnreadable : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // Damage found while walking a table's blocks: a broken chain, a block or a
 // record cut off by the end of the file, a block whose record count makes no
 // sense. Says where as data, so that a caller can pass the place by.

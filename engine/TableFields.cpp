@@ -347,7 +347,7 @@ std::string_view TBlobField::Read(const unsigned char* field) const {
             return {};
         }
         const TParadoxReader* reader = context_.Reader;
-        throw EDatabaseError("Table '" + (reader ? reader->FileName() : std::string()) + "', field '" +
+        throw EValueUnreadable("Table '" + (reader ? reader->FileName() : std::string()) + "', field '" +
                              FieldName() + "', record " + std::to_string(reader ? reader->RecordNumber() : 0) +
                              ": " + e.what());
     }
