@@ -8,7 +8,7 @@
 #include "Sources.h"
 #include "StopSignals.h"
 #include "SystemError.h"
-#include "app/locale/LocaleService.h"
+#include "locale/LocaleService.h"
 #include "engine/Exceptions.h"
 #include "engine/Table.h"
 #include "export/AtomicTarget.h"

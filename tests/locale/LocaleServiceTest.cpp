@@ -1,4 +1,4 @@
-#include "app/locale/LocaleService.h"
+#include "locale/LocaleService.h"
 #include "export/ValueText.h"
 
 #include <gtest/gtest.h>
