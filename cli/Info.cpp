@@ -8,6 +8,7 @@
 #include "engine/DataSet.h"
 #include "engine/FieldTypes.h"
 #include "engine/ParadoxReader.h"
+#include "engine/Utf8.h"
 #include "export/DisplayName.h"
 #include "export/PaddedLayout.h"
 
@@ -162,58 +163,15 @@ std::string HumanText(const TTableInfo& t) {
 
 // --- JSON --------------------------------------------------------------------
 
-// The code point of the UTF-8 sequence at text[i], advancing i; an ill-formed
-// sequence is one byte and U+FFFD, as JSON text must be UTF-8.
-char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    int length = 0;
-    char32_t c = 0, least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, c = lead & 0x1F, least = 0x80;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, c = lead & 0x0F, least = 0x800;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, c = lead & 0x07, least = 0x10000;
-    bool ok = length != 0 && i + length <= text.size();
-    for (int k = 1; ok && k < length; ++k) {
-        ok = (byte(i + k) & 0xC0) == 0x80;
-        c = c << 6 | (byte(i + k) & 0x3F);
-    }
-    ok = ok && c >= least && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-    if (!ok) {
-        ++i;
-        return 0xFFFD;
-    }
-    i += static_cast<std::size_t>(length);
-    return c;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // A JSON string. Control characters (C0, DEL and C1) are escaped, so that the
 // text shown on a terminal cannot steer it.
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = NextCodePoint(text, i);
+        // JSON text must be UTF-8: an ill-formed sequence is one byte and U+FFFD.
+        std::optional<char32_t> next = NextUtf8(text, i);
+        if (!next) ++i;
+        const char32_t c = next.value_or(0xFFFD);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);

@@ -1,6 +1,7 @@
 #include "CodePage.h"
 
 #include "Exceptions.h"
+#include "Utf8.h"
 
 #include <iconv.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -453,28 +455,11 @@ std::string TCodePageConverter::Convert(std::string_view text) const {
 
 namespace {
 
-char32_t DecodeUtf8(const std::string& s) {
-    if (s.empty()) return 0;
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    if (b(0) < 0x80) return b(0);
-    if (s.size() == 2) return char32_t(b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    if (s.size() == 3) return char32_t(b(0) & 0x0F) << 12 | char32_t(b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    return 0;
-}
-
-std::string EncodeUtf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
+// The one character of a single-byte code page's byte in UTF-8; 0 for anything else.
+char32_t OnlyCodePoint(std::string_view s) {
+    std::size_t i = 0;
+    const std::optional<char32_t> c = NextUtf8(s, i);
+    return c && i == s.size() ? *c : 0;
 }
 
 // Lower case of the letters of the Latin, Greek and Cyrillic code pages.
@@ -506,10 +491,12 @@ TCaseFolding::TCaseFolding(int codePage) {
     TCodePageConverter fromUtf8(kCodePageUtf8, codePage);
     for (int b = 0x80; b < 256; ++b) {
         char c = static_cast<char>(b);
-        char32_t u = DecodeUtf8(toUtf8.Convert(std::string_view(&c, 1)));
+        char32_t u = OnlyCodePoint(toUtf8.Convert(std::string_view(&c, 1)));
         char32_t l = SimpleLower(u);
         if (l == u) continue;
-        std::string back = fromUtf8.Convert(EncodeUtf8(l));
+        std::string lower;
+        AppendUtf8(lower, l);
+        std::string back = fromUtf8.Convert(lower);
         if (back.size() == 1 && back != "?") fold_[b] = static_cast<unsigned char>(back[0]);
     }
 }
