@@ -299,19 +299,24 @@ int AnsiCodePageForLocale(std::string_view locale) {
     return 1252;
 }
 
-namespace {
-
-const char* LocaleName() {
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+std::string LocaleNameFor(const char* category) {
+    for (const char* name : {"LC_ALL", category, "LANG"}) {
         const char* value = std::getenv(name);
         if (value && *value) return value;
     }
-    return "C";
+    return {};
+}
+
+namespace {
+
+std::string CharacterLocale() {
+    std::string name = LocaleNameFor("LC_CTYPE");
+    return name.empty() ? "C" : name;
 }
 
 } // namespace
 
-int AnsiCodePage() { return AnsiCodePageForLocale(LocaleName()); }
+int AnsiCodePage() { return AnsiCodePageForLocale(CharacterLocale()); }
 
 int OemCodePageForLocale(std::string_view locale) {
     std::string lower = LowerAscii(locale);
@@ -333,7 +338,7 @@ int OemCodePageForLocale(std::string_view locale) {
     }
 }
 
-int OemCodePage() { return OemCodePageForLocale(LocaleName()); }
+int OemCodePage() { return OemCodePageForLocale(CharacterLocale()); }
 
 struct TCodePageConverter::Impl {
     int from;

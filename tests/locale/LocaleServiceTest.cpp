@@ -1,4 +1,5 @@
 #include "locale/LocaleService.h"
+#include "engine/CodePage.h"
 #include "export/ValueText.h"
 
 #include <gtest/gtest.h>
