@@ -114,7 +114,7 @@ TEST_P(RealBlobTables, EveryValueHasTheRecordsLength) {
             const std::string where = std::string(t.table) + " record " + std::to_string(records) + " " +
                                       f.FieldName();
             const std::string_view bytes = f.AsBytes();
-            if (f.Length() == 0) {
+            if (f.Pointer().length == 0) {
                 EXPECT_TRUE(f.IsNull()) << where;
                 EXPECT_EQ(bytes, "") << where;
                 continue;
@@ -123,20 +123,20 @@ TEST_P(RealBlobTables, EveryValueHasTheRecordsLength) {
             switch (f.DataType()) {
             case ftMemo:
                 // No memo of these tables holds a zero byte (their .MB files searched for one).
-                EXPECT_EQ(bytes.size(), f.Length()) << where;
+                EXPECT_EQ(bytes.size(), f.Pointer().length) << where;
                 EXPECT_FALSE(f.IsNull()) << where;
                 break;
             case ftFmtMemo:
                 // Formatted memos are streams with zero bytes: their text is what comes before the first.
-                EXPECT_LT(bytes.size(), f.Length()) << where;
+                EXPECT_LT(bytes.size(), f.Pointer().length) << where;
                 EXPECT_EQ(bytes.find('\0'), std::string_view::npos) << where;
                 break;
-            case ftBlob: EXPECT_EQ(bytes.size(), f.Length()) << where; break;
+            case ftBlob: EXPECT_EQ(bytes.size(), f.Pointer().length) << where; break;
             case ftGraphic:
-                ASSERT_EQ(bytes.size(), f.Length() - 8) << where;
+                ASSERT_EQ(bytes.size(), f.Pointer().length - 8) << where;
                 EXPECT_EQ(bytes.substr(0, 2), "BM") << where;
                 break;
-            default: EXPECT_EQ(bytes.size(), f.Length() - 8) << where; break;
+            default: EXPECT_EQ(bytes.size(), f.Pointer().length - 8) << where; break;
             }
             EXPECT_FALSE(f.DataType() == ftBlob && f.IsNull()) << where;
         }
@@ -215,9 +215,9 @@ TEST_F(BlobTable, CyrillicMemoIntoUtf8) {
     EXPECT_EQ(memo.AsBytes().substr(0, first.size()), first);
     bool found = false;
     for (; !table.Eof(); table.Next()) {
-        if (memo.Location() != 0x2C0FFu) continue;
+        if (memo.Pointer().location != 0x2C0FFu) continue;
         found = true;
-        EXPECT_EQ(memo.Length(), 13936u);
+        EXPECT_EQ(memo.Pointer().length, 13936u);
         const std::string text(memo.AsBytes());
         const std::string start = "АМИНАЗИН   (  Aminazinum  ).  \n2-Хлор-10-(3-диметиламин";
         const std::string end = "\n5 %  раствора глюкозы";
@@ -248,7 +248,7 @@ TEST_F(BlobTable, FormattedMemoTextEndsAtItsFirstZeroByte) {
     TTable table;
     OpenPath(table, kFixtures + "/fmemo.db");
     TBlobField& fmemo = Blob(table, "FMEMO");
-    EXPECT_EQ(fmemo.Length(), 169u);
+    EXPECT_EQ(fmemo.Pointer().length, 169u);
     EXPECT_EQ(fmemo.AsBytes(), "\x07");
 }
 
@@ -503,7 +503,7 @@ TEST_F(BlobTable, TheMbIsReadOnlyForTheValuesAskedFor) {
                 f.IsNull();
             } else if (f.DataType() == ftGraphic) {
                 f.IsNull();
-                dynamic_cast<const TBlobField&>(f).Length();
+                dynamic_cast<const TBlobField&>(f).Pointer();
             }
         }
     EXPECT_EQ(reads, 0);
@@ -549,7 +549,7 @@ TEST_F(BlobTable, SalvageReadsAnUnreadableValueAsBlank) {
             EXPECT_TRUE(comments.IsNull());
             EXPECT_EQ(comments.AsBytes(), "");
         } else if (!comments.IsNull()) {
-            EXPECT_EQ(comments.AsBytes().size(), comments.Length());
+            EXPECT_EQ(comments.AsBytes().size(), comments.Pointer().length);
             ++read;
         }
     }
