@@ -22,12 +22,6 @@ constexpr std::size_t kSlotSize = 5;
 constexpr std::size_t kSlotsEnd = kSlotTable + kSlotSize * kSlotCount;
 constexpr std::uint64_t kParagraph = 16;
 
-std::string Hex(std::uint32_t value, int digits) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%0*X", digits, value);
-    return buf;
-}
-
 std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 const char* TypedName(std::uint8_t code) { return code == kOle ? "OLE" : "graphic"; }

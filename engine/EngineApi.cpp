@@ -1,5 +1,7 @@
 #include "EngineApi.h"
 
+#include "crypto/Crypto.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -46,8 +48,7 @@ EngineState& State() {
 
 // Passwords are secrets: their bytes are overwritten before the memory is let go.
 void Wipe(std::string& s) {
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+    crypto::Wipe(s.data(), s.size());
     s.clear();
 }
 

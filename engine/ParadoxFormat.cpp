@@ -1,6 +1,7 @@
 #include "ParadoxFormat.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace dorvek::paradox {
 
@@ -103,6 +104,12 @@ bool SplitDateTime(TDateTime value, std::int32_t& day, std::int32_t& msOfDay) {
     day = static_cast<std::int32_t>(d);
     msOfDay = static_cast<std::int32_t>(ms);
     return true;
+}
+
+std::string Hex(std::uint32_t value, int digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%0*X", digits, static_cast<unsigned>(value));
+    return buf;
 }
 
 } // namespace dorvek::paradox

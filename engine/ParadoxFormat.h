@@ -109,4 +109,8 @@ bool DecodeBcdExact(const unsigned char* p, int scale, std::string& text);
 // 0001-01-01 to 9999-12-31. False outside those days or when not a number.
 bool SplitDateTime(TDateTime value, std::int32_t& day, std::int32_t& msOfDay);
 
+// A stored number as messages show it: "0x" and at least `digits` upper-case
+// hexadecimal digits.
+std::string Hex(std::uint32_t value, int digits);
+
 } // namespace dorvek::paradox
