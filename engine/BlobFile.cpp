@@ -225,12 +225,9 @@ const TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
             fileName_ = path;
             try {
                 source = std::make_unique<TFileSource>(path);
-            } catch (const EDatabaseError& e) {
+            } catch (const EFileSourceError& e) {
                 // The file source speaks of a table; say which file it is.
-                std::string reason = e.what();
-                const std::string own = "Cannot open table '" + path + "': ";
-                if (reason.compare(0, own.size(), own) == 0) reason.erase(0, own.size());
-                openFailure_ = "BLOB file '" + path + "' cannot be opened: " + reason;
+                openFailure_ = "BLOB file '" + e.Path + "' cannot be opened: " + e.What;
             }
         }
         if (source) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -460,6 +462,45 @@ TEST(FindBlobFile, ExtensionInAnyCase) {
     EXPECT_EQ(FindBlobFile(both.table), upper);
     EXPECT_EQ(FindBlobFile(both.table.substr(0, both.table.size() - 3) + ".db"), both.mb);
     std::remove(upper.c_str());
+}
+
+// A .MB that is there but cannot be opened is named with the system's reason
+// (not as a table, as the file source says it). Root opens every file, so the
+// value is read as nobody then.
+TEST(LazyBlobFile, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+    TTempTable t("closed");
+    MbWriter mb;
+    ParadoxWriter w(t.table, Level::V7);
+    w.AddField('M', 30, "Memo");
+    w.AddRecord({mb.Store('M', 30, "in the .MB file, too long for the leader")});
+    w.Finish();
+    mb.Write(t.mb);
+    ASSERT_EQ(::chmod(t.mb.c_str(), 0), 0);
+    const std::string expected = "BLOB file '" + t.mb +
+                                 "' cannot be opened: Permission denied; the value of 40 bytes is kept there "
+                                 "(location 0x0000103F)";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+        try {
+            TParadoxReader reader(std::make_unique<TFileSource>(t.table), t.table, WithLocaleDefaults({}));
+            const TParadoxField& f = reader.Fields()[0];
+            TLazyBlobFile blobs(t.table, 0);
+            std::string out;
+            if (!reader.First()) ::_exit(2);
+            blobs.ReadValue(reader.Record() + f.offset, f.width, f.code, out);
+        } catch (const EDatabaseError& e) {
+            if (e.what() == expected) ::_exit(0);
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << expected;
 }
 
 // Values kept in their records need no .MB; the first one kept there opens it,
