@@ -1,5 +1,7 @@
 #include "SystemError.h"
 
+#include "engine/Exceptions.h"
+
 #include <clocale>
 #include <cstring>
 #include <locale.h>
@@ -26,6 +28,13 @@ locale_t MessagesLocale() {
 std::string SystemErrorText(int error) {
     if (locale_t locale = MessagesLocale()) return ::strerror_l(error, locale);
     return std::strerror(error);
+}
+
+std::string SourceErrorText(const std::exception& failure) {
+    const auto* source = dynamic_cast<const EFileSourceError*>(&failure);
+    if (source == nullptr || source->ErrorCode == 0) return {};
+    std::string text = SystemErrorText(source->ErrorCode);
+    return text == source->What ? std::string() : text;
 }
 
 } // namespace dorvek::cli
