@@ -135,6 +135,8 @@ public:
         } catch (const std::exception& e) {
             try { table.Close(); } catch (...) {}
             ShowFailure(DescribeExportFailure({TExportFailure::TableNotOpened, {}, e.what()}, source));
+            if (const std::string reason = SourceErrorText(e); !reason.empty())
+                std::fprintf(stderr, "  %s\n", DisplayName(reason).c_str());
             if (!passwords_.Hint().empty()) std::fprintf(stderr, "  %s\n", passwords_.Hint().c_str());
             return false;
         }
