@@ -1,0 +1,49 @@
+// The system's words for an error number, in-process. The messages locale is
+// C here (read once, at the first call); the Turkish words are tested with
+// the program, which can be given a locale of its own.
+
+#include "cli/SystemError.h"
+#include "engine/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+using dorvek::cli::SourceErrorText;
+using dorvek::cli::SystemErrorText;
+
+class SystemError : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::setenv("LC_ALL", "C", 1);
+        ::unsetenv("LANGUAGE");
+    }
+};
+
+TEST_F(SystemError, TheSystemsWordsForANumber) {
+    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(SystemErrorText(ENOSPC), "No space left on device");
+}
+
+// Only a file source's failure with an error number has words to add, and
+// none where they are the English ones its message already gives.
+TEST_F(SystemError, NothingToAddBelowOtherFailuresOrTheSameEnglish) {
+    const dorvek::EFileSourceError missing("Cannot open table 'a.db': No such file or directory", "a.db", ENOENT,
+                                           "No such file or directory");
+    const dorvek::EFileSourceError fifo("Cannot open table 'f.db': not a regular file", "f.db", 0,
+                                        "not a regular file");
+    const dorvek::EInOutError full("I/O error 28", ENOSPC);
+    const dorvek::EDatabaseError damaged("Table 'a.db': block 3 is cut off by the end of the file");
+    EXPECT_EQ(SourceErrorText(missing), "");
+    EXPECT_EQ(SourceErrorText(fifo), "");
+    EXPECT_EQ(SourceErrorText(full), "");
+    EXPECT_EQ(SourceErrorText(damaged), "");
+    // What the engine says differs from the system's words: those are added.
+    const dorvek::EFileSourceError other("Cannot open table 'a.db': gone", "a.db", ENOENT, "gone");
+    EXPECT_EQ(SourceErrorText(other), "No such file or directory");
+}
+
+} // namespace
