@@ -4,12 +4,17 @@
 #include "FormatSettings.h"
 #include "engine/Fields.h"
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dorvek {
+
+namespace datepattern {
+struct Op;
+struct Step;
+} // namespace datepattern
 
 // True when the byte begins a double-byte character in the code page
 // (932, 936, 949 and 950; every other code page we use is single-byte).
@@ -24,6 +29,9 @@ inline constexpr std::size_t kMaxDateText = 264;
 class TDatePattern {
 public:
     TDatePattern(std::string_view pattern, const TFormatSettings& settings);
+    ~TDatePattern();
+    TDatePattern(const TDatePattern&);
+    TDatePattern(TDatePattern&&) noexcept;
     // At most 256 bytes. A value outside 1 January 1 to 31 December 9999 (or
     // not a number) gives empty text.
     void Append(std::string& out, TDateTime value) const;
@@ -34,39 +42,10 @@ public:
     char* WriteGeneral(char* out, TDateTime value) const;
     bool TakesShortWay() const { return shortWay_; }
 
-    struct Op {
-        enum Kind : std::uint8_t {
-            Text, WholeText, DateSeparator, TimeSeparator, Day, ShortDayName, LongDayName,
-            Month, ShortMonthName, LongMonthName, Year2, Year4, Hour, Hour12, Minute, Second,
-            AmPmString, AmPmLetters, APLetter,
-            IfTime, // the next `skip` ops only when the hour, minute or second is not 0
-        };
-        Kind kind;
-        std::uint8_t digits = 1;
-        std::uint32_t skip = 0;
-        std::string text;
-    };
-    // A step of the short way: texts in place, numbers by which one they show.
-    struct Step {
-        enum Kind : std::uint8_t { Text, Number1, Number2, Year4, AmPm, IfTime, Numbers };
-        Kind kind;
-        std::uint8_t number;   // Number1, Number2: which of the decoded numbers
-        std::uint8_t length;   // bytes of text that count (AmPm: the AM text)
-        std::uint8_t pmLength; // AmPm: bytes of pm that count
-        std::uint16_t skip;    // IfTime: the steps to skip at midnight
-        char text[8];          // Numbers: the separators
-        char pm[8];
-        // Numbers: two or three numbers (which, and 1, 2 or 4 digits) with a
-        // one-byte separator between them, as in most dates and times.
-        std::uint8_t count;
-        std::uint8_t numbers[3];
-        std::uint8_t digits[3];
-    };
-
 private:
     const TFormatSettings& settings_;
-    std::vector<Op> ops_;
-    std::vector<Step> steps_;
+    std::vector<datepattern::Op> ops_;     // as the parser read them
+    std::vector<datepattern::Step> steps_; // the short way's
     bool needsDate_ = false; // a time pattern need not work out the calendar date
     bool needsTime_ = false; // nor a date pattern the clock
     bool fits_ = false;      // no value can make the text longer than 256 bytes
