@@ -90,8 +90,6 @@ public:
     TCodePageConverter(TCodePageConverter&&) noexcept;
     TCodePageConverter& operator=(TCodePageConverter&&) noexcept;
 
-    int FromCodePage() const;
-    int ToCodePage() const;
     // The iconv name of the target.
     const std::string& ToCharset() const;
     // What the conversions so far could not carry; always zero for a target

@@ -73,8 +73,6 @@ std::shared_ptr<const ByteTable> TableFor(const std::string& from, const std::st
 } // namespace
 
 struct TCodePageConverter::Impl {
-    int from;
-    int to;
     std::string toCharset;
     bool named = false;          // the target came as a name: replace and count
     bool iconvKeepsAscii = false; // for the iconv path of a named target
@@ -86,8 +84,6 @@ struct TCodePageConverter::Impl {
 };
 
 TCodePageConverter::TCodePageConverter(int fromCodePage, int toCodePage) : impl_(std::make_unique<Impl>()) {
-    impl_->from = fromCodePage;
-    impl_->to = toCodePage;
     impl_->toCharset = CharsetOrThrow(toCodePage);
     if (IsSingleByteCodePage(fromCodePage)) {
         impl_->table = TableFor(CharsetOrThrow(fromCodePage), impl_->toCharset, false);
@@ -101,8 +97,6 @@ TCodePageConverter::TCodePageConverter(int fromCodePage, const std::string& toCh
     : impl_(std::make_unique<Impl>()) {
     if (!IsKnownCharset(toCharset))
         throw EDatabaseError("Unknown character set '" + toCharset + "'");
-    impl_->from = fromCodePage;
-    impl_->to = CodePageOfCharset(toCharset);
     impl_->toCharset = toCharset;
     impl_->named = true;
     if (IsSingleByteCodePage(fromCodePage)) {
@@ -123,8 +117,6 @@ TCodePageConverter::~TCodePageConverter() = default;
 TCodePageConverter::TCodePageConverter(TCodePageConverter&&) noexcept = default;
 TCodePageConverter& TCodePageConverter::operator=(TCodePageConverter&&) noexcept = default;
 
-int TCodePageConverter::FromCodePage() const { return impl_->from; }
-int TCodePageConverter::ToCodePage() const { return impl_->to; }
 const std::string& TCodePageConverter::ToCharset() const { return impl_->toCharset; }
 const TConversionCounts& TCodePageConverter::Counts() const { return impl_->counts; }
 void TCodePageConverter::ResetCounts() { impl_->counts = {}; }
