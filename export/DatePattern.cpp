@@ -63,15 +63,4 @@ TDatePattern::~TDatePattern() = default;
 TDatePattern::TDatePattern(const TDatePattern&) = default;
 TDatePattern::TDatePattern(TDatePattern&&) noexcept = default;
 
-void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,
-                    const TFormatSettings& settings) {
-    TDatePattern(pattern, settings).Append(out, value);
-}
-
-std::string FormatDateTime(std::string_view pattern, TDateTime value, const TFormatSettings& settings) {
-    std::string out;
-    AppendDateTime(out, pattern, value, settings);
-    return out;
-}
-
 } // namespace dorvek

@@ -38,7 +38,6 @@ public:
     char* Write(char* out, TDateTime value) const; // room for kMaxDateText bytes
     // The same text by the general interpreter alone: the reference for the
     // short way that patterns of numbers and short texts take.
-    void AppendGeneral(std::string& out, TDateTime value) const;
     char* WriteGeneral(char* out, TDateTime value) const;
     bool TakesShortWay() const { return shortWay_; }
 
@@ -51,9 +50,5 @@ private:
     bool fits_ = false;      // no value can make the text longer than 256 bytes
     bool shortWay_ = false;  // steps_ give the text
 };
-
-void AppendDateTime(std::string& out, std::string_view pattern, TDateTime value,
-                    const TFormatSettings& settings);
-std::string FormatDateTime(std::string_view pattern, TDateTime value, const TFormatSettings& settings);
 
 } // namespace dorvek

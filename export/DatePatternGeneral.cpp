@@ -106,9 +106,4 @@ char* TDatePattern::WriteGeneral(char* out, TDateTime value) const {
     return fits_ ? RunOps<false>(ops_, settings_, dt, out) : RunOps<true>(ops_, settings_, dt, out);
 }
 
-void TDatePattern::AppendGeneral(std::string& out, TDateTime value) const {
-    char text[kMaxDateText];
-    out.append(text, static_cast<size_t>(WriteGeneral(text, value) - text));
-}
-
 } // namespace dorvek

@@ -327,10 +327,4 @@ void AppendFloatText(std::string& out, double value, const TFormatSettings& sett
     out.resize(at + static_cast<std::size_t>(WriteFloatText(start, value, settings) - start));
 }
 
-std::string FloatToText(double value, const TFormatSettings& settings) {
-    std::string out;
-    AppendFloatText(out, value, settings);
-    return out;
-}
-
 } // namespace dorvek

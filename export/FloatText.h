@@ -28,6 +28,5 @@ inline constexpr std::size_t kMaxShortestFloatText = 32;
 // closest to it, as std::to_chars(first, last, value) writes it: fixed
 // notation unless scientific ("1e+16") is shorter, "-0", "inf", "-nan" ...
 char* WriteShortestFloat(char* out, double value);
-std::string FloatToText(double value, const TFormatSettings& settings);
 
 } // namespace dorvek
