@@ -20,14 +20,11 @@ void AppendCsvInteger(std::string& out, std::int64_t value) {
     out.append(text, WriteInteger(text, value));
 }
 
+// The shortest text that reads back as the same double, as std::to_chars
+// writes it ("1.34", "1e+16", "-0"); "inf", "-inf" and "nan" (never "-nan").
 char* WriteCsvFloat(char* out, double value) {
     if (std::isnan(value)) return std::copy_n("nan", 3, out);
     return WriteShortestFloat(out, value);
-}
-
-void AppendCsvFloat(std::string& out, double value) {
-    char text[kMaxShortestFloatText];
-    out.append(text, WriteCsvFloat(text, value));
 }
 
 char* WriteCsvDate(char* out, std::int32_t day) {

@@ -19,9 +19,6 @@ enum class TBinaryText {
 };
 
 void AppendCsvInteger(std::string& out, std::int64_t value);
-// The shortest text that reads back as the same double, as std::to_chars
-// writes it ("1.34", "1e+16", "-0"); "inf", "-inf" and "nan" (never "-nan").
-void AppendCsvFloat(std::string& out, double value);
 // A day number (0001-01-01 = 1 ... 9999-12-31 = 3652059) as YYYY-MM-DD;
 // nothing for a day outside those.
 void AppendCsvDate(std::string& out, std::int32_t day);
