@@ -80,78 +80,8 @@ protected:
 
 // --- The real tables ---------------------------------------------------------
 
-struct TRealTable {
-    const char* folder;
-    const char* table;
-    int records;
-};
-
-const TRealTable kRealTables[] = {
-    {"", "memo.db", 2},          {"", "fmemo.db", 2},       {"", "ole.db", 1},
-    {"", "graphic240.db", 1},    {"", "CUSTOMER.DB", 20},   {"-mb", "AFFAIRE.DB", 5},
-    {"-mb", "BDESDD.DB", 551},   {"-mb", "Produtos.DB", 4}, {"-mb", "events.db", 23},
-    {"-mb", "lekarstva.DB", 605},
-};
-
-class RealBlobTables : public ::testing::TestWithParam<TRealTable> {
-protected:
-    void SetUp() override { UseCLocale(); }
-};
-
-// Under the C locale every table's text goes into code page 1252, one byte
-// for one byte: memos and BLOBs have the record's length, OLE and graphic
-// values 8 bytes less; pictures are bitmaps; IsNull is the length 0.
-TEST_P(RealBlobTables, EveryValueHasTheRecordsLength) {
-    const TRealTable& t = GetParam();
-    TTable table;
-    OpenPath(table, kFixtures + t.folder + "/" + t.table);
-    int records = 0, values = 0;
-    for (table.First(); !table.Eof(); table.Next()) {
-        ++records;
-        for (int i = 0; i < table.FieldCount(); ++i) {
-            if (!IsBlob(table.Fields(i)->DataType())) continue;
-            const auto& f = dynamic_cast<const TBlobField&>(*table.Fields(i));
-            const std::string where = std::string(t.table) + " record " + std::to_string(records) + " " +
-                                      f.FieldName();
-            const std::string_view bytes = f.AsBytes();
-            if (f.Pointer().length == 0) {
-                EXPECT_TRUE(f.IsNull()) << where;
-                EXPECT_EQ(bytes, "") << where;
-                continue;
-            }
-            ++values;
-            switch (f.DataType()) {
-            case ftMemo:
-                // No memo of these tables holds a zero byte (their .MB files searched for one).
-                EXPECT_EQ(bytes.size(), f.Pointer().length) << where;
-                EXPECT_FALSE(f.IsNull()) << where;
-                break;
-            case ftFmtMemo:
-                // Formatted memos are streams with zero bytes: their text is what comes before the first.
-                EXPECT_LT(bytes.size(), f.Pointer().length) << where;
-                EXPECT_EQ(bytes.find('\0'), std::string_view::npos) << where;
-                break;
-            case ftBlob: EXPECT_EQ(bytes.size(), f.Pointer().length) << where; break;
-            case ftGraphic:
-                ASSERT_EQ(bytes.size(), f.Pointer().length - 8) << where;
-                EXPECT_EQ(bytes.substr(0, 2), "BM") << where;
-                break;
-            default: EXPECT_EQ(bytes.size(), f.Pointer().length - 8) << where; break;
-            }
-            EXPECT_FALSE(f.DataType() == ftBlob && f.IsNull()) << where;
-        }
-    }
-    EXPECT_EQ(records, t.records);
-    EXPECT_GT(values, 0);
-    EXPECT_FALSE(table.ConversionCounts().Any());
-}
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, RealBlobTables, ::testing::ValuesIn(kRealTables), [](const auto& info) {
-    std::string name = info.param.table;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-});
+// Every value of every real table through the table source: the walk of
+// BlobFileTest's RealTables.
 
 // memo.db: record 1 points at slot 63 of the block at 0x1000 (location
 // 0x103F, 555 bytes from 0x1150): five lines of "01234567890" ten times and
