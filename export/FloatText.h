@@ -19,7 +19,6 @@ inline std::size_t FloatTextRoom(const TFormatSettings& settings) {
 // scientific ("1.5E20"); "0", "INF", "NAN" unsigned; the separator written
 // whole. WriteFloatText puts the text at out and returns its end.
 char* WriteFloatText(char* out, double value, const TFormatSettings& settings);
-void AppendFloatText(std::string& out, double value, const TFormatSettings& settings);
 
 // The room WriteShortestFloat needs.
 inline constexpr std::size_t kMaxShortestFloatText = 32;

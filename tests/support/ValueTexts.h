@@ -12,8 +12,8 @@
 namespace dorvek::test {
 
 inline std::string FloatToText(double value, const TFormatSettings& settings) {
-    std::string out;
-    AppendFloatText(out, value, settings);
+    std::string out(FloatTextRoom(settings), '\0');
+    out.resize(static_cast<std::size_t>(WriteFloatText(out.data(), value, settings) - out.data()));
     return out;
 }
 
