@@ -472,16 +472,25 @@ TEST(FindBlobFile, ExtensionInAnyCase) {
     std::remove(upper.c_str());
 }
 
+// A table of one memo field, a record for each value; the long memo is kept
+// in the .MB (40 bytes, in the first slot: location 0x103F).
+constexpr int kMemoSize = 30;
+constexpr const char* kLongMemo = "in the .MB file, too long for the leader";
+
+void WriteMemoTable(const std::string& path, const std::vector<Value>& values) {
+    ParadoxWriter w(path, Level::V7);
+    w.AddField('M', kMemoSize, "Memo");
+    for (const Value& v : values) w.AddRecord({v});
+    w.Finish();
+}
+
 // A .MB that is there but cannot be opened is named with the system's reason
 // (not as a table, as the file source says it). Root opens every file, so the
 // value is read as nobody then.
 TEST(LazyBlobFile, AFileThatCannotBeOpenedIsNamedWithTheReason) {
     TTempTable t("closed");
     MbWriter mb;
-    ParadoxWriter w(t.table, Level::V7);
-    w.AddField('M', 30, "Memo");
-    w.AddRecord({mb.Store('M', 30, "in the .MB file, too long for the leader")});
-    w.Finish();
+    WriteMemoTable(t.table, {mb.Store('M', kMemoSize, kLongMemo)});
     mb.Write(t.mb);
     ASSERT_EQ(::chmod(t.mb.c_str(), 0), 0);
     const std::string expected = "BLOB file '" + t.mb +
@@ -516,12 +525,7 @@ TEST(LazyBlobFile, AFileThatCannotBeOpenedIsNamedWithTheReason) {
 TEST(LazyBlobFile, OpensOnlyWhenAValueNeedsIt) {
     TTempTable t("lazy");
     MbWriter mb;
-    ParadoxWriter w(t.table, Level::V7);
-    w.AddField('M', 30, "Memo");
-    w.AddRecord({mb.Store('M', 30, "in the record")});
-    w.AddRecord({Value()});
-    w.AddRecord({mb.Store('M', 30, "in the .MB file, too long for the leader")});
-    w.Finish();
+    WriteMemoTable(t.table, {mb.Store('M', kMemoSize, "in the record"), Value(), mb.Store('M', kMemoSize, kLongMemo)});
 
     TParadoxReader reader(std::make_unique<TFileSource>(t.table), t.table, WithLocaleDefaults({}));
     const TParadoxField& f = reader.Fields()[0];

@@ -161,27 +161,22 @@ void CheckShortestFloats(const std::vector<double>& floats) {
     }
 }
 
-// Every pattern of the settings and the one of timestamps, by the short way
-// (where the pattern takes it) and by the general interpreter alone.
-void CheckDatePatterns(const TFormatSettings& s, const std::vector<double>& moments) {
-    for (const std::string* pattern : {&s.ShortDateFormat, &s.LongDateFormat, &s.ShortTimeFormat, &s.LongTimeFormat}) {
-        const TDatePattern date(*pattern, s);
-        for (double v : moments) {
-            char fast[kMaxDateText], general[kMaxDateText];
-            const char* fastEnd = date.Write(fast, v);
-            const char* generalEnd = date.WriteGeneral(general, v);
-            if (std::string_view(fast, fastEnd - fast) != std::string_view(general, generalEnd - general))
-                __builtin_trap();
-        }
-    }
-    const TDatePattern stamp("c", s);
+// The pattern's short way (where it takes it) against the general interpreter.
+void CheckDatePattern(const TDatePattern& pattern, const std::vector<double>& moments) {
     for (double v : moments) {
         char fast[kMaxDateText], general[kMaxDateText];
-        const char* fastEnd = stamp.Write(fast, v);
-        const char* generalEnd = stamp.WriteGeneral(general, v);
+        const char* fastEnd = pattern.Write(fast, v);
+        const char* generalEnd = pattern.WriteGeneral(general, v);
         if (std::string_view(fast, fastEnd - fast) != std::string_view(general, generalEnd - general))
             __builtin_trap();
     }
+}
+
+// Every pattern of the settings and the one of timestamps.
+void CheckDatePatterns(const TFormatSettings& s, const std::vector<double>& moments) {
+    for (const std::string* pattern : {&s.ShortDateFormat, &s.LongDateFormat, &s.ShortTimeFormat, &s.LongTimeFormat})
+        CheckDatePattern(TDatePattern(*pattern, s), moments);
+    CheckDatePattern(TDatePattern("c", s), moments);
 }
 
 // The csv output of a whole run read back: a byte-order mark where asked
