@@ -1,9 +1,12 @@
 // The export benchmark. Writes a large Paradox table with the test writer and,
-// for every layout and locale, times dorvek-cli on it against the floor (the
-// same output bytes written one line per write and nothing else), in pairs
-// that alternate (cli, floor, cli, floor ...) so that a change of the
-// machine's load touches both sides alike. The medians count. Then the engine
-// alone on the same table, then the same for a table ten times larger.
+// for every layout and locale, times dorvek-cli on it (with the machine's
+// cores and with --jobs 1) and the window's run of the padded layout against
+// two floors: the same output bytes in 1 MiB writes and nothing else, and
+// one write per line as the window's run writes them. The sides alternate
+// (run after run) so that a change of the machine's load touches all alike.
+// The medians count. Then the engine
+// alone on the same table, then the SQLite output against SQLite's own import
+// of the table's standard CSV, then the same for a table ten times larger.
 //
 // Every figure carries the machine's load (the one-minute average), because on
 // a busy machine a wall time says little by itself; user and system seconds
@@ -35,9 +38,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kGoalRatio = 1.25;
+// dorvek-cli with the machine's cores against the floor of 1 MiB writes, on
+// a machine of at least kGoalCores cores.
+constexpr double kGoalRatio = 2.0;
+constexpr long kGoalCores = 8;
+// --jobs 1 against the run that writes each record by itself.
+constexpr double kGoalSpeedUp = 3.0;
+// The window's run against the floor of one write per line.
+constexpr double kGoalWindowRatio = 1.15;
+// Memory: a base and a share per worker.
 constexpr double kGoalPeakMb = 16;
+constexpr double kGoalPeakMbPerWorker = 4;
 constexpr double kGoalEngineSeconds = 0.5; // for 1,000,000 records
+// The SQLite output against sqlite3's own import of the standard CSV.
+constexpr double kGoalSqliteRatio = 0.35;
+constexpr double kGoalSqlitePeakMb = 32;
 
 // ---- the table ----
 
@@ -243,13 +258,14 @@ struct TMode {
     std::vector<std::string> cliOptions;   // before the table and the target
     std::vector<std::string> floorOptions; // before the source and the target
     bool optional;     // skipped, with a note, while dorvek-cli refuses its options
+    bool window = false; // the window writes this layout: its run is measured too
 };
 
 std::vector<TMode> Modes() {
     return {
-        {"c", "dolgulu düzen, C yereli (LC_ALL=C)", {"LC_ALL=C"}, {}, {}, false},
+        {"c", "dolgulu düzen, C yereli (LC_ALL=C)", {"LC_ALL=C"}, {}, {}, false, true},
         {"tr", "dolgulu düzen, Türkçe yerel (LANG=LC_ALL=tr_TR.UTF-8)",
-         {"LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8"}, {}, {}, false},
+         {"LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8"}, {}, {}, false, true},
         // ---- csv mode ----
         // The standard CSV bytes. Its floor replays the csv output itself, a
         // record (which may hold a quoted line break) per write. Until
@@ -263,12 +279,19 @@ struct TResult {
     std::string what;
     bool skipped = false;
     bool engine = false;
+    bool sqlite = false;      // ratio: the SQLite output / sqlite3's import
+    bool sqliteAlone = false; // no import to compare with
     double engineSeconds = 0; // per 1,000,000 records
     double ratio = 0, cpuRatio = 0, peakMb = 0, loadLow = 0, loadHigh = 0;
+    // The modes of dorvek-cli: --jobs 1 against the run of one write per
+    // record (the window's; for csv the floor of one write per line, which
+    // that run cannot beat), and the window's run against its floor.
+    double speedUp = 0, windowRatio = 0, peakGoalMb = 0;
+    bool window = false;
 };
 
 struct TPrograms {
-    std::string cli, floor, engineRead;
+    std::string cli, floor, engineRead, sqliteRun, windowRun;
 };
 
 // Padded to width characters (not bytes: the titles hold Turkish letters).
@@ -281,89 +304,120 @@ std::string Padded(std::string text, std::size_t width) {
 
 const char* Verdict(bool met) { return met ? "karşılandı" : "KARŞILANMADI"; }
 
-void PrintRunsTable(const std::vector<Measured>& cli, const std::vector<Measured>& floor) {
-    std::printf("  çift   dorvek-cli: gerçek  kull.  sist.  bellek | taban: gerçek  kull.  sist. | oran   yük\n");
-    for (std::size_t i = 0; i < cli.size(); ++i)
-        std::printf("  %3zu    %17.3f %6.2f %6.2f %5.1fMB | %13.3f %6.2f %6.2f | %4.2f  %5.2f\n", i + 1,
-                    cli[i].wall, cli[i].user, cli[i].sys, cli[i].peakKb / 1024.0, floor[i].wall, floor[i].user,
-                    floor[i].sys, cli[i].wall / floor[i].wall, cli[i].load);
+// One side of a mode: a program and the file it writes.
+struct TSide {
+    std::string name;
+    std::vector<std::string> args;
+    std::string output;
+    std::vector<Measured> runs;
+};
+
+void PrintRunsTable(const std::vector<TSide>& sides) {
+    std::printf("  %-22s %8s %6s %6s %8s %6s\n", "", "gerçek", "kull.", "sist.", "bellek", "yük");
+    for (const TSide& side : sides)
+        for (std::size_t i = 0; i < side.runs.size(); ++i) {
+            const Measured& m = side.runs[i];
+            std::printf("  %-22s %8.3f %6.2f %6.2f %6.1fMB %6.2f\n", (side.name + " " + std::to_string(i + 1)).c_str(),
+                        m.wall, m.user, m.sys, m.peakKb / 1024.0, m.load);
+        }
+}
+
+double Wall(const TSide& side) { return MedianOf(side.runs, [](const Measured& m) { return m.wall; }); }
+double Cpu(const TSide& side) { return MedianOf(side.runs, [](const Measured& m) { return m.user + m.sys; }); }
+double PeakMb(const TSide& side) {
+    double peak = 0;
+    for (const Measured& m : side.runs) peak = std::max(peak, m.peakKb / 1024.0);
+    return peak;
 }
 
 TResult MeasureMode(const TMode& mode, const TPrograms& p, const std::string& table, long records,
                     const std::string& dir, int runs, bool keep) {
     TResult result;
     result.what = mode.title + ", " + std::to_string(records) + " kayıt";
+    result.window = mode.window;
     std::printf("\n== %s ==\n", result.what.c_str());
-    const std::string output = dir + "/" + mode.key + "-" + std::to_string(records) + ".out";
-    const std::string floorOutput = dir + "/" + mode.key + "-" + std::to_string(records) + ".floor";
-    std::vector<std::string> cliArgs = {p.cli};
-    cliArgs.insert(cliArgs.end(), mode.cliOptions.begin(), mode.cliOptions.end());
-    cliArgs.insert(cliArgs.end(), {table, output});
-    std::vector<std::string> floorArgs = {p.floor};
-    floorArgs.insert(floorArgs.end(), mode.floorOptions.begin(), mode.floorOptions.end());
-    floorArgs.insert(floorArgs.end(), {output, floorOutput});
-
-    std::vector<Measured> cli, floor;
-    for (int run = 0; run < runs; ++run) {
-        // Each run creates its file anew, as a user's first run would; the
-        // old one goes outside the timing. The dirty pages of the run before
-        // go to the disk first, so that no side pays for the other's.
-        fs::remove(output);
-        ::sync();
-        Measured c = RunProgram(cliArgs, mode.env);
-        if (c.status == 2 && mode.optional) {
-            std::printf("  atlandı: dorvek-cli bu seçenekleri henüz tanımıyor:\n  %s", c.out.c_str());
-            result.skipped = true;
-            return result;
+    const std::string stem = dir + "/" + mode.key + "-" + std::to_string(records);
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    auto cli = [&](const std::string& output, std::vector<std::string> jobs) {
+        std::vector<std::string> args = {p.cli};
+        args.insert(args.end(), mode.cliOptions.begin(), mode.cliOptions.end());
+        args.insert(args.end(), jobs.begin(), jobs.end());
+        args.insert(args.end(), {table, output});
+        return args;
+    };
+    auto floor = [&](const std::vector<std::string>& options, const std::string& output) {
+        std::vector<std::string> args = {p.floor};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {stem + ".out", output});
+        return args;
+    };
+    std::vector<std::string> blocks = mode.floorOptions;
+    blocks.push_back("--blocks");
+    std::vector<TSide> sides = {
+        {"dorvek-cli", cli(stem + ".out", {}), stem + ".out", {}},
+        {"dorvek-cli --jobs 1", cli(stem + ".one", {"--jobs", "1"}), stem + ".one", {}},
+        {"taban 1 MiB", floor(blocks, stem + ".blocks"), stem + ".blocks", {}},
+        {"taban satır satır", floor(mode.floorOptions, stem + ".lines"), stem + ".lines", {}},
+    };
+    if (mode.window) sides.push_back({"pencerenin çalışması", {p.windowRun, table, stem + ".window"}, stem + ".window", {}});
+    for (int run = 0; run < runs; ++run)
+        for (TSide& side : sides) {
+            // Each run creates its file anew, as a user's first run would; the
+            // old one goes outside the timing. The dirty pages of the run before
+            // go to the disk first, so that no side pays for the other's.
+            fs::remove(side.output);
+            ::sync();
+            Measured m = RunProgram(side.args, mode.env);
+            if (m.status == 2 && mode.optional && &side == &sides.front()) {
+                std::printf("  atlandı: dorvek-cli bu seçenekleri henüz tanımıyor:\n  %s", m.out.c_str());
+                result.skipped = true;
+                return result;
+            }
+            if (m.status != 0) Failed(side.args, m);
+            side.runs.push_back(m);
         }
-        if (c.status != 0) Failed(cliArgs, c);
-        cli.push_back(c);
-        fs::remove(floorOutput);
-        ::sync();
-        Measured f = RunProgram(floorArgs, mode.env);
-        if (f.status != 0) Failed(floorArgs, f);
-        floor.push_back(f);
-    }
-    PrintRunsTable(cli, floor);
+    PrintRunsTable(sides);
 
+    const std::string& output = sides[0].output;
     const double mb = static_cast<double>(fs::file_size(output)) / 1e6;
-    const bool same = SameBytes(output, floorOutput);
-    auto wall = [](const Measured& m) { return m.wall; };
-    auto user = [](const Measured& m) { return m.user; };
-    auto sys = [](const Measured& m) { return m.sys; };
-    auto cpu = [](const Measured& m) { return m.user + m.sys; };
-    auto peak = [](const Measured& m) { return m.peakKb / 1024.0; };
-    const double cliWall = MedianOf(cli, wall), floorWall = MedianOf(floor, wall);
-    std::vector<double> floorWrites;
-    for (const Measured& f : floor) floorWrites.push_back(std::atof(f.out.c_str()));
-    result.ratio = cliWall / floorWall;
-    result.cpuRatio = MedianOf(cli, cpu) / MedianOf(floor, cpu);
-    for (const Measured& m : cli) result.peakMb = std::max(result.peakMb, m.peakKb / 1024.0);
-    result.loadLow = std::min(cli.front().load, floor.front().load);
-    result.loadHigh = result.loadLow;
-    for (const auto* side : {&cli, &floor})
-        for (const Measured& m : *side) {
+    bool same = true;
+    for (const TSide& side : sides) same = same && SameBytes(output, side.output);
+    const TSide &all = sides[0], &one = sides[1], &blockFloor = sides[2], &lineFloor = sides[3];
+    result.ratio = Wall(all) / Wall(blockFloor);
+    result.cpuRatio = Cpu(all) / Cpu(blockFloor);
+    result.peakMb = PeakMb(all);
+    result.peakGoalMb = kGoalPeakMb + kGoalPeakMbPerWorker * static_cast<double>(cores);
+    result.loadLow = result.loadHigh = all.runs.front().load;
+    for (const TSide& side : sides)
+        for (const Measured& m : side.runs) {
             result.loadLow = std::min(result.loadLow, m.load);
             result.loadHigh = std::max(result.loadHigh, m.load);
         }
+    const double perRecord = mode.window ? Wall(sides[4]) : Wall(lineFloor);
+    result.speedUp = perRecord / Wall(one);
+    if (mode.window) result.windowRatio = Wall(sides[4]) / Wall(lineFloor);
 
-    std::printf("  ortanca dorvek-cli: %.3f s (kullanıcı %.3f, sistem %.3f), %.0f kayıt/s, %.1f MB/s, "
-                "en yüksek bellek %.1f MB (ortanca %.1f)\n",
-                cliWall, MedianOf(cli, user), MedianOf(cli, sys), records / cliWall, mb / cliWall, result.peakMb,
-                MedianOf(cli, peak));
-    std::printf("  ortanca taban:      %.3f s (kullanıcı %.3f, sistem %.3f), %.1f MB/s; yalnız yazma %.3f s\n",
-                floorWall, MedianOf(floor, user), MedianOf(floor, sys), mb / floorWall, Median(floorWrites));
-    std::printf("  çıktı %.1f MB; taban %s\n", mb,
-                same ? "aynı baytları yazdı" : "BAŞKA BAYTLAR YAZDI (ölçüm geçersiz)");
+    for (const TSide& side : sides)
+        std::printf("  ortanca %-22s %.3f s, %.0f kayıt/s, %.1f MB/s, en yüksek bellek %.1f MB\n",
+                    (side.name + ":").c_str(), Wall(side), records / Wall(side), mb / Wall(side), PeakMb(side));
+    std::printf("  çıktı %.1f MB; hepsi %s\n", mb, same ? "aynı baytları yazdı" : "AYNI BAYTLARI YAZMADI (ölçüm geçersiz)");
     std::printf("  ilk kayıt: %s\n", FirstRecordLine(output).substr(0, 150).c_str());
-    std::printf("  ORAN %.2f (hedef en çok %.2f: %s), işlemci süresi oranı %.2f, bellek %s; yük %.2f-%.2f\n",
-                result.ratio, kGoalRatio, Verdict(result.ratio <= kGoalRatio), result.cpuRatio,
-                Verdict(result.peakMb <= kGoalPeakMb), result.loadLow, result.loadHigh);
+    std::printf("  %ld çekirdek: dorvek-cli / 1 MiB taban %.2f (hedef en çok %.2f, %ld ya da daha çok çekirdekte: %s), "
+                "işlemci süresi oranı %.2f\n",
+                cores, result.ratio, kGoalRatio, kGoalCores,
+                cores < kGoalCores ? "bu makinede uygulanmaz" : Verdict(result.ratio <= kGoalRatio), result.cpuRatio);
+    std::printf("  --jobs 1, kayıt başına yazan çalışmadan %.2f kat hızlı (%s; hedef en az %.1f: %s)\n", result.speedUp,
+                mode.window ? "pencerenin çalışması" : "satır satır tabana göre, o çalışmanın alt sınırı", kGoalSpeedUp,
+                Verdict(result.speedUp >= kGoalSpeedUp));
+    if (mode.window)
+        std::printf("  pencerenin çalışması / satır satır taban %.2f (hedef en çok %.2f: %s)\n", result.windowRatio,
+                    kGoalWindowRatio, Verdict(result.windowRatio <= kGoalWindowRatio));
+    std::printf("  bellek %.1f MB (hedef en çok %.0f MB + %.0f MB x %ld işçi = %.0f MB: %s); yük %.2f-%.2f\n",
+                result.peakMb, kGoalPeakMb, kGoalPeakMbPerWorker, cores, result.peakGoalMb,
+                Verdict(result.peakMb <= result.peakGoalMb), result.loadLow, result.loadHigh);
     if (!same) std::exit(1);
-    if (!keep) {
-        fs::remove(output);
-        fs::remove(floorOutput);
-    }
+    if (!keep)
+        for (const TSide& side : sides) fs::remove(side.output);
     return result;
 }
 
@@ -406,9 +460,127 @@ TResult MeasureEngine(const TPrograms& p, const std::string& table, long records
     return result;
 }
 
+// A program on PATH, as a shell would find it; empty when there is none.
+std::string OnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// The SQLite output of the table (dorvek-cli --format sqlite, or the
+// benchmark's own program while dorvek-cli does not know the format) against
+// the import of the table's standard CSV by SQLite's own shell into an empty
+// database, in alternating pairs; each run makes its database anew.
+TResult MeasureSqlite(const TPrograms& p, const std::string& table, long records, const std::string& dir, int runs,
+                      bool keep) {
+    TResult result;
+    result.sqlite = true;
+    result.what = "SQLite (doğrudan / sqlite3 .import --csv), " + std::to_string(records) + " kayıt";
+    std::printf("\n== %s ==\n", result.what.c_str());
+    const std::string stem = dir + "/sqlite-" + std::to_string(records);
+    const std::string output = stem + ".sqlite", csv = stem + ".csv", imported = stem + "-import.sqlite";
+    const std::vector<std::string> env = {"LC_ALL=C"};
+
+    std::vector<std::string> direct = {p.cli, "--format", "sqlite", table, output};
+    fs::remove(output);
+    Measured probe = RunProgram(direct, env);
+    if (probe.status == 2) {
+        std::printf("  dorvek-cli --format sqlite henüz yok; bench_sqlite ölçülüyor (aynı dönüştürme)\n");
+        direct = {p.sqliteRun, table, output};
+    } else if (probe.status != 0) {
+        Failed(direct, probe);
+    }
+    const std::string shell = OnPath("sqlite3");
+    std::vector<std::string> import;
+    if (shell.empty()) {
+        std::printf("  sqlite3 bulunamadı (Debian'ın sqlite3 paketi): içe aktarma ölçülmedi, yalnız doğrudan dönüştürme\n");
+    } else {
+        const std::vector<std::string> toCsv = {p.cli, "--format", "csv", table, csv};
+        Measured m = RunProgram(toCsv, env);
+        if (m.status != 0) Failed(toCsv, m);
+        std::printf("  standart CSV: %.1f MB (%s)\n", fs::file_size(csv) / 1e6, csv.c_str());
+        import = {shell, imported, ".import --csv " + csv + " t"};
+    }
+
+    std::vector<Measured> ours, theirs;
+    for (int run = 0; run < runs; ++run) {
+        fs::remove(output);
+        ::sync();
+        Measured d = RunProgram(direct, env);
+        if (d.status != 0) Failed(direct, d);
+        ours.push_back(d);
+        if (import.empty()) continue;
+        fs::remove(imported);
+        ::sync();
+        Measured i = RunProgram(import, env);
+        if (i.status != 0) Failed(import, i);
+        theirs.push_back(i);
+    }
+    auto wall = [](const Measured& m) { return m.wall; };
+    auto user = [](const Measured& m) { return m.user; };
+    auto sys = [](const Measured& m) { return m.sys; };
+    for (const Measured& m : ours) result.peakMb = std::max(result.peakMb, m.peakKb / 1024.0);
+    result.loadLow = result.loadHigh = ours.front().load;
+    for (const auto* side : {&ours, &theirs})
+        for (const Measured& m : *side) {
+            result.loadLow = std::min(result.loadLow, m.load);
+            result.loadHigh = std::max(result.loadHigh, m.load);
+        }
+    std::printf("  çalıştırma  doğrudan: gerçek  kull.  sist.  bellek | içe aktarma: gerçek  kull.  sist.  bellek | yük\n");
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        std::printf("  %3zu        %15.3f %6.2f %6.2f %5.1fMB", i + 1, ours[i].wall, ours[i].user, ours[i].sys,
+                    ours[i].peakKb / 1024.0);
+        if (i < theirs.size())
+            std::printf(" | %18.3f %6.2f %6.2f %5.1fMB", theirs[i].wall, theirs[i].user, theirs[i].sys,
+                        theirs[i].peakKb / 1024.0);
+        std::printf(" | %.2f\n", ours[i].load);
+    }
+    const double oursWall = MedianOf(ours, wall);
+    std::printf("  ortanca doğrudan: %.3f s (kullanıcı %.3f, sistem %.3f), %.0f kayıt/s, en yüksek bellek %.1f MB "
+                "(hedef en çok %.0f MB: %s); veritabanı %.1f MB\n",
+                oursWall, MedianOf(ours, user), MedianOf(ours, sys), records / oursWall, result.peakMb,
+                kGoalSqlitePeakMb, Verdict(result.peakMb <= kGoalSqlitePeakMb), fs::file_size(output) / 1e6);
+    if (!shell.empty()) {
+        // What each database holds: typed columns against the import's texts.
+        const std::string name = fs::path(table).stem().string();
+        const std::vector<std::string> look = {
+            shell, output,
+            "SELECT count(*), (SELECT typeof(ID) || ' ' || typeof(AMOUNT) || ' ' || typeof(DAY) FROM \"" + name +
+                "\" LIMIT 1) FROM \"" + name + "\""};
+        const std::vector<std::string> lookImport = {
+            shell, imported, "SELECT count(*), (SELECT typeof(ID) || ' ' || typeof(AMOUNT) || ' ' || typeof(DAY) FROM t "
+                             "LIMIT 1) FROM t"};
+        const Measured a = RunProgram(look, env), b = RunProgram(lookImport, env);
+        std::printf("  satırlar ve türler: doğrudan %s", a.out.c_str());
+        std::printf("                      içe aktarma %s", b.out.c_str());
+        if (a.out.substr(0, a.out.find('|')) != std::to_string(records)) {
+            std::printf("  DOĞRUDAN DÖNÜŞTÜRME %ld KAYDIN HEPSİNİ YAZMADI (ölçüm geçersiz)\n", records);
+            std::exit(1);
+        }
+        const double theirWall = MedianOf(theirs, wall);
+        result.ratio = oursWall / theirWall;
+        std::printf("  ortanca içe aktarma: %.3f s (kullanıcı %.3f, sistem %.3f), %.0f kayıt/s\n", theirWall,
+                    MedianOf(theirs, user), MedianOf(theirs, sys), records / theirWall);
+        std::printf("  ORAN %.2f (hedef en çok %.2f: %s); yük %.2f-%.2f\n", result.ratio, kGoalSqliteRatio,
+                    Verdict(result.ratio <= kGoalSqliteRatio), result.loadLow, result.loadHigh);
+    } else {
+        result.sqliteAlone = true;
+    }
+    if (!keep) {
+        fs::remove(output);
+        fs::remove(csv);
+        fs::remove(imported);
+    }
+    return result;
+}
+
 void Usage() {
     std::fprintf(stderr,
-                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,engine]\n"
+                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,engine,sqlite]\n"
                  "                       [--dir KLASÖR] [--no-large] [--keep]\n");
 }
 
@@ -420,7 +592,7 @@ int main(int argc, char** argv) {
     bool large = true, keep = false;
     std::set<std::string> only;
     std::string dir = DORVEK_BENCH_DIR;
-    TPrograms programs{DORVEK_CLI, DORVEK_FLOOR, DORVEK_ENGINE_READ};
+    TPrograms programs{DORVEK_CLI, DORVEK_FLOOR, DORVEK_ENGINE_READ, DORVEK_SQLITE_RUN, DORVEK_WINDOW_RUN};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--records" && i + 1 < argc) records = std::atol(argv[++i]);
@@ -455,21 +627,31 @@ int main(int argc, char** argv) {
         if (wanted("engine") && count == records) results.push_back(MeasureEngine(programs, table, count, pairs));
         for (const TMode& mode : Modes())
             if (wanted(mode.key)) results.push_back(MeasureMode(mode, programs, table, count, dir, pairs, keep));
+        if (wanted("sqlite")) results.push_back(MeasureSqlite(programs, table, count, dir, pairs, keep));
         if (!keep) fs::remove(table);
     };
     measureTable(records, runs);
     if (large) measureTable(records * 10, largeRuns);
 
-    std::printf("\n== Özet (oran: dorvek-cli / taban, gerçek süre ortancaları; hedef en çok %.2f) ==\n", kGoalRatio);
+    std::printf("\n== Özet (gerçek süre ortancaları; %ld çekirdek) ==\n", ::sysconf(_SC_NPROCESSORS_ONLN));
     for (const TResult& r : results) {
         if (r.skipped)
             std::printf("  %s atlandı\n", Padded(r.what, 68).c_str());
+        else if (r.sqlite && r.sqliteAlone)
+            std::printf("  %s içe aktarmasız  bellek %4.1f MB  yük %.2f-%.2f\n", Padded(r.what, 68).c_str(), r.peakMb,
+                        r.loadLow, r.loadHigh);
+        else if (r.sqlite)
+            std::printf("  %s oran %.2f (hedef en çok %.2f)  bellek %4.1f MB  yük %.2f-%.2f\n",
+                        Padded(r.what, 68).c_str(), r.ratio, kGoalSqliteRatio, r.peakMb, r.loadLow, r.loadHigh);
         else if (r.engine)
             std::printf("  %s %.3f s / 1M kayıt  yük %.2f\n", Padded(r.what, 68).c_str(), r.engineSeconds,
                         r.loadLow);
-        else
-            std::printf("  %s oran %.2f  işlemci %.2f  bellek %4.1f MB  yük %.2f-%.2f\n",
-                        Padded(r.what, 68).c_str(), r.ratio, r.cpuRatio, r.peakMb, r.loadLow, r.loadHigh);
+        else {
+            std::printf("  %s 1 MiB tabana oran %.2f  --jobs 1 %.1f kat  bellek %4.1f MB", Padded(r.what, 68).c_str(),
+                        r.ratio, r.speedUp, r.peakMb);
+            if (r.window) std::printf("  pencere %.2f", r.windowRatio);
+            std::printf("  yük %.2f-%.2f\n", r.loadLow, r.loadHigh);
+        }
     }
     std::printf("yük sonda %s; dorvek-bench'in kendi belleği %.1f MB (bir alt programın bellek değeri bunun "
                 "altına inemez)\n",

@@ -7,6 +7,9 @@
 // With --csv a "\n" inside double quotes belongs to the record (a text with a
 // line break), so that every record is still one write.
 //
+// With --blocks the bytes go out in 1 MiB writes and nothing else: the
+// floor of a run that writes in large blocks.
+//
 // The source is read in large pieces, never whole, so the floor's memory
 // stays flat also for the largest outputs. Prints the seconds the writing
 // took; the benchmark times the whole program from outside as it times
@@ -77,15 +80,34 @@ private:
 
 } // namespace
 
+// Copies in pieces of kPiece bytes, each one write.
+bool CopyInBlocks(int in, const char* target, std::vector<char>& piece) {
+    const int out = ::open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) return false;
+    for (;;) {
+        ssize_t n = ::read(in, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, piece.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return false;
+            done += w;
+        }
+    }
+    return ::close(out) == 0;
+}
+
 int main(int argc, char** argv) {
-    bool quoted = false;
+    bool quoted = false, blocks = false;
     int at = 1;
-    if (at < argc && std::strcmp(argv[at], "--csv") == 0) {
-        quoted = true;
-        ++at;
+    for (; at < argc && argv[at][0] == '-'; ++at) {
+        if (std::strcmp(argv[at], "--csv") == 0) quoted = true;
+        else if (std::strcmp(argv[at], "--blocks") == 0) blocks = true;
+        else break;
     }
     if (argc - at != 2) {
-        std::fprintf(stderr, "Kullanım: bench_floor [--csv] KAYNAK HEDEF\n");
+        std::fprintf(stderr, "Kullanım: bench_floor [--csv] [--blocks] KAYNAK HEDEF\n");
         return 2;
     }
     const char* source = argv[at];
@@ -98,6 +120,15 @@ int main(int argc, char** argv) {
     std::vector<char> piece(kPiece);
 
     auto start = std::chrono::steady_clock::now();
+    if (blocks) {
+        if (!CopyInBlocks(in, target, piece)) {
+            std::fprintf(stderr, "bench_floor: %s yazılamadı: %s\n", target, std::strerror(errno));
+            return 1;
+        }
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("%.6f\n", took.count());
+        return 0;
+    }
     try {
         dorvek::TTextWriter out;
         out.Rewrite(target);

@@ -14,7 +14,8 @@
 #include "export/AtomicTarget.h"
 #include "export/DisplayName.h"
 #include "export/ExportFailure.h"
-#include "export/ExportRun.h"
+#include "export/Conversion.h"
+#include "export/OutputFormats.h"
 #include "export/SourceGuard.h"
 
 #include <cerrno>
@@ -26,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace dorvek::cli {
@@ -44,17 +46,6 @@ std::string TargetOfTable(const TOptions& options, const std::string& source, co
     return TargetWithExtension(options, target);
 }
 
-// The system's error number behind a failure; 0 when it has none.
-int SystemErrorOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EInOutError& e) {
-        return e.ErrorCode;
-    } catch (...) {
-        return 0;
-    }
-}
-
 // The headline and the detail, and below them the system's own words for
 // the error number the detail may only give as a number.
 void ShowFailure(const TFailureText& text, int systemError = 0) {
@@ -70,32 +61,27 @@ void ShowNothingWritten(const std::string& file) {
                stderr);
 }
 
-// The layout of a run that a stop signal ends between two records.
-class TStoppableLayout final : public TLineLayout {
+// The stop signals as the conversion sees them.
+class TSignalGuard final : public TRunGuard {
 public:
-    TStoppableLayout(TLineLayout& layout, const TStopSignals& stop) : layout_(layout), stop_(stop) {}
-    void Begin(const TDataSet& table) override { layout_.Begin(table); }
-    void AppendPreamble(std::string& out) override { layout_.AppendPreamble(out); }
-    bool AppendHeaderLine(std::string& line) override { return layout_.AppendHeaderLine(line); }
-    void AppendRecordLine(std::string& line) override {
-        stop_.Check();
-        layout_.AppendRecordLine(line);
+    explicit TSignalGuard(TStopSignals& stop) : stop_(stop) {}
+    void Check() const override { stop_.Check(); }
+    int Caught() const override { return stop_.Caught(); }
+    void Hold() override { held_.emplace(); }
+    void Release() override { held_.reset(); }
+    void Protect(const std::string& file) override {
+        if (file.empty()) stop_.Unguard();
+        else stop_.Guard(file);
     }
 
 private:
-    TLineLayout& layout_;
-    const TStopSignals& stop_;
+    TStopSignals& stop_;
+    std::optional<THeldSignals> held_;
 };
-
-// The gauge as the window's run leaves it, and the line cleared for what follows.
-void ResetBar(TConsoleGauge& bar) {
-    bar.SetProgress(0);
-    bar.Clear();
-}
 
 class TConverter {
 public:
-    TConverter(TCliPasswordPrompt& passwords, const TOptions& options)
+    TConverter(TPasswordSession& passwords, const TOptions& options)
         : progress_(::isatty(STDERR_FILENO) == 1), passwords_(passwords), options_(options) {}
 
     // Called once each table is open, before its records are read.
@@ -106,6 +92,8 @@ public:
     // lost; Salvaged counts the tables that lost something.
     bool Salvage = false;
     std::size_t Salvaged = 0;
+    // Workers that may lay out one table's parts at once.
+    unsigned Jobs = 1;
 
     // Converts one table into file: a file name as TargetOfTable gives it, or
     // "-" for standard output. Says why on standard error when it does not.
@@ -113,136 +101,112 @@ public:
         // Names are shown with their control characters escaped, and so are the
         // messages of the engine and the system, which name them too.
         const std::string shownSource = DisplayName(source);
-        TTable table;
-        table.Options.SourceCodePage = SourceCodePage;
-        ApplyOutputEncoding(options_, table.Options);
-        SplitTablePath(source, table.DatabaseName, table.TableName);
-        if (Salvage) table.Options.Damage = TDamage::Salvage;
-        if (table.TableName.empty()) {
+        TConversion conversion;
+        conversion.Source = source;
+        SplitTablePath(source, conversion.Directory, conversion.TableName);
+        if (conversion.TableName.empty()) {
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
             return false;
         }
-        // Creating the target anew would destroy the table while it is read.
-        if (file != kStandardOutput)
-            if (const TExportFailure refused = CheckTargetIsNotSource(table.DatabaseName, table.TableName, file);
-                refused.Step != TExportFailure::None) {
-                ShowFailure(DescribeExportFailure(refused, source));
-                return false;
-            }
-        passwords_.Forget();
-        try {
-            table.Open();
-        } catch (const std::exception& e) {
-            try { table.Close(); } catch (...) {}
-            ShowFailure(DescribeExportFailure({TExportFailure::TableNotOpened, {}, e.what()}, source));
-            if (const std::string reason = SourceErrorText(e); !reason.empty())
-                std::fprintf(stderr, "  %s\n", DisplayName(reason).c_str());
-            if (!passwords_.Hint().empty()) std::fprintf(stderr, "  %s\n", passwords_.Hint().c_str());
-            return false;
+        const TOutputFormat& format = *options_.Format;
+        TOpenOptions open;
+        open.SourceCodePage = SourceCodePage;
+        format.PrepareOpen(options_.Output, open);
+        if (Salvage) open.Damage = TDamage::Salvage;
+        // A table whose blocks hold fewer records than its header counts has
+        // lost some: that is damage here, told as such (the window only warns).
+        open.MissingRecordsAreDamage = true;
+        passwords_.Prompt().Forget();
+        passwords_.Apply(open);
+        conversion.AfterOpen = AfterOpen;
+
+        const bool toStandardOutput = file == kStandardOutput;
+        // Standard output: no progress bar and no temporary file. Nobody sees a
+        // temporary file before it is whole, and a pipe is read the same in
+        // large writes: the lines go out in blocks.
+        const std::unique_ptr<TRecordSink> sink =
+            format.MakeSink({options_.Output, locale_.Settings(), toStandardOutput ? std::string() : file,
+                             TFlush::Blocks});
+        const bool inPlace = !toStandardOutput && TAtomicTarget(file).InPlace();
+        TConsoleGauge bar(shownSource, progress_ && !toStandardOutput);
+        // A file appears whole or not at all: until it has taken the target's
+        // place, a stop signal ends the run between two records, the temporary
+        // file is removed and the program ends with 128 plus the signal. Written
+        // in place there is nothing to take back: the signals keep their usual effect.
+        std::optional<TStopSignals> stop;
+        std::optional<TSignalGuard> guard;
+        if (!toStandardOutput && !inPlace) {
+            stop.emplace();
+            guard.emplace(*stop);
         }
-        if (AfterOpen) AfterOpen();
-        const std::unique_ptr<TLineLayout> layout = MakeLayout(options_, locale_.Settings());
-        const bool done = file == kStandardOutput ? ToStandardOutput(table, *layout, source)
-                                                  : ToFile(table, *layout, source, file);
-        table.Close();
-        if (done && Salvage) {
-            // The report says what the header counted against what was found.
-            if (PrintSalvageReport(shownSource, DisplayName(file), table.SalvageReport())) ++Salvaged;
-        } else if (done && !table.CountWarning().empty()) {
-            // Everything the blocks hold is written; say so when the header counted otherwise.
-            std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", DisplayName(table.CountWarning()).c_str());
-        }
-        if (done)
-            if (const std::string w = ReplacementWarning(*layout, shownSource); !w.empty())
-                std::fprintf(stderr, "dorvek-cli: %s\n", w.c_str());
-        return done;
+        conversion.Target = toStandardOutput ? std::string() : file;
+        conversion.ShownTarget = toStandardOutput ? "standart çıktı" : file;
+        conversion.Sink = sink.get();
+        conversion.Gauge = &bar;
+        conversion.Guard = guard ? &*guard : nullptr;
+        conversion.Jobs = Jobs;
+
+        const TConversionResult result = ConvertTableFile(conversion, open);
+        WipePasswords(open);
+        bar.Clear();
+        return Report(result, shownSource, file, inPlace, stop ? &*stop : nullptr);
     }
 
 private:
-    TLocaleService locale_;
-    bool progress_;
-    TCliPasswordPrompt& passwords_;
-    const TOptions& options_; // the layout's
-
-
-    // The file appears whole or not at all (see TAtomicTarget). Until it has
-    // taken the target's place, a stop signal ends the run between two
-    // records; the temporary file is removed, and the program ends with 128 plus the signal.
-    bool ToFile(TTable& table, TLineLayout& layout, const std::string& source, const std::string& file) {
-        TConsoleGauge bar(DisplayName(source), progress_);
-        TAtomicTarget target(file);
-        // Written in place there is nothing to take back: the signals keep their usual effect.
-        std::optional<TStopSignals> stop;
-        if (!target.InPlace()) stop.emplace();
-        TTextWriter out;
-        bool creating = false;
-        try {
-            table.First();
-            bar.SetMaxValue(table.RecordCount());
-            creating = true;
-            {
-                THeldSignals held;
-                target.Open(out);
-                if (stop) stop->Guard(target.TemporaryName());
-            }
-            creating = false;
-            if (stop) {
-                TStoppableLayout stoppable(layout, *stop);
-                WriteTable(table, stoppable, out, bar);
-                THeldSignals held;
-                stop->Check();
-                target.Commit(out);
-                stop->Unguard();
-            } else {
-                WriteTable(table, layout, out, bar);
-                target.Commit(out);
-            }
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            target.Discard();
-            if (stop) stop->Unguard();
-            ResetBar(bar);
-            if (stop && stop->Caught() != 0) {
-                std::fprintf(stderr, "dorvek-cli: Dönüştürme durduruldu (SIG%s): %s -> %s\n",
-                             ::sigabbrev_np(stop->Caught()), DisplayName(source).c_str(), DisplayName(file).c_str());
-                ShowNothingWritten(file);
-                stop->ExitAsStopped();
-            }
-            if (creating) {
-                ShowFailure(DescribeExportFailure({TExportFailure::FileNotCreated, file, FailureMessage(error)}, source),
-                            SystemErrorOf(error));
-                return false;
-            }
-            ShowFailure(DescribeExportFailure(error, source, file), SystemErrorOf(error));
-            if (!target.InPlace()) ShowNothingWritten(file);
+    // Says what happened; true when the table was converted.
+    bool Report(const TConversionResult& result, const std::string& shownSource, const std::string& file,
+                bool inPlace, TStopSignals* stop) {
+        switch (result.Stage) {
+        case TConversionResult::Done:
+            break;
+        case TConversionResult::Refused:
+            ShowFailure(result.Text);
+            return false;
+        case TConversionResult::NotOpened:
+            ShowFailure(result.Text);
+            if (const std::string reason = SourceErrorText(result.Error); !reason.empty())
+                std::fprintf(stderr, "  %s\n", DisplayName(reason).c_str());
+            if (!passwords_.Prompt().Hint().empty())
+                std::fprintf(stderr, "  %s\n", passwords_.Prompt().Hint().c_str());
+            return false;
+        case TConversionResult::Stopped:
+            std::fprintf(stderr, "dorvek-cli: Dönüştürme durduruldu (SIG%s): %s -> %s\n",
+                         ::sigabbrev_np(result.Signal), shownSource.c_str(), DisplayName(file).c_str());
+            ShowNothingWritten(file);
+            stop->ExitAsStopped();
+        case TConversionResult::NotCreated:
+            ShowFailure(result.Text, result.SystemError);
+            return false;
+        case TConversionResult::Failed:
+            // A reader that closed the pipe of standard output ends the run
+            // without a word, as it ends other filters (with SIGPIPE at its
+            // default, the signal ends it first).
+            if (file == kStandardOutput && result.SystemError == EPIPE) return false;
+            ShowFailure(result.Text, result.SystemError);
+            if (file != kStandardOutput && !inPlace) ShowNothingWritten(file);
+            PrintSalvageHint(result.Error);
             return false;
         }
-        ResetBar(bar);
+        if (Salvage) {
+            // The report says what the header counted against what was found.
+            if (PrintSalvageReport(shownSource, DisplayName(file), result.Salvage)) ++Salvaged;
+        } else if (!result.CountWarning.empty()) {
+            // Everything the blocks hold is written; say so when the header counted otherwise.
+            std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", DisplayName(result.CountWarning).c_str());
+        }
+        if (const std::string w =
+                ReplacementWarning(*options_.Format, options_.Output, result.Notes.Conversion, shownSource);
+            !w.empty())
+            std::fprintf(stderr, "dorvek-cli: %s\n", w.c_str());
         // The file is whole; the program still ends as it was asked to.
         if (stop && stop->Caught() != 0) stop->ExitAsStopped();
         return true;
     }
 
-    // No progress bar and no temporary file: the lines go out as they are
-    // made. A reader that closed the pipe ends the run without a word, as it
-    // ends other filters (with SIGPIPE at its default, the signal ends it first).
-    bool ToStandardOutput(TTable& table, TLineLayout& layout, const std::string& source) {
-        TConsoleGauge bar(DisplayName(source), false);
-        TTextWriter out;
-        try {
-            table.First();
-            bar.SetMaxValue(table.RecordCount());
-            out.Attach(STDOUT_FILENO);
-            WriteTable(table, layout, out, bar);
-            out.Close();
-            return true;
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            const int systemError = SystemErrorOf(error);
-            if (systemError != EPIPE) ShowFailure(DescribeExportFailure(error, source, "standart çıktı"), systemError);
-            return false;
-        }
-    }
+    TLocaleService locale_;
+    bool progress_;
+    TPasswordSession& passwords_;
+    const TOptions& options_; // the layout's
 };
 
 // Every table converted is 0, or 3 when one lost something to its damage.
@@ -255,7 +219,7 @@ int ExitStatus(const TConverter& converter, bool allConverted) {
 // different folders would meet in one file: the second is passed over.
 int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
     const TSourceList sources = ListTables(options.Sources, options.Recursive);
-    const bool listed = ReportUnreadFolders(sources);
+    const bool listed = ReportListing(sources);
     const std::vector<TSourceTable>& tables = sources.Tables;
     std::size_t succeeded = 0;
     std::set<std::string> written;
@@ -271,7 +235,8 @@ int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
             written.insert(target);
         }
     }
-    std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tables.size(), succeeded);
+    // A run without a table has nothing to count: the listing has said why.
+    if (!tables.empty()) std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tables.size(), succeeded);
     return ExitStatus(converter, listed && succeeded == tables.size());
 }
 
@@ -285,9 +250,10 @@ int RunConvert(const TOptions& options) {
         std::fprintf(stderr, "dorvek-cli: %s\n", DisplayName(e.what()).c_str());
         return kExitFailed;
     }
-    TConverter converter(session->Prompt(), options);
+    TConverter converter(*session, options);
     converter.SourceCodePage = options.CodePage;
     converter.Salvage = options.Salvage;
+    converter.Jobs = options.Jobs != 0 ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
     if (options.OutDir.empty()) {
         // The one table holds what it needs of the password once it is open.
         converter.AfterOpen = [&session] { session->DropPassword(); };

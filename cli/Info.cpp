@@ -49,18 +49,18 @@ struct TTableInfo {
     std::vector<TFieldInfo> Fields;
 };
 
-// Where a code page came from: the JSON key's value and the words for people.
+// Where a code page came from, in words for people (the JSON value is
+// CodePageSourceName's).
 struct TSourceName {
     TCodePageSource Source;
-    const char* Key;
     const char* Text;
 };
 constexpr TSourceName kSourceNames[] = {
-    {TCodePageSource::Header, "header", "başlıktan"},
-    {TCodePageSource::LanguageDriver, "language driver", "dil sürücüsünden"},
-    {TCodePageSource::SortOrder, "sort order", "sıralama baytından"},
-    {TCodePageSource::Locale, "locale", "başlıkta yok, yerel ayardan"},
-    {TCodePageSource::Option, "option", "--code-page seçeneğinden"},
+    {TCodePageSource::Header, "başlıktan"},
+    {TCodePageSource::LanguageDriver, "dil sürücüsünden"},
+    {TCodePageSource::SortOrder, "sıralama baytından"},
+    {TCodePageSource::Locale, "başlıkta yok, yerel ayardan"},
+    {TCodePageSource::Option, "--code-page seçeneğinden"},
 };
 
 const TSourceName& NameOf(TCodePageSource source) {
@@ -186,18 +186,37 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
+// Whether JsonString gives text back byte for byte: UTF-8 throughout.
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();)
+        if (!NextUtf8(text, i)) return false;
+    return true;
+}
+
+std::string HexBytes(std::string_view bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        out += kDigits[static_cast<unsigned char>(c) >> 4];
+        out += kDigits[static_cast<unsigned char>(c) & 0x0F];
+    }
+    return out;
+}
+
 std::string JsonText(const TTableInfo& t, const std::string& indent) {
     const std::string in = indent + "  ";
     auto boolean = [](bool b) { return b ? "true" : "false"; };
     std::string out = indent + "{\n";
     out += in + "\"file\": " + JsonString(t.File) + ",\n";
+    // A name that is no UTF-8 cannot be given back by "file": its bytes can.
+    if (!IsUtf8(t.File)) out += in + "\"file_hex\": \"" + HexBytes(t.File) + "\",\n";
     out += in + "\"level\": \"" + TableLevel(t.VersionByte) + "\",\n";
     out += in + "\"version_byte\": " + std::to_string(t.VersionByte) + ",\n";
     out += in + "\"indexed\": " + boolean(t.Indexed) + ",\n";
     out += in + "\"block_size\": " + std::to_string(t.BlockSize) + ",\n";
     out += in + "\"records\": " + std::to_string(t.Records) + ",\n";
     out += in + "\"code_page\": " + std::to_string(t.CodePage) + ",\n";
-    out += in + "\"code_page_source\": \"" + NameOf(t.Source).Key + "\",\n";
+    out += in + "\"code_page_source\": \"" + CodePageSourceName(t.Source) + "\",\n";
     out += in + "\"language_driver\": " + (t.LanguageDriver ? JsonString(*t.LanguageDriver) : "null") + ",\n";
     out += in + "\"encrypted\": " + boolean(t.Encrypted) + ",\n";
     out += in + "\"primary_key_fields\": " + std::to_string(t.PrimaryKeyFields) + ",\n";
@@ -216,7 +235,7 @@ std::string JsonText(const TTableInfo& t, const std::string& indent) {
 
 int RunInfo(const TOptions& options) {
     const TSourceList sources = ListTables(options.Sources, options.Recursive);
-    bool complete = ReportUnreadFolders(sources);
+    bool complete = ReportListing(sources);
     TCodePageOptions codePages;
     codePages.SourceCodePage = options.CodePage;
     codePages = WithLocaleDefaults(codePages);

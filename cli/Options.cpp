@@ -55,6 +55,10 @@ const char kUsage[] =
     "  --salvage         hasarlı bir tablonun okunabilen her kaydını yazar: bozuk\n"
     "                    blokları atlar, blok zinciri koparsa kalan blokları\n"
     "                    dosyadaki sırayla okur; her kaybı standart hataya yazar.\n"
+    "  --jobs N          aynı anda en çok N işçi çalıştırır: büyük bir tablonun\n"
+    "                    blokları N çekirdekte birlikte okunur ve yazılır;\n"
+    "                    varsayılan makinedeki çekirdek sayısı. --jobs 1 kayıtları\n"
+    "                    tek tek işler. Çıktı her durumda bayt bayt aynıdır.\n"
     "  -h, --help        bu yardımı gösterir.\n"
     "\n"
     "Yalnızca --format csv ile:\n"
@@ -74,6 +78,10 @@ const char kUsage[] =
     "                    BLOB, OLE ve grafik değerleri onaltılık (varsayılan),\n"
     "                    base64 ya da boş hücre olarak yazar; Bytes alanları\n"
     "                    her zaman onaltılıktır.\n"
+    "  --decimal-comma   sayı, para ve BCD değerlerinde ondalık ayırıcı olarak\n"
+    "                    virgül yazar (Türkçe ve çoğu Avrupa dilindeki elektronik\n"
+    "                    tablolar için); ayırıcı virgül olamaz: --delimiter ';'\n"
+    "                    ile birlikte verin.\n"
     "\n"
     "Kaynaklar arasındaki bir KLASÖR, içindeki adı \".db\" ile biten bütün tablolar\n"
     "demektir, ad sırasıyla; .PX, .MB, .VAL gibi öteki dosyalar atlanır.\n"
@@ -95,17 +103,17 @@ const char kUsage[] =
     "  dorvek-cli /veri/MUSTERI.DB musteri.csv\n"
     "  dorvek-cli --out-dir csv /veri/MUSTERI.DB /veri/STOK.DB\n"
     "  dorvek-cli --format csv /veri/MUSTERI.DB musteri.csv\n"
-    "  dorvek-cli --format csv --encoding CP1254 --delimiter ';' --out-dir csv *.DB\n"
+    "  dorvek-cli --format csv --delimiter ';' --decimal-comma --bom --out-dir csv *.DB\n"
     "  dorvek-cli /veri/MUSTERI.DB - | less\n"
     "  dorvek-cli --out-dir csv --recursive /veri\n"
     "  dorvek-cli --code-page 1254 MUSTERI.DB musteri.csv\n"
     "  dorvek-cli info --json /veri\n"
     "\n"
     "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi (info: okunamadı), bir\n"
-    "klasör okunamadı ya da programın çıktısı yazılamadı, 2 hatalı kullanım, 3\n"
-    "--salvage ile hasarlı bir tablonun okunabilen kayıtları yazıldı. SIGINT,\n"
-    "SIGTERM ya da SIGHUP ile durdurulan program, geçici dosyasını sildikten sonra\n"
-    "130, 143 ya da 129 ile biter.\n";
+    "klasör okunamadı ya da tablo tutmuyor ya da programın çıktısı yazılamadı, 2\n"
+    "hatalı kullanım, 3 --salvage ile hasarlı bir tablonun okunabilen kayıtları\n"
+    "yazıldı. SIGINT, SIGTERM ya da SIGHUP ile durdurulan program, geçici\n"
+    "dosyasını sildikten sonra 130, 143 ya da 129 ile biter.\n";
 
 // One option. An option with a value takes it from the next argument
 // ("--out-dir KLASÖR") or after "=" ("--out-dir=KLASÖR"); a flag is its name
@@ -151,40 +159,60 @@ std::string StoreCodePage(TOptions& options, const std::string& value) {
     return {};
 }
 
-// The layout of the text: --format and the options of the csv layout.
-std::string StoreFormat(TOptions& options, const std::string& value) {
-    if (value == "padded") options.Format = TOutputFormat::Padded;
-    else if (value == "csv") options.Format = TOutputFormat::Csv;
-    else return "--format için padded ya da csv gerekli.";
+// The workers of a run: a whole number from 1 up.
+std::string StoreJobs(TOptions& options, const std::string& value) {
+    const bool digits = !value.empty() && value.size() <= 4 && std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    const int number = digits ? std::stoi(value) : 0;
+    if (number < 1 || number > kMaxJobs) return "--jobs için 1 ile " + std::to_string(kMaxJobs) + " arasında bir sayı gerekli.";
+    options.Jobs = static_cast<unsigned>(number);
     return {};
+}
+
+// "a", "a ya da b", "a, b ya da c".
+std::string Alternatives(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " ya da " : ", ";
+        text += words[i];
+    }
+    return text;
+}
+
+// The output format by its name.
+std::string StoreFormat(TOptions& options, const std::string& value) {
+    if (const TOutputFormat* format = FindOutputFormat(value)) {
+        options.Format = format;
+        return {};
+    }
+    std::vector<std::string> names;
+    for (const TOutputFormat& format : OutputFormats()) names.emplace_back(format.Name);
+    return "--format için " + Alternatives(names) + " gerekli.";
 }
 
 // Options of the csv layout: a text kept as it is given, a flag, one of the
 // option's words (error: the usage error when the value is none of them).
 template <std::string TCsvOptions::*Field>
 std::string StoreCsvText(TOptions& options, const std::string& value) {
-    options.Csv.*Field = value;
+    options.Output.Csv.*Field = value;
     return {};
 }
 
 template <bool TCsvOptions::*Field, bool Value>
 std::string StoreCsvFlag(TOptions& options, const std::string&) {
-    options.Csv.*Field = Value;
+    options.Output.Csv.*Field = Value;
     return {};
 }
 
 template <typename T, T TCsvOptions::*Field, bool (*Parse)(std::string_view, T&), const char* Error>
 std::string StoreCsvWord(TOptions& options, const std::string& value) {
-    return Parse(value, options.Csv.*Field) ? std::string() : std::string(Error);
+    return Parse(value, options.Output.Csv.*Field) ? std::string() : std::string(Error);
 }
 
 constexpr char kDelimiterWords[] = "--delimiter için tek bir karakter ya da tab gerekli.";
 constexpr char kEolWords[] = "--eol için crlf ya da lf gerekli.";
 constexpr char kBinaryWords[] = "--binary için hex, base64 ya da omit gerekli.";
-
-// The options that only the csv layout takes.
-constexpr std::string_view kCsvOnly[] = {"--encoding", "--bom",  "--delimiter", "--eol",
-                                         "--no-header", "--null", "--binary"};
 
 const TOptionRow kConvertOptions[] = {
     {"--help", "-h", "", StoreHelp},
@@ -203,8 +231,10 @@ const TOptionRow kConvertOptions[] = {
     // In the terminal's UTF-8 until the output encoding is known.
     {"--null", "", "metin", StoreCsvText<&TCsvOptions::NullText>},
     {"--binary", "", "biçim", StoreCsvWord<TBinaryText, &TCsvOptions::Binary, ParseBinaryText, kBinaryWords>},
+    {"--decimal-comma", "", "", StoreCsvFlag<&TCsvOptions::DecimalComma, true>},
     // Damaged tables.
     {"--salvage", "", "", StoreFlag<&TOptions::Salvage>},
+    {"--jobs", "", "sayı", StoreJobs},
 };
 
 const TOptionRow kInfoOptions[] = {
@@ -253,49 +283,31 @@ std::string TakeInfoOperands(TOptions& options, std::vector<std::string> operand
     return {};
 }
 
-// Why the csv options cannot be used as they are; empty when they can.
-std::string CsvFault(const TCsvOptions& csv) {
-    switch (CheckCsvOptions(csv)) {
-    case TCsvOptionsFault::None: return {};
-    case TCsvOptionsFault::UnknownEncoding:
-        return "bilinmeyen kodlama: " + csv.Encoding + " (iconv --list bilinen adları gösterir).";
-    case TCsvOptionsFault::EncodingNotAscii:
-        return csv.Encoding + " kodlaması kullanılamaz: ayırıcı, tırnak ve rakamlar onda tek baytlık ASCII "
-                              "karakterleri değil.";
-    case TCsvOptionsFault::BomNeedsUtf8: return "--bom yalnızca UTF-8 kodlamasıyla kullanılabilir.";
-    case TCsvOptionsFault::BadDelimiter:
-        return "--delimiter çift tırnak, CR, LF ya da ASCII dışında bir karakter olamaz.";
-    case TCsvOptionsFault::BadEol: return "--eol için crlf ya da lf gerekli.";
-    case TCsvOptionsFault::NullTextNeedsQuotes:
-        return "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır.";
-    }
-    return "--format csv seçenekleri kullanılamıyor.";
+// The formats that take an option of their own.
+std::vector<std::string> FormatsTaking(std::string_view option) {
+    std::vector<std::string> names;
+    for (const TOutputFormat& format : OutputFormats())
+        for (std::string_view name : format.Options)
+            if (name == option) names.push_back("--format " + std::string(format.Name));
+    return names;
 }
 
-// The layout's options once all are known: the padded layout takes none of
-// the csv layout's; the csv layout's must fit together, and the null text
-// goes into the output encoding, as every cell does.
-std::string TakeLayoutOptions(TOptions& options) {
-    if (options.Format == TOutputFormat::Padded) {
-        for (const std::string& name : options.Given)
-            if (std::find(std::begin(kCsvOnly), std::end(kCsvOnly), name) != std::end(kCsvOnly))
-                return name + " yalnızca --format csv ile kullanılabilir.";
-        return {};
+// The format's options once all are known: an option of other formats is
+// refused, the format's own must fit together.
+std::string TakeFormatOptions(TOptions& options) {
+    const TOutputFormat& format = *options.Format;
+    for (const std::string& name : options.Given) {
+        const std::vector<std::string> takers = FormatsTaking(name);
+        if (!takers.empty() &&
+            std::find(format.Options.begin(), format.Options.end(), name) == format.Options.end())
+            return name + " yalnızca " + Alternatives(takers) + " ile kullanılabilir.";
     }
-    TCsvOptions& csv = options.Csv;
-    if (std::string fault = CsvFault(csv); !fault.empty()) return fault;
-    TCodePageConverter toOutput(kCodePageUtf8, csv.Encoding);
-    std::string nullText = toOutput.Convert(csv.NullText);
-    if (toOutput.Counts().Undefined != 0) return "--null metni geçerli bir UTF-8 metni değil.";
-    if (toOutput.Counts().Unmappable != 0) return "--null metni " + csv.Encoding + " kodlamasında yazılamıyor.";
-    csv.NullText = std::move(nullText);
-    // A double-byte encoding may give it a byte that looks like the delimiter.
-    return CsvFault(csv);
+    return format.Ready(options.Output);
 }
 
 std::string TakeConvertArguments(TOptions& options, std::vector<std::string> operands) {
     if (std::string fault = TakeConvertOperands(options, std::move(operands)); !fault.empty()) return fault;
-    return TakeLayoutOptions(options);
+    return TakeFormatOptions(options);
 }
 
 // How one command's arguments read: its options, and what it makes of the
@@ -360,5 +372,16 @@ TParsedArguments ParseArguments(const std::vector<std::string>& args) {
 }
 
 const char* UsageText() { return kUsage; }
+
+std::vector<std::string> OptionNames(TCommand command) {
+    std::vector<std::string> names;
+    const std::span<const TOptionRow> rows = command == TCommand::Info ? std::span<const TOptionRow>(kInfoOptions)
+                                                                       : std::span<const TOptionRow>(kConvertOptions);
+    for (const TOptionRow& row : rows) {
+        names.emplace_back(row.Name);
+        if (!row.Alias.empty()) names.emplace_back(row.Alias);
+    }
+    return names;
+}
 
 } // namespace dorvek::cli

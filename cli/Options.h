@@ -3,7 +3,7 @@
 // nothing and never ends the program: a refusal comes back as the text of a
 // usage error, for the caller to show.
 
-#include "export/CsvLayout.h"
+#include "export/OutputFormats.h"
 
 #include <optional>
 #include <string>
@@ -11,17 +11,14 @@
 
 namespace dorvek::cli {
 
-// How the lines of the text are laid out.
-enum class TOutputFormat {
-    Padded, // what the window writes: cells padded to the display width, the locale's texts
-    Csv,    // the standard csv layout: every field, quoted where it must be, the same bytes everywhere
-};
-
 enum class TCommand {
     Convert,  // tables into comma-separated text files
     Info,     // describe tables without converting them
     Help,     // show the usage text and stop
 };
+
+// The most workers --jobs takes.
+inline constexpr int kMaxJobs = 1024;
 
 struct TOptions {
     TCommand Command = TCommand::Convert;
@@ -40,14 +37,17 @@ struct TOptions {
     int CodePage = 0;
     // info --json: the descriptions as JSON.
     bool Json = false;
-    // --format and the options of the csv layout. Once accepted the csv
-    // options are usable as they are: the null text is in the output encoding.
-    TOutputFormat Format = TOutputFormat::Padded;
-    TCsvOptions Csv;
+    // --format (the padded layout unless given) and the formats' own options.
+    // Once accepted they are usable as they are: the csv layout's null text
+    // is in the output encoding.
+    const TOutputFormat* Format = &PaddedFormat();
+    TFormatOptions Output;
     // The options given, by their names, in order.
     std::vector<std::string> Given;
     // --salvage: a damaged table gives every record that can still be read.
     bool Salvage = false;
+    // --jobs: the workers a run may keep busy at once; 0: the machine's cores.
+    unsigned Jobs = 0;
 };
 
 struct TParsedArguments {
@@ -66,5 +66,8 @@ TParsedArguments ParseArguments(const std::vector<std::string>& args);
 
 // What --help prints.
 const char* UsageText();
+
+// The names of every option a command takes ("--out-dir", "-h" ...).
+std::vector<std::string> OptionNames(TCommand command);
 
 } // namespace dorvek::cli

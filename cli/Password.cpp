@@ -1,6 +1,5 @@
 #include "Password.h"
 
-#include "engine/EngineApi.h"
 #include "engine/Exceptions.h"
 #include "engine/crypto/Crypto.h"
 #include "engine/crypto/PasswordCheck.h"
@@ -206,27 +205,26 @@ TPasswordSession::TPasswordSession(const std::string& passwordFile)
     : terminal_(StandardTerminal()),
       prompt_(!passwordFile.empty(), terminal_.get()),
       // Read in place: a short text moved into the member would leave a copy behind.
-      password_(passwordFile.empty() ? std::string() : ReadPasswordFile(passwordFile)) {
-    EngineInitialise(kEngineInterfaceVersion, nullptr);
-    if (!password_.empty() && (EngineAddPassword(password_.c_str()) & 0xFFFF) != 0) {
-        crypto::Wipe(password_.data(), password_.size());
-        EngineExit();
-        throw Exception("Parola dosyasındaki parola kullanılamadı: " + passwordFile);
-    }
-    SetSessionPasswordPrompt(std::ref(prompt_));
-}
+      password_(passwordFile.empty() ? std::string() : ReadPasswordFile(passwordFile)) {}
 
-TPasswordSession::~TPasswordSession() {
-    SetSessionPasswordPrompt(nullptr);
-    EngineExit();
-    crypto::Wipe(password_.data(), password_.size());
+TPasswordSession::~TPasswordSession() { crypto::Wipe(password_.data(), password_.size()); }
+
+void TPasswordSession::Apply(TOpenOptions& open) {
+    WipePasswords(open);
+    open.Passwords.emplace();
+    if (!password_.empty()) open.Passwords->push_back(password_);
+    open.PasswordPrompt = std::ref(prompt_);
 }
 
 void TPasswordSession::DropPassword() {
-    if (password_.empty()) return;
-    EngineDropPassword(password_.c_str());
     crypto::Wipe(password_.data(), password_.size());
     password_.clear();
+}
+
+void WipePasswords(TOpenOptions& open) {
+    if (!open.Passwords) return;
+    for (std::string& p : *open.Passwords) crypto::Wipe(p.data(), p.size());
+    open.Passwords->clear();
 }
 
 } // namespace dorvek::cli

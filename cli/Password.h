@@ -3,6 +3,8 @@
 // on the terminal without echo. A password never comes from an argument, where
 // other users could read it in the process list.
 
+#include "engine/OpenOptions.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,8 +48,8 @@ std::unique_ptr<TTerminal> StandardTerminal();
 // first; nullopt when the input ended (Ctrl-D), which counts as a cancel.
 std::optional<std::string> AskPasswordOnTerminal(TTerminal& terminal, const std::string& tablePath);
 
-// The password prompt dorvek-cli installs on its session. With a password file
-// the file's password is in the session's list and is the only one tried: the
+// The password prompt of dorvek-cli's tables. With a password file
+// the file's password is in the table's list and is the only one tried: the
 // prompt then raises EDatabaseError saying that it does not open the table,
 // and the open fails with that message. Without one it asks on the terminal when
 // standard input is one, and otherwise notes that there was no way to ask.
@@ -69,11 +71,10 @@ private:
     std::string hint_;
 };
 
-// The engine for the whole command, its session holding the password of the
-// password file (when there is one) for every table, and the prompt above on
-// the session. Raises Exception (Turkish, naming the file) when the password
-// file cannot be used; the engine is shut down again then. Shut-down wipes
-// the session's passwords.
+// The passwords of the whole command: the password file's (when there is
+// one), given to every table, and the prompt above. Raises Exception
+// (Turkish, naming the file) when the password file cannot be used. Nothing
+// process-wide is set: each table opens with what Apply gives it.
 class TPasswordSession {
 public:
     explicit TPasswordSession(const std::string& passwordFile);
@@ -82,14 +83,20 @@ public:
     TPasswordSession& operator=(const TPasswordSession&) = delete;
 
     TCliPasswordPrompt& Prompt() { return prompt_; }
-    // Takes the file's password out of the session's list and wipes it: for
-    // a run whose one table is open and needs it no more.
+    // The passwords a table is to try (a copy of the file's: wipe it with
+    // WipePasswords when done) and the prompt that asks after them.
+    void Apply(TOpenOptions& open);
+    // Wipes the file's password: for a run whose one table is open and needs
+    // it no more.
     void DropPassword();
 
 private:
     std::unique_ptr<TTerminal> terminal_;
     TCliPasswordPrompt prompt_;
-    std::string password_;  // what is in the session's list, to drop it by
+    std::string password_;
 };
+
+// Overwrites and forgets the passwords of open options.
+void WipePasswords(TOpenOptions& open);
 
 } // namespace dorvek::cli

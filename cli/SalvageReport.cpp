@@ -1,5 +1,6 @@
 #include "SalvageReport.h"
 
+#include "engine/Exceptions.h"
 #include "export/DisplayName.h"
 
 #include <cstdio>
@@ -35,6 +36,20 @@ std::string LossLine(const TSalvageLoss& loss) {
         line = "zincir " + N(loss.Count) + " blokta bitti (son " + block + "), başlık " + N(loss.Expected) +
                " kullanılan blok sayıyor";
         break;
+    case TLossKind::HeaderZeroed:
+        line = loss.Count > 1 ? "blok " + N(loss.Block) + "-" + N(loss.Block + loss.Count - 1) + " atlandı (" +
+                                    N(loss.Count) + " blok): başlıkları sıfırlarla dolu"
+                              : block + " atlandı: başlığı sıfırlarla dolu";
+        break;
+    case TLossKind::BackLink:
+        line = (loss.Expected ? "zincir blok " + N(loss.Expected) + " sonrasında koptu: sonraki blok numarası "
+                              : std::string("zincir başta koptu: ilk blok numarası ")) +
+               N(loss.Block) + ", o bloğun geri bağı ise " + N(loss.Link);
+        break;
+    case TLossKind::StrayBlock:
+        line = loss.Link ? block + " atlandı: geri bağı (" + N(loss.Link) + ") geçersiz"
+                         : block + " atlandı: geri bağı yok, ama tablonun ilk bloğu değil";
+        break;
     case TLossKind::ValueUnreadable:
         line = "kayıt " + N(loss.Record) + ", alan " + loss.Field + ": değer okunamadı, boş yazıldı (" + loss.What +
                ")";
@@ -62,6 +77,20 @@ bool PrintSalvageReport(const std::string& shownSource, const std::string& shown
     std::fprintf(stderr, "dorvek-cli: Hasarlı tablo kurtarıldı: %s -> %s\n", shownSource.c_str(), shownTarget.c_str());
     for (const std::string& line : lines) std::fprintf(stderr, "  %s\n", DisplayName(line).c_str());
     return true;
+}
+
+std::string SalvageHint(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDamagedTable&) {
+        return "Okunabilen kayıtları yazmak için --salvage ile yeniden çalıştırın.";
+    } catch (...) {
+        return {};
+    }
+}
+
+void PrintSalvageHint(std::exception_ptr error) {
+    if (const std::string hint = SalvageHint(error); !hint.empty()) std::fprintf(stderr, "  %s\n", hint.c_str());
 }
 
 } // namespace dorvek::cli

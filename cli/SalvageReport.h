@@ -4,6 +4,7 @@
 
 #include "engine/SalvageReport.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,12 @@ std::vector<std::string> SalvageReportLines(const TSalvageReport& report);
 // and its target (both as they are shown). True when the table was damaged.
 bool PrintSalvageReport(const std::string& shownSource, const std::string& shownTarget,
                         const TSalvageReport& report);
+
+// For a run without --salvage that damage in the table ended (EDamagedTable):
+// the line that names --salvage as the way to the records that can still be
+// read, without its line end. Empty for any other failure.
+std::string SalvageHint(std::exception_ptr error);
+// Writes that line, indented, on standard error when there is one.
+void PrintSalvageHint(std::exception_ptr error);
 
 } // namespace dorvek::cli

@@ -1,5 +1,6 @@
 #include "Sources.h"
 
+#include "engine/ByteSource.h"
 #include "export/DisplayName.h"
 
 #include <algorithm>
@@ -49,7 +50,11 @@ public:
             if (isFolder) {
                 if (recursive_) folders.push_back(name);
             } else if (EndsWithDb(name)) {
-                list_.Tables.push_back({path, below + BaseName(name)});
+                // Another program's .db (a thumbnail cache, an SQLite database) is no table of the folder.
+                if (LookAtFile(path) == TTableLook::NotTable)
+                    list_.PassedOver.push_back(path);
+                else
+                    list_.Tables.push_back({path, below + BaseName(name)});
             }
         }
         for (const std::string& name : folders) Walk(Joined(folder, name), below + name + "/");
@@ -92,7 +97,9 @@ TSourceList ListTables(const std::vector<std::string>& sources, bool recursive) 
     for (const std::string& source : sources) {
         if (IsFolder(source)) {
             list.HasFolder = true;
+            const std::size_t tables = list.Tables.size(), unread = list.Unread.size();
             TFolderWalk(list, recursive).Walk(source, "");
+            if (list.Tables.size() == tables && list.Unread.size() == unread) list.Empty.push_back(source);
         } else {
             list.Tables.push_back({source, BaseName(source)});
         }
@@ -105,6 +112,15 @@ bool ReportUnreadFolders(const TSourceList& sources) {
         std::fprintf(stderr, "dorvek-cli: Klasör okunamadı: %s\n  %s\n", DisplayName(folder.Path).c_str(),
                      DisplayName(folder.Reason).c_str());
     return sources.Unread.empty();
+}
+
+bool ReportListing(const TSourceList& sources) {
+    for (const std::string& file : sources.PassedOver)
+        std::fprintf(stderr, "dorvek-cli: Paradox tablosu değil, atlandı: %s\n", DisplayName(file).c_str());
+    const bool read = ReportUnreadFolders(sources);
+    for (const std::string& folder : sources.Empty)
+        std::fprintf(stderr, "dorvek-cli: Klasörde Paradox tablosu yok: %s\n", DisplayName(folder).c_str());
+    return read && sources.Empty.empty();
 }
 
 bool IsFolder(const std::string& path) {

@@ -21,14 +21,20 @@ struct TUnreadFolder {
 struct TSourceList {
     std::vector<TSourceTable> Tables;
     std::vector<TUnreadFolder> Unread;
+    // Files in folders named as tables whose first bytes are no Paradox table's, in listing order.
+    std::vector<std::string> PassedOver;
+    // Source folders (as given) that hold no table, below them neither with recursive, and none unread.
+    std::vector<std::string> Empty;
     // True when a source is a folder: the run stands for a list of tables, however many it holds.
     bool HasFolder = false;
 };
 
 // The tables of the sources, in the order given. A folder stands for its
-// files whose names end in ".db" (in any letter case), in the byte order of
-// their names; other files (indexes, memo and validity files) are no tables
-// and are passed over. With recursive, a folder's sub-folders follow its own
+// files whose names end in ".db" (in any letter case) and whose first bytes
+// are a Paradox table's (LookAtFile; one that cannot be read is listed, and
+// its open says why), in the byte order of their names; the other .db files
+// go to PassedOver, and other files (indexes, memo and validity files) are no
+// tables and are passed over unsaid. With recursive, a folder's sub-folders follow its own
 // tables, each in name order, and their tables' OutName keeps the path below
 // the source folder; a folder reached twice (a symbolic link back up) is
 // listed once. Every other source is one table file, taken as it is given:
@@ -37,6 +43,12 @@ TSourceList ListTables(const std::vector<std::string>& sources, bool recursive =
 
 // Says on standard error which folders could not be read; true when there were none.
 bool ReportUnreadFolders(const TSourceList& sources);
+
+// Says on standard error which files of the folders were passed over as no
+// tables (one line each), which folders could not be read and which source
+// folders hold no table. True when every folder was read and each source
+// folder holds a table: files passed over do not change that.
+bool ReportListing(const TSourceList& sources);
 
 // True for a folder, or a symbolic link to one.
 bool IsFolder(const std::string& path);

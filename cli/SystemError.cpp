@@ -30,11 +30,17 @@ std::string SystemErrorText(int error) {
     return std::strerror(error);
 }
 
-std::string SourceErrorText(const std::exception& failure) {
-    const auto* source = dynamic_cast<const EFileSourceError*>(&failure);
-    if (source == nullptr || source->ErrorCode == 0) return {};
-    std::string text = SystemErrorText(source->ErrorCode);
-    return text == source->What ? std::string() : text;
+std::string SourceErrorText(std::exception_ptr failure) {
+    if (!failure) return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EFileSourceError& source) {
+        if (source.ErrorCode == 0) return {};
+        std::string text = SystemErrorText(source.ErrorCode);
+        return text == source.What ? std::string() : text;
+    } catch (...) {
+    }
+    return {};
 }
 
 } // namespace dorvek::cli

@@ -16,6 +16,6 @@ std::string SystemErrorText(int error);
 // (EFileSourceError), for the line below the engine's English message. Empty
 // for any other failure, and where the words are the English ones that
 // message already ends with.
-std::string SourceErrorText(const std::exception& failure);
+std::string SourceErrorText(std::exception_ptr failure);
 
 } // namespace dorvek::cli

@@ -1,11 +1,17 @@
 #include "BlobFile.h"
 
+#include "Companions.h"
 #include "Exceptions.h"
 #include "ParadoxFormat.h"
 #include "crypto/DecryptingSource.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace dorvek {
@@ -44,32 +50,58 @@ std::string TypedHeaderFault(std::uint8_t code, const unsigned char* h, std::uin
     return {};
 }
 
+// Bits first to end (not included) of a bitmap; bits past its end are clear.
+bool AnyBit(const std::vector<std::uint64_t>& bits, std::uint64_t first, std::uint64_t end) {
+    for (std::uint64_t i = first; i < end;) {
+        const std::uint64_t word = i / 64;
+        if (word >= bits.size()) return false;
+        const unsigned bit = static_cast<unsigned>(i % 64);
+        const std::uint64_t n = std::min<std::uint64_t>(64 - bit, end - i);
+        const std::uint64_t mask = (n == 64 ? ~0ull : (1ull << n) - 1) << bit;
+        if (bits[word] & mask) return true;
+        i += n;
+    }
+    return false;
+}
+
+void SetBits(std::vector<std::uint64_t>& bits, std::uint64_t first, std::uint64_t end) {
+    if (end > bits.size() * 64) bits.resize(static_cast<std::size_t>((end + 63) / 64), 0);
+    for (std::uint64_t i = first; i < end;) {
+        const unsigned bit = static_cast<unsigned>(i % 64);
+        const std::uint64_t n = std::min<std::uint64_t>(64 - bit, end - i);
+        bits[static_cast<std::size_t>(i / 64)] |= (n == 64 ? ~0ull : (1ull << n) - 1) << bit;
+        i += n;
+    }
+}
+
 std::string TooShortForHeader(std::uint8_t code, std::uint32_t length) {
     return std::string("the ") + TypedName(code) + " value of " + Bytes(length) + " is shorter than its " +
            std::to_string(kTypedBlobHeader) + "-byte header";
 }
 
-bool IsRegularFile(const std::string& path) {
+// Why the file at path, found as a table's .MB, cannot be read as one; empty
+// for a regular file (or a link to one).
+std::string NotARegularFile(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The folder-and-base part of a table path and whether its extension is in lower case.
-std::string BaseOf(const std::string& tablePath, bool& lowerExtension) {
-    const std::size_t slash = tablePath.rfind('/');
-    const std::size_t dot = tablePath.rfind('.');
-    lowerExtension = false;
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-        dot == (slash == std::string::npos ? 0 : slash + 1))
-        return tablePath;
-    bool anyLower = false, anyUpper = false;
-    for (std::size_t i = dot + 1; i < tablePath.size(); ++i) {
-        const char c = tablePath[i];
-        anyLower |= c >= 'a' && c <= 'z';
-        anyUpper |= c >= 'A' && c <= 'Z';
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = errno;
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+            const std::string to = n >= 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string("?");
+            return "it is a symbolic link to '" + to + "', which cannot be followed (" + std::strerror(error) + ")";
+        }
+        return std::strerror(error);
     }
-    lowerExtension = anyLower && !anyUpper;
-    return tablePath.substr(0, dot);
+    if (S_ISREG(st.st_mode)) return {};
+    const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISCHR(st.st_mode)  ? "a character device"
+                       : S_ISBLK(st.st_mode)  ? "a block device"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "no regular file";
+    return std::string("it is ") + kind + ", not a regular file";
 }
 
 } // namespace
@@ -101,12 +133,15 @@ TBlobFile::TBlobFile(std::unique_ptr<TByteSource> mb, std::string fileName, std:
 void TBlobFile::Fail(const std::string& what) const { throw EDatabaseError("BLOB file '" + fileName_ + "': " + what); }
 
 void TBlobFile::ReadExactly(std::uint64_t offset, void* buffer, std::size_t length, const char* what) const {
-    if (source_->ReadAt(offset, buffer, length) != length)
-        Fail(std::string(what) + " at offset " + std::to_string(offset) + " (" + Bytes(length) +
-             ") is cut off by the end of the file (" + Bytes(size_) + ")");
+    if (source_->ReadAt(offset, buffer, length) == length) return;
+    // The checks before went by the size at open: a file cut since then says so.
+    const std::uint64_t now = source_->CurrentSize();
+    Fail(std::string(what) + " at offset " + std::to_string(offset) + " (" + Bytes(length) +
+         ") is cut off by the end of the file (" +
+         (now == size_ ? Bytes(size_) : Bytes(now) + " now, " + Bytes(size_) + " when it was opened") + ")");
 }
 
-void TBlobFile::Read(const TBlobPointer& p, std::uint8_t code, std::string& out) const {
+void TBlobFile::Read(const TBlobPointer& p, std::uint8_t code, std::string& out) {
     out.clear();
     if (p.IsNull()) return;
     if (p.InLeader()) Fail("the value of " + Bytes(p.length) + " is kept in its record, not here");
@@ -117,15 +152,16 @@ void TBlobFile::Read(const TBlobPointer& p, std::uint8_t code, std::string& out)
     if (offset >= size_)
         Fail("the block at offset " + std::to_string(offset) + " of a value of " + Bytes(p.length) +
              " lies past the end of the file (" + Bytes(size_) + ")");
-    std::uint64_t data = 0;
+    std::uint64_t data = 0, units = 0;
     if (p.Index() == kSingleBlobIndex)
-        ReadSingle(p, data);
+        ReadSingle(p, data, units);
     else if (p.Index() < kSlotCount)
         ReadSlot(p, data);
     else
         Fail("the location " + Hex(p.location, 8) + " names slot " + std::to_string(p.Index()) +
              " of the block at offset " + std::to_string(offset) + "; slots go from 0 to " +
              std::to_string(kSlotCount - 1));
+    CheckUnclaimed(p, units);
 
     std::uint32_t length = p.length;
     if (HasTypedHeader(code)) {
@@ -139,9 +175,78 @@ void TBlobFile::Read(const TBlobPointer& p, std::uint8_t code, std::string& out)
     }
     out.resize(length);
     ReadExactly(data, out.data(), length, "the value");
+    Claim(p, units);
 }
 
-void TBlobFile::ReadSingle(const TBlobPointer& p, std::uint64_t& data) const {
+// units: of the block of one value; 0 for a slot.
+void TBlobFile::CheckUnclaimed(const TBlobPointer& p, std::uint64_t units) {
+    const std::uint64_t unit = p.BlockOffset() / kMbUnit;
+    const std::string where = "the block at offset " + std::to_string(p.BlockOffset());
+    if (units == 0) {
+        const unsigned slot = p.Index();
+        if (AnyBit(claims_.Whole, unit, unit + 1))
+            Fail("slot " + std::to_string(slot) + " of " + where + " lies in the block of a value read before");
+        if (unit < claims_.Slots.size() && (claims_.Slots[static_cast<std::size_t>(unit)] >> slot & 1))
+            Fail("slot " + std::to_string(slot) + " of " + where +
+                 " holds a value read before; each value has a slot of its own");
+        return;
+    }
+    const std::uint64_t end = std::min(unit + units, (size_ + kMbUnit - 1) / kMbUnit);
+    if (AnyBit(claims_.Whole, unit, unit + 1))
+        Fail(where + " lies in the block of a value read before; a block holds one value");
+    if (AnyBit(claims_.Whole, unit, end) || AnyBit(claims_.Shared, unit, end))
+        Fail(where + " (" + std::to_string(units) + (units == 1 ? " unit" : " units") +
+             " of 4 KB) overlaps the block of a value read before");
+}
+
+void TBlobFile::Claim(const TBlobPointer& p, std::uint64_t units) {
+    const std::uint64_t unit = p.BlockOffset() / kMbUnit;
+    if (units == 0) {
+        SetBits(claims_.Shared, unit, unit + 1);
+        if (unit >= claims_.Slots.size()) claims_.Slots.resize(static_cast<std::size_t>(unit + 1), 0);
+        claims_.Slots[static_cast<std::size_t>(unit)] |= 1ull << p.Index();
+        return;
+    }
+    SetBits(claims_.Whole, unit, std::min(unit + units, (size_ + kMbUnit - 1) / kMbUnit));
+}
+
+void TBlobFile::ForgetClaims() { claims_.Clear(); }
+
+namespace {
+
+bool AnyCommon(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+    for (std::size_t i = 0, n = std::min(a.size(), b.size()); i < n; ++i)
+        if (a[i] & b[i]) return true;
+    return false;
+}
+
+void Or(std::vector<std::uint64_t>& into, const std::vector<std::uint64_t>& bits) {
+    if (into.size() < bits.size()) into.resize(bits.size(), 0);
+    for (std::size_t i = 0; i < bits.size(); ++i) into[i] |= bits[i];
+}
+
+} // namespace
+
+// As CheckUnclaimed finds them: a block of one value over a unit taken by
+// either kind, a slot in a unit of a block of one value, the same slot twice.
+bool TBlobClaims::Meets(const TBlobClaims& later) const {
+    return AnyCommon(later.Whole, Whole) || AnyCommon(later.Whole, Shared) || AnyCommon(later.Shared, Whole) ||
+           AnyCommon(later.Slots, Slots);
+}
+
+void TBlobClaims::Add(const TBlobClaims& other) {
+    Or(Whole, other.Whole);
+    Or(Shared, other.Shared);
+    Or(Slots, other.Slots);
+}
+
+void TBlobClaims::Clear() {
+    Whole.clear();
+    Shared.clear();
+    Slots.clear();
+}
+
+void TBlobFile::ReadSingle(const TBlobPointer& p, std::uint64_t& data, std::uint64_t& unitCount) const {
     const std::uint64_t offset = p.BlockOffset();
     const std::string where = "the block at offset " + std::to_string(offset);
     unsigned char h[kSingleHeader];
@@ -156,6 +261,7 @@ void TBlobFile::ReadSingle(const TBlobPointer& p, std::uint64_t& data) const {
         Fail("the value of " + Bytes(p.length) + " runs past the end of " + where + " (" + std::to_string(units) +
              (units == 1 ? " unit" : " units") + " of 4 KB)");
     data = offset + kSingleHeader;
+    unitCount = units;
     if (data + p.length > size_)
         Fail("the value of " + Bytes(p.length) + " in " + where + " runs past the end of the file (" +
              Bytes(size_) + ")");
@@ -191,22 +297,13 @@ void TBlobFile::ReadSlot(const TBlobPointer& p, std::uint64_t& data) const {
         Fail("the " + Bytes(length) + " of " + slot + " run past the end of the file (" + Bytes(size_) + ")");
 }
 
-std::string ExpectedBlobFileName(const std::string& tablePath) {
-    bool lower = false;
-    const std::string base = BaseOf(tablePath, lower);
-    return base + (lower ? ".mb" : ".MB");
-}
+std::string ExpectedBlobFileName(const std::string& tablePath) { return CompanionPath(tablePath, "MB"); }
 
 std::string FindBlobFile(const std::string& tablePath) {
-    bool lower = false;
-    const std::string base = BaseOf(tablePath, lower);
-    const char* const upperFirst[] = {".MB", ".mb", ".Mb", ".mB"};
-    const char* const lowerFirst[] = {".mb", ".MB", ".Mb", ".mB"};
-    for (const char* extension : lower ? lowerFirst : upperFirst) {
-        std::string path = base + extension;
-        if (IsRegularFile(path)) return path;
-    }
-    return {};
+    const std::vector<std::string> found = FindCompanions(tablePath, "MB");
+    for (const std::string& path : found)
+        if (NotARegularFile(path).empty()) return path;
+    return found.empty() ? std::string() : found.front();
 }
 
 TLazyBlobFile::TLazyBlobFile(const std::string& tablePath, std::uint32_t key)
@@ -215,7 +312,21 @@ TLazyBlobFile::TLazyBlobFile(const std::string& tablePath, std::uint32_t key)
 TLazyBlobFile::TLazyBlobFile(TOpener open, std::string fileName, std::uint32_t key)
     : open_(std::move(open)), fileName_(std::move(fileName)), key_(key) {}
 
-const TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
+void TLazyBlobFile::NewWalk() {
+    if (file_) {
+        file_->ForgetClaims();
+        file_->TakeClaims(taken_);
+    }
+}
+
+const TBlobClaims* TLazyBlobFile::Claims() const { return file_ ? &file_->Claims() : nullptr; }
+
+void TLazyBlobFile::TakeClaims(const TBlobClaims& claims) {
+    taken_.Add(claims);
+    if (file_) file_->TakeClaims(claims);
+}
+
+TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
     if (file_) return *file_;
     if (openFailure_.empty()) {
         std::unique_ptr<TByteSource> source;
@@ -224,7 +335,10 @@ const TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
         } else if (std::string path = FindBlobFile(tablePath_); !path.empty()) {
             fileName_ = path;
             try {
-                source = std::make_unique<TFileSource>(path);
+                if (const std::string why = NotARegularFile(path); !why.empty())
+                    openFailure_ = "BLOB file '" + path + "' cannot be opened: " + why;
+                else
+                    source = std::make_unique<TFileSource>(path);
             } catch (const EFileSourceError& e) {
                 // The file source speaks of a table; say which file it is.
                 openFailure_ = "BLOB file '" + e.Path + "' cannot be opened: " + e.What;
@@ -232,6 +346,7 @@ const TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
         }
         if (source) {
             file_ = std::make_unique<TBlobFile>(std::move(source), fileName_, key_);
+            file_->TakeClaims(taken_);
             return *file_;
         }
         if (openFailure_.empty()) openFailure_ = "BLOB file '" + fileName_ + "' is missing";

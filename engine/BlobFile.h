@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dorvek {
 
@@ -40,7 +41,25 @@ inline constexpr unsigned kSingleBlobIndex = 0xFF;
 inline constexpr unsigned kSlotCount = 64;
 inline constexpr std::uint64_t kMbUnit = 4096;
 
-// An open .MB file. Reads never change it; one read at a time.
+// The .MB blocks and slots that values read so far have taken: a bit for
+// each 4 KB unit taken by a block of one value; a bit for each unit holding a
+// slot taken, and then the slots taken of each unit. Made as needed.
+struct TBlobClaims {
+    std::vector<std::uint64_t> Whole, Shared, Slots;
+
+    // Whether a value that later took one of later's blocks or slots would
+    // have found it taken here (a walk that read these values first fails
+    // there, or salvage passes the value by).
+    bool Meets(const TBlobClaims& later) const;
+    void Add(const TBlobClaims& other);
+    void Clear();
+};
+
+// An open .MB file. Reads never change it; one read at a time. Each block
+// of one value, and each slot of a block of small values, belongs to one
+// value: a second value that claims it (or a block that overlaps one read
+// before) is damage. So no file makes the values read add up to more than
+// the file holds (but for the small slots of a shared block, 4 KB each).
 class TBlobFile {
 public:
     // mb: the stored bytes; fileName names the file in every message; key:
@@ -55,22 +74,35 @@ public:
     // for, into out (its storage is reused). code is the field's type code
     // (paradox::FieldCode); for OLE and graphic values out gets the bytes
     // after their 8-byte header. Raises EDatabaseError naming this file and
-    // what is wrong (offset, block, slot, lengths).
-    void Read(const TBlobPointer& pointer, std::uint8_t code, std::string& out) const;
+    // what is wrong (offset, block, slot, lengths; a block that belongs to a
+    // value read before).
+    void Read(const TBlobPointer& pointer, std::uint8_t code, std::string& out);
+
+    // The values read so far let go of their blocks: a new walk reads them again.
+    void ForgetClaims();
+    // What the values read so far took; taken as if values had read them too.
+    const TBlobClaims& Claims() const { return claims_; }
+    void TakeClaims(const TBlobClaims& claims) { claims_.Add(claims); }
 
 private:
     [[noreturn]] void Fail(const std::string& what) const;
     void ReadExactly(std::uint64_t offset, void* buffer, std::size_t length, const char* what) const;
-    void ReadSingle(const TBlobPointer& pointer, std::uint64_t& dataOffset) const;
+    void ReadSingle(const TBlobPointer& pointer, std::uint64_t& dataOffset, std::uint64_t& units) const;
     void ReadSlot(const TBlobPointer& pointer, std::uint64_t& dataOffset) const;
+    void CheckUnclaimed(const TBlobPointer& pointer, std::uint64_t units);
+    void Claim(const TBlobPointer& pointer, std::uint64_t units);
 
     std::unique_ptr<TByteSource> source_;
     std::string fileName_;
     std::uint64_t size_ = 0;
+    TBlobClaims claims_;
 };
 
-// The path of the .MB beside a table: same folder and base name, extension
-// .MB in any case (the table's own case first). Empty when there is none.
+// The path of the .MB beside a table: the same folder and the table's base
+// name with the extension .MB, the whole name in any letter case, the exact
+// spelling first (Companions): the first of them that is a regular file (or
+// a link to one), else the first that exists in any form (whose open then
+// says what it is). Empty when there is none.
 std::string FindBlobFile(const std::string& tablePath);
 
 // The name a table's .MB would have (for the message when it is missing).
@@ -100,9 +132,16 @@ public:
 
     // True once a value has opened the .MB.
     bool IsOpen() const { return file_ != nullptr; }
+    // A new walk of the table: its values take their blocks anew (ForgetClaims).
+    void NewWalk();
+    // What the values read so far took; nullptr while the .MB is not open.
+    const TBlobClaims* Claims() const;
+    // Blocks and slots taken before the first value is read (by the values
+    // of records before these, read elsewhere).
+    void TakeClaims(const TBlobClaims& claims);
 
 private:
-    const TBlobFile& File(const TBlobPointer& pointer);
+    TBlobFile& File(const TBlobPointer& pointer);
 
     TOpener open_;
     std::string fileName_;
@@ -110,6 +149,7 @@ private:
     std::string tablePath_; // without an opener: the table whose .MB is looked for
     std::unique_ptr<TBlobFile> file_;
     std::string openFailure_; // kept so that a missing .MB is looked for once
+    TBlobClaims taken_;       // to take when the file opens
 };
 
 // OLE and graphic values start with 8 bytes: 01 00 00 02 (OLE) or 01 00 00 01

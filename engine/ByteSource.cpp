@@ -1,6 +1,7 @@
 #include "ByteSource.h"
 
 #include "Exceptions.h"
+#include "ParadoxFormat.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,6 +54,11 @@ TFileSource::~TFileSource() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+std::uint64_t TFileSource::CurrentSize() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : size_;
+}
+
 std::size_t TFileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const {
     std::size_t done = 0;
     auto* out = static_cast<unsigned char*>(buffer);
@@ -66,6 +72,27 @@ std::size_t TFileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t 
         done += static_cast<std::size_t>(n);
     }
     return done;
+}
+
+TTableLook LookAtFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TTableLook::Unknown;
+    // As the table's own open: nothing can wait or act if the name changed in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return TTableLook::Unknown;
+    unsigned char head[paradox::kTableHeaderLook];
+    std::size_t got = 0;
+    bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    while (regular && got < sizeof head) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) regular = false;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!regular) return TTableLook::Unknown;
+    return paradox::LooksLikeTable(head, got) ? TTableLook::Table : TTableLook::NotTable;
 }
 
 std::size_t TMemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const {

@@ -12,7 +12,10 @@ namespace dorvek {
 class TByteSource {
 public:
     virtual ~TByteSource() = default;
+    // The size when the source was opened.
     virtual std::uint64_t Size() const = 0;
+    // The size now, for messages: a file can change while it is read.
+    virtual std::uint64_t CurrentSize() const { return Size(); }
     // Reads up to length bytes at offset; returns how many it read (fewer only
     // at the end). Raises EDatabaseError when the system fails (the file
     // source: EFileSourceError).
@@ -29,6 +32,7 @@ public:
     TFileSource& operator=(const TFileSource&) = delete;
 
     std::uint64_t Size() const override { return size_; }
+    std::uint64_t CurrentSize() const override;
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const override;
 
 private:
@@ -36,6 +40,11 @@ private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
 };
+
+// What the first bytes of a file say (paradox::LooksLikeTable). Unknown for
+// what is no regular file or cannot be read: opening it as a table says why.
+enum class TTableLook { Table, NotTable, Unknown };
+TTableLook LookAtFile(const std::string& path);
 
 // Bytes held in memory (tests, the fuzzer). Keeps its own copy.
 class TMemorySource : public TByteSource {

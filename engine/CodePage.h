@@ -77,6 +77,10 @@ struct TConversionCounts {
     bool Any() const { return Undefined != 0 || Unmappable != 0; }
 };
 
+inline TConversionCounts Sum(const TConversionCounts& a, const TConversionCounts& b) {
+    return {a.Undefined + b.Undefined, a.Unmappable + b.Unmappable};
+}
+
 // For converting many values between the same two code pages: single-byte
 // sources go through a 256-entry table built once per pair; others keep their
 // iconv handles. Not to be shared between threads.

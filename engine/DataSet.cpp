@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "Exceptions.h"
+#include "TableParts.h"
 
 #include <string>
 
@@ -13,6 +14,18 @@ const char* TableLevel(int versionByte) {
     if (versionByte <= 11) return "5.x";
     return "7.x";
 }
+
+const std::string& TDataSet::CountWarning() const {
+    static const std::string none;
+    return none;
+}
+
+const TSalvageReport& TDataSet::SalvageReport() const {
+    static const TSalvageReport none;
+    return none;
+}
+
+std::unique_ptr<TTableParts> TDataSet::SplitIntoParts(std::size_t, std::size_t) { return nullptr; }
 
 TField* TDataSet::FieldByName(std::string_view name) const {
     if (TField* field = FindField(name)) return field;

@@ -4,12 +4,17 @@
 #include "CodePage.h"
 #include "Fields.h"
 #include "OpenOptions.h"
+#include "SalvageReport.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace dorvek {
+
+class TTableParts;
 
 // What an output may tell of a table beside its records, as its header
 // says. A table source that is no Paradox table has none.
@@ -66,6 +71,16 @@ public:
 
     // The open table's facts; nullptr when closed or when it has none.
     virtual const TTableFacts* Facts() const { return nullptr; }
+
+    // After a walk to the end, and kept after Close: what a table that knows
+    // its damage found (see TTable). Empty for a table source that does not.
+    virtual const std::string& CountWarning() const;
+    virtual const TSalvageReport& SalvageReport() const;
+
+    // The open table, at its first record, cut into parts that workers may
+    // read at once (see TTableParts::Split); nullptr when it cannot be read
+    // so: it is read whole, record after record.
+    virtual std::unique_ptr<TTableParts> SplitIntoParts(std::size_t maxPartBytes, std::size_t minParts);
 };
 
 } // namespace dorvek

@@ -4,6 +4,17 @@
 
 namespace dorvek {
 
+const char* CodePageSourceName(TCodePageSource source) {
+    switch (source) {
+    case TCodePageSource::Header: return "header";
+    case TCodePageSource::LanguageDriver: return "language driver";
+    case TCodePageSource::SortOrder: return "sort order";
+    case TCodePageSource::Locale: return "locale";
+    case TCodePageSource::Option: return "option";
+    }
+    return "header";
+}
+
 TCodePageOptions WithLocaleDefaults(const TCodePageOptions& options) {
     TCodePageOptions filled = options;
     if (filled.LocaleAnsiCodePage == 0) filled.LocaleAnsiCodePage = AnsiCodePage();

@@ -22,6 +22,10 @@ enum class TCodePageSource {
     Option,         // SourceCodePage of the open options
 };
 
+// The source's name where outputs record it ("header", "language driver",
+// "sort order", "locale", "option"): info's JSON, a database's metadata.
+const char* CodePageSourceName(TCodePageSource source);
+
 // The code pages of one open. Code pages go by their Windows numbers.
 struct TCodePageOptions {
     // What the table's text is read in; 0: what the table records.
@@ -50,6 +54,10 @@ struct TOpenOptions : TCodePageOptions {
     std::optional<std::vector<std::string>> Passwords;
     std::optional<TPasswordPrompt> PasswordPrompt;
     TDamage Damage = TDamage::Fail;
+    // Without salvage: a walk to the end that found fewer records than the
+    // header counts raises EDamagedTable there, as damage in the blocks does;
+    // otherwise the table only says so (TTable::CountWarning).
+    bool MissingRecordsAreDamage = false;
 };
 
 // The code pages with those left 0 filled in from the locale; the one place

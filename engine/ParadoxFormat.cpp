@@ -106,6 +106,12 @@ bool SplitDateTime(TDateTime value, std::int32_t& day, std::int32_t& msOfDay) {
     return true;
 }
 
+bool LooksLikeTable(const unsigned char* bytes, std::size_t size) {
+    if (size < kTableHeaderLook) return false;
+    const unsigned fileType = bytes[0x04], blockKb = bytes[0x05], level = bytes[0x39];
+    return (fileType == 0 || fileType == 2) && blockKb >= 1 && blockKb <= 32 && level >= 3 && level <= 12;
+}
+
 std::string Hex(std::uint32_t value, int digits) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%0*X", digits, static_cast<unsigned>(value));

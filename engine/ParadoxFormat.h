@@ -104,6 +104,13 @@ bool DecodeBcd(const unsigned char* p, int scale, std::string& text);
 // value whose digits are all 0 has no "-". False when blank.
 bool DecodeBcdExact(const unsigned char* p, int scale, std::string& text);
 
+// Whether a file's first bytes are a Paradox table's, by the test the
+// desktop's file type makes (dist/dorvek.xml): the file type at 0x04 is 0
+// (keyed) or 2 (unkeyed), the block size at 0x05 is 1 to 32 KB and the table
+// level at 0x39 is 3 to 12. Fewer than kTableHeaderLook bytes are no table.
+inline constexpr std::size_t kTableHeaderLook = 0x3A;
+bool LooksLikeTable(const unsigned char* bytes, std::size_t size);
+
 // A TDateTime back into its day number and milliseconds of the day, the
 // inverse of ToDateTime: exact to the millisecond for every day from
 // 0001-01-01 to 9999-12-31. False outside those days or when not a number.

@@ -252,6 +252,15 @@ void TParadoxReader::BreakChain(TSalvageLoss loss) {
 // The block the walk reads after block from (0: the start), whose link names
 // number; 0 when the walk is over. Marks the block read.
 std::uint32_t TParadoxReader::Follow(std::uint32_t number, std::uint32_t from) {
+    if (!only_.empty()) {
+        // A part of a chain found sound: its blocks, whatever they link to.
+        if (onlyNext_ == only_.size()) return 0;
+        const std::uint32_t block = only_[onlyNext_++];
+        visited_[block] = true;
+        ++chainBlocks_;
+        from_ = onlyNext_ == 1 ? onlyBefore_ : from;
+        return block;
+    }
     if (physical_) return NextPhysical();
     const std::string after = from ? " after block " + std::to_string(from) : " as its first block";
     TSalvageLoss loss;
@@ -282,6 +291,7 @@ std::uint32_t TParadoxReader::Follow(std::uint32_t number, std::uint32_t from) {
     } else {
         visited_[number] = true;
         ++chainBlocks_;
+        from_ = from;
         return number;
     }
     BreakChain(std::move(loss));
@@ -323,6 +333,7 @@ void TParadoxReader::LoadBlock(std::uint32_t number) {
         std::fill(blockBuffer_.begin() + static_cast<std::ptrdiff_t>(blockBytes_), blockBuffer_.end(), 0);
         transform_(number, blockBuffer_.data(), blockBuffer_.size());
     }
+    if (HeaderContradictsChain(number, blockBuffer_.data())) return;
     nextBlock_ = Le16(&blockBuffer_[0]);
     const int lastOffset = static_cast<std::int16_t>(Le16(&blockBuffer_[4]));
     if (lastOffset < 0) return;
@@ -348,6 +359,75 @@ void TParadoxReader::LoadBlock(std::uint32_t number) {
     }
 }
 
+// A header of zero bytes alone says the block is the whole chain, with one
+// record: believed only when the table's header says so too.
+bool TParadoxReader::SoleBlock(std::uint32_t number) const {
+    return number == static_cast<std::uint32_t>(firstBlock_) && usedBlocks_ == 1 && numRecords_ == 1;
+}
+
+// Whether the header of block number (its first 6 bytes at head) says it is
+// no block of the chain that reached it, or in file order of no chain at
+// all; the damage is met, and the block gives no records.
+bool TParadoxReader::HeaderContradictsChain(std::uint32_t number, const unsigned char* head) {
+    const std::uint32_t back = Le16(head + 2);
+    const std::string block = "block " + std::to_string(number);
+    TSalvageLoss loss;
+    loss.Block = number;
+    loss.Link = back;
+    if (AllZero(head, kBlockHeader) && !SoleBlock(number)) {
+        // A run of them in file order (a tail of zeros) is one loss.
+        if (!salvage_.Losses.empty()) {
+            TSalvageLoss& last = salvage_.Losses.back();
+            if (last.Kind == TLossKind::HeaderZeroed && last.Block + last.Count == number) {
+                ++last.Count;
+                last.What = "blocks " + std::to_string(last.Block) + " to " + std::to_string(number) +
+                            " have headers of zero bytes alone";
+                return true;
+            }
+        }
+        loss.Kind = TLossKind::HeaderZeroed;
+        loss.Count = 1;
+        loss.What = block + " has a header of zero bytes alone";
+        if (physical_)
+            MeetDamage(std::move(loss));
+        else
+            BreakChain(std::move(loss));
+        return true;
+    }
+    if (!physical_) {
+        if (back == from_) return false;
+        loss.Kind = TLossKind::BackLink;
+        loss.Expected = from_;
+        loss.What = block + " links back to block " + std::to_string(back) +
+                    (from_ ? ", but the chain reaches it from block " + std::to_string(from_)
+                           : ", but it is the chain's first block");
+        // The link that led here is not to be trusted, nor the block's own:
+        // in file order the block is judged again.
+        visited_[number] = false;
+        --chainBlocks_;
+        BreakChain(std::move(loss));
+        return true;
+    }
+    // A free block holds no records; its links are the free list's.
+    if (static_cast<std::int16_t>(Le16(head + 4)) < 0) return false;
+    if (back == 0) {
+        // When the header names no first block the file holds, the first such block stands for it.
+        if (head_ == 0) head_ = number;
+        if (number == head_) return false;
+        loss.What = block + " links back to no block, but it is not the table's first block";
+    } else if (back == number) {
+        loss.What = block + " links back to itself";
+    } else if (back > blocksPresent_) {
+        loss.What = block + " links back to block " + std::to_string(back) + ", but the file holds " +
+                    std::to_string(blocksPresent_) + " blocks";
+    } else {
+        return false;
+    }
+    loss.Kind = TLossKind::StrayBlock;
+    MeetDamage(std::move(loss));
+    return true;
+}
+
 // Reads blocks from the one that the link of block from (0: the header's)
 // names on, until one holds records.
 bool TParadoxReader::EnterChain(std::uint32_t number, std::uint32_t from) {
@@ -370,35 +450,67 @@ void TParadoxReader::CheckRecordPresent(int index) const {
                                " is cut off by the end of the file");
 }
 
-std::uint64_t TParadoxReader::CountChainRecords() const {
+// The walk of the chain from its block headers alone, each block read once,
+// as far as a walk of the records would go without meeting damage: block is
+// told each block's number and the records it holds within the file. True
+// when the chain ended where a sound one ends, at a link of 0.
+template <typename TBlock>
+bool TParadoxReader::WalkHeaders(TBlock block) const {
     std::vector<bool> seen(blocksPresent_ + 1, false);
-    std::uint64_t records = 0;
     unsigned char head[crypto::kUnitSize];
+    std::uint32_t from = 0;
     for (std::uint32_t number = static_cast<std::uint32_t>(firstBlock_); number != 0;) {
-        if (number > blocksPresent_ || seen[number]) break;
+        if (number > blocksPresent_ || seen[number]) return false;
         seen[number] = true;
         const std::uint64_t offset = static_cast<std::uint64_t>(headerSize_) + std::uint64_t(number - 1) * blockSize_;
         std::size_t present = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, fileSize_ - offset));
         if (transform_) {
             // The cipher works on whole units; the first holds the block's header.
             present -= present % crypto::kUnitSize;
-            if (present < kBlockHeader) break;
-            if (source_->ReadAt(offset, head, sizeof head) != sizeof head) break;
+            if (present < kBlockHeader) return false;
+            if (source_->ReadAt(offset, head, sizeof head) != sizeof head) return false;
             transform_(number, head, sizeof head);
         } else if (present < kBlockHeader || source_->ReadAt(offset, head, kBlockHeader) != kBlockHeader) {
-            break;
+            return false;
         }
+        if ((AllZero(head, kBlockHeader) && !SoleBlock(number)) || Le16(&head[2]) != from) return false;
+        from = number;
         const int lastOffset = static_cast<std::int16_t>(Le16(&head[4]));
         if (lastOffset >= 0) {
-            if (!LastOffsetFits(lastOffset, recordSize_, blockSize_)) break;
+            if (!LastOffsetFits(lastOffset, recordSize_, blockSize_)) return false;
             const std::size_t count = static_cast<std::size_t>(lastOffset / recordSize_) + 1;
             const std::size_t whole = (present - kBlockHeader) / static_cast<std::size_t>(recordSize_);
-            records += std::min(count, whole);
-            if (whole < count) break;
+            block(number, static_cast<std::uint32_t>(std::min(count, whole)));
+            if (whole < count) return false;
+        } else {
+            block(number, 0u);
         }
         number = Le16(&head[0]);
     }
+    return true;
+}
+
+std::uint64_t TParadoxReader::CountChainRecords() const {
+    std::uint64_t records = 0;
+    WalkHeaders([&records](std::uint32_t, std::uint32_t count) { records += count; });
     return records;
+}
+
+bool TParadoxReader::PlanChain(std::vector<TChainBlock>& blocks) const {
+    blocks.clear();
+    if (damage_ == TDamage::Salvage) return false;
+    std::uint64_t records = 0;
+    const bool sound = WalkHeaders([&](std::uint32_t number, std::uint32_t count) {
+        blocks.push_back({number, count});
+        records += count;
+    });
+    return sound && records == numRecords_;
+}
+
+void TParadoxReader::WalkOnly(std::vector<std::uint32_t> blocks, std::uint32_t before, std::uint64_t firstRecord) {
+    only_ = std::move(blocks);
+    onlyBefore_ = before;
+    onlyFirstRecord_ = firstRecord;
 }
 
 bool TParadoxReader::First() {
@@ -406,10 +518,15 @@ bool TParadoxReader::First() {
     physical_ = false;
     physicalNext_ = 1;
     chainBlocks_ = 0;
+    from_ = 0;
+    head_ = firstBlock_ >= 1 && static_cast<std::uint32_t>(firstBlock_) <= blocksPresent_
+                ? static_cast<std::uint32_t>(firstBlock_)
+                : 0;
     walkEnded_ = false;
     salvage_ = TSalvageReport{};
     salvage_.HeaderRecordCount = numRecords_;
-    recordNumber_ = 0;
+    onlyNext_ = 0;
+    recordNumber_ = only_.empty() ? 0 : onlyFirstRecord_ - 1;
     block_ = 0;
     count_ = 0;
     index_ = 0;

@@ -62,12 +62,19 @@ public:
 
     // The walk in table order. First and Next return false when there is no
     // (further) record; the last record's bytes then stay readable. A damaged
-    // block raises EDamagedTable naming the block. In salvage mode damage is
-    // passed by and recorded instead: a block whose records cannot be counted
-    // is skipped, records cut off by the end of the file are left out, and
-    // when the chain breaks (or ends before the header's used-block count)
-    // the walk goes on with every block not yet read, in physical order. No
-    // block is read twice in one walk.
+    // block raises EDamagedTable naming the block. A block whose header
+    // contradicts the chain is damage too: one whose back link does not name
+    // the block the chain came from, or whose header is zero bytes alone
+    // (unless the table header says it is the one block, with one record).
+    // In salvage mode damage is passed by and recorded instead: a block whose
+    // records cannot be counted, or whose header is zero bytes alone, is
+    // skipped, records cut off by the end of the file are left out, and when
+    // the chain breaks (or ends before the header's used-block count) the
+    // walk goes on with every block not yet read, in physical order; there a
+    // block with records must link back to a block the file holds, or to
+    // none when it is the table's first. A block gives its records at most
+    // once in one walk (one that breaks the chain by its back link is read
+    // again in file order).
     bool First();
     bool Next();
     const unsigned char* Record() const { return record_; }
@@ -87,7 +94,27 @@ public:
     // right. It ends where the walk would find damage, with the records before it.
     std::uint64_t CountChainRecords() const;
 
+    // One block of the chain as its header tells.
+    struct TChainBlock {
+        std::uint32_t Number;
+        std::uint32_t Records;
+    };
+    // The chain's blocks in table order, from their headers alone (each read
+    // once), when a walk would find them sound: every link to a block of the
+    // file not read before, every back link and last-record offset right,
+    // every record within the file, the records adding up to the header's
+    // count. False (blocks then as far as they were sound) otherwise, and for
+    // a salvage walk: a walk of the records then meets what it must.
+    bool PlanChain(std::vector<TChainBlock>& blocks) const;
+    // From the next First on, the walk reads these blocks of a chain that
+    // PlanChain found sound, in this order, as the chain reaches the first of
+    // them from block before (0: it is the first), and numbers their records
+    // from firstRecord; their own links are not followed.
+    void WalkOnly(std::vector<std::uint32_t> blocks, std::uint32_t before, std::uint64_t firstRecord);
+
 private:
+    template <typename TBlock>
+    bool WalkHeaders(TBlock block) const;
     [[noreturn]] void Fail(const std::string& what) const;
     [[noreturn]] void FailDamage(std::uint32_t block, const std::string& what) const;
     void ReadHeader();
@@ -98,6 +125,8 @@ private:
     std::uint32_t Follow(std::uint32_t number, std::uint32_t from);
     std::uint32_t NextPhysical();
     void LoadBlock(std::uint32_t number);
+    bool HeaderContradictsChain(std::uint32_t number, const unsigned char* head);
+    bool SoleBlock(std::uint32_t number) const;
     bool EnterChain(std::uint32_t number, std::uint32_t from);
     void CheckRecordPresent(int index) const;
 
@@ -132,6 +161,8 @@ private:
     bool physical_ = false;          // the chain is broken: the blocks not yet read follow in file order
     std::uint32_t physicalNext_ = 1; // the next block to look at in file order
     std::uint32_t chainBlocks_ = 0;  // blocks read along the chain
+    std::uint32_t from_ = 0;         // the block whose link led to the one read along the chain (0: the header)
+    std::uint32_t head_ = 0;         // the table's first block; 0 while the header names none the file holds
     bool walkEnded_ = false;
     TSalvageReport salvage_;
     std::size_t blockBytes_ = 0; // bytes of the current block present in the file
@@ -141,6 +172,10 @@ private:
     int index_ = 0;
     std::uint64_t recordNumber_ = 0;
     const unsigned char* record_ = nullptr;
+    std::vector<std::uint32_t> only_; // WalkOnly's blocks; empty: the chain
+    std::size_t onlyNext_ = 0;
+    std::uint32_t onlyBefore_ = 0;
+    std::uint64_t onlyFirstRecord_ = 1;
 };
 
 } // namespace dorvek

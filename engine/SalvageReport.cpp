@@ -5,8 +5,9 @@
 namespace dorvek {
 
 std::uint32_t TSalvageReport::BlocksSkipped() const {
-    return static_cast<std::uint32_t>(
-        std::count_if(Losses.begin(), Losses.end(), [](const TSalvageLoss& l) { return l.SkipsBlock(); }));
+    std::uint64_t blocks = 0;
+    for (const TSalvageLoss& l : Losses) blocks += l.BlocksSkipped();
+    return static_cast<std::uint32_t>(blocks);
 }
 
 bool TSalvageReport::ChainBroken() const {

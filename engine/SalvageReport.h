@@ -19,6 +19,11 @@ enum class TLossKind {
     ChainEnded,      // the chain ended at Block after Count blocks, fewer than the header's
                      // used-block count (Expected)
     ValueUnreadable, // the value of field Field in record Record could not be read: it reads as blank
+    HeaderZeroed,    // the Count blocks from Block on have headers of zero bytes alone: their records are skipped
+    BackLink,        // Block, reached by the link of block Expected (0: the header's), links back to Link:
+                     // the chain breaks there, and Block is judged again in file order
+    StrayBlock,      // Block, read in file order, links back to Link, which names no block of a chain
+                     // (itself, one the file does not hold, or none while it is not the first): skipped
 };
 
 struct TSalvageLoss {
@@ -38,8 +43,16 @@ struct TSalvageLoss {
     // The walk went on from here with the blocks not yet read, in physical order.
     bool BreaksChain = false;
 
-    // No record of the block was taken.
-    bool SkipsBlock() const { return Kind == TLossKind::InvalidOffset || Kind == TLossKind::BlockCutOff; }
+    // No record of the block (of the Count blocks, for HeaderZeroed) was taken.
+    bool SkipsBlock() const {
+        return Kind == TLossKind::InvalidOffset || Kind == TLossKind::BlockCutOff || Kind == TLossKind::HeaderZeroed ||
+               Kind == TLossKind::StrayBlock;
+    }
+    // How many blocks the loss skips.
+    std::uint64_t BlocksSkipped() const {
+        if (!SkipsBlock()) return 0;
+        return Kind == TLossKind::HeaderZeroed ? Count : 1;
+    }
 };
 
 struct TSalvageReport {

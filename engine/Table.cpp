@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "FieldTypes.h"
 #include "ParadoxFormat.h"
+#include "TableParts.h"
 #include "crypto/Crypto.h"
 #include "crypto/PasswordCheck.h"
 
@@ -25,6 +26,43 @@ void TTable::Open() {
     if (TableName.empty()) throw EDatabaseError("No table name given");
     OpenWith(std::make_unique<TFileSource>(path), path,
              [&path](std::uint32_t key) { return std::make_unique<TLazyBlobFile>(path, key); });
+    path_ = path;
+}
+
+void TTable::OpenPart(const TTable& parent, const TTablePart& part, const TBlobClaims* taken) {
+    DatabaseName = parent.DatabaseName;
+    TableName = parent.TableName;
+    Options = parent.Options;
+    // The password was checked when the whole table opened.
+    Options.Passwords.reset();
+    Options.PasswordPrompt.reset();
+    part_ = &part;
+    isPart_ = true;
+    recordBase_ = static_cast<int>(std::min<std::uint64_t>(part.FirstRecord - 1, INT_MAX));
+    try {
+        const std::string path = parent.path_;
+        OpenWith(std::make_unique<TFileSource>(path), path, [&path, taken](std::uint32_t key) {
+            auto file = std::make_unique<TLazyBlobFile>(path, key);
+            if (taken) file->TakeClaims(*taken);
+            return file;
+        });
+        path_ = path;
+    } catch (...) {
+        part_ = nullptr;
+        throw;
+    }
+    part_ = nullptr;
+}
+
+std::unique_ptr<TTableParts> TTable::SplitIntoParts(std::size_t maxPartBytes, std::size_t minParts) {
+    return TTableParts::Split(*this, maxPartBytes, minParts);
+}
+
+void TTable::EndWalkInParts(std::uint64_t records, const TConversionCounts& partCounts) {
+    partsCounts_ = partCounts;
+    context_.Record = nullptr;
+    eof_ = true;
+    CheckCount(records);
 }
 
 void TTable::Open(std::unique_ptr<TByteSource> source, const std::string& name,
@@ -42,18 +80,22 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
     if (Active()) return;
     countWarning_.clear();
     closedCounts_ = {};
+    partsCounts_ = {};
+    path_.clear();
     salvage_ = TSalvageReport{};
     const TCodePageOptions codePages = WithLocaleDefaults(Options);
     auto reader = std::make_unique<TParadoxReader>(std::move(source), name, codePages, Options.Damage);
-    if (const std::uint32_t key = reader->KeyWord()) {
+    if (part_) reader->WalkOnly(part_->Blocks, part_->Before, part_->FirstRecord);
+    if (const std::uint32_t key = reader->KeyWord(); key && !part_) {
         // The stored key alone would decrypt the blocks; the password check is the protection.
         CheckTablePassword(key, Options.Passwords ? *Options.Passwords : SessionPasswords(),
                            Options.PasswordPrompt ? *Options.PasswordPrompt : SessionPasswordPrompt(), name,
                            reader->CodePage(), codePages.LocaleAnsiCodePage);
+    }
+    if (const std::uint32_t key = reader->KeyWord())
         reader->SetBlockTransform([key](std::uint32_t number, unsigned char* bytes, std::size_t size) {
             crypto::DecryptDbBlock({bytes, size}, key, number);
         });
-    }
     if (codePages.TargetCharset.empty()) {
         ansiCodePage_ = codePages.TargetCodePage;
         converter_ = std::make_unique<TCodePageConverter>(reader->CodePage(), ansiCodePage_);
@@ -80,10 +122,16 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
     const TParadoxReader& r = *reader_;
     facts_ = {r.Version(),      r.FileType() == 0,        r.BlockSize(), r.HeaderRecordCount(), r.PrimaryKeyFields(),
               r.CodePage(),     r.CodePageSource(),       r.SortOrderName(), r.KeyWord() != 0};
+    missingIsDamage_ = Options.MissingRecordsAreDamage && Options.Damage != TDamage::Salvage;
     try {
         MakeFields();
+        // The names are the whole table's to count: a part counts its values.
+        if (part_) converter_->ResetCounts();
+        opening_ = true;
         First();
+        opening_ = false;
     } catch (...) {
+        opening_ = false;
         Close();
         throw;
     }
@@ -119,7 +167,7 @@ void TTable::MakeFields() {
 }
 
 void TTable::Close() {
-    if (converter_) closedCounts_ = converter_->Counts();
+    if (converter_) closedCounts_ = Sum(converter_->Counts(), partsCounts_);
     if (reader_) salvage_ = reader_->SalvageReport();
     fields_.clear();
     reader_.reset();
@@ -136,12 +184,13 @@ void TTable::First() {
     context_.Record = nullptr;
     recNo_ = 0;
     eof_ = true;
+    if (blobFile_) blobFile_->NewWalk();
     if (reader_->First()) {
         context_.Record = reader_->Record();
-        recNo_ = 1;
+        recNo_ = recordBase_ + 1;
         eof_ = false;
     } else {
-        CheckCount();
+        CheckCount(reader_->RecordNumber());
     }
 }
 
@@ -165,16 +214,21 @@ void TTable::Next() {
         if (recNo_ < INT_MAX) ++recNo_;
     } else {
         eof_ = true;
-        CheckCount();
+        CheckCount(reader_->RecordNumber());
     }
 }
 
-void TTable::CheckCount() {
-    const std::uint64_t found = reader_->RecordNumber();
-    if (found != reader_->HeaderRecordCount())
-        countWarning_ = "Table '" + reader_->FileName() + "': the header counts " +
-                        std::to_string(reader_->HeaderRecordCount()) + " records, but its blocks hold " +
-                        std::to_string(found);
+void TTable::CheckCount(std::uint64_t found) {
+    // A part holds some of the records: the whole table counts them.
+    if (isPart_) return;
+    const std::uint64_t counted = reader_->HeaderRecordCount();
+    if (found == counted) return;
+    const std::string what =
+        "the header counts " + std::to_string(counted) + " records, but its blocks hold " + std::to_string(found);
+    const std::string message = "Table '" + reader_->FileName() + "': " + what;
+    countWarning_ = message;
+    if (found < counted && missingIsDamage_ && !opening_)
+        throw EDamagedTable(message, reader_->BlockNumber(), found + 1, what);
 }
 
 int TTable::RecordCount() const {

@@ -18,6 +18,18 @@
 
 namespace dorvek {
 
+struct TBlobClaims;
+class TTableParts;
+
+// A run of the blocks of a table's chain, for a worker that reads it on its
+// own (TTableParts).
+struct TTablePart {
+    std::vector<std::uint32_t> Blocks; // in chain order
+    std::uint32_t Before = 0;          // the block the chain reaches the first from; 0: none
+    std::uint64_t FirstRecord = 1;     // of the whole table, from 1
+    std::uint64_t Records = 0;
+};
+
 class TTable : public TDataSet {
 public:
     TTable();
@@ -60,10 +72,11 @@ public:
     // Kept after Close, as CountWarning is: an export run closes the table
     // before its caller reports.
     TConversionCounts ConversionCounts() const override {
-        return converter_ ? converter_->Counts() : closedCounts_;
+        return converter_ ? Sum(converter_->Counts(), partsCounts_) : closedCounts_;
     }
 
     const TTableFacts* Facts() const override { return reader_ ? &facts_ : nullptr; }
+    std::unique_ptr<TTableParts> SplitIntoParts(std::size_t maxPartBytes, std::size_t minParts) override;
 
     // The open table's reader (level, code page and where it came from ...);
     // nullptr when closed.
@@ -74,20 +87,32 @@ public:
     int AnsiCodePage() const { return ansiCodePage_; }
     // Set when a walk to the end found another number of records than the
     // header counts (a damaged table may have lost some); kept after Close,
-    // cleared by the next Open. Empty when the counts agree.
-    const std::string& CountWarning() const { return countWarning_; }
+    // cleared by the next Open. Empty when the counts agree. With
+    // Options.MissingRecordsAreDamage, fewer records than counted make First
+    // or Next raise EDamagedTable at the end of the walk (not the walk Open
+    // starts: the caller's own First meets it).
+    const std::string& CountWarning() const override { return countWarning_; }
     // With Options.Damage = TDamage::Salvage, what the walk since the last
     // First passed by and which values it could not read; kept after Close,
     // cleared by the next Open. Without salvage the walk stops at the first
     // damage instead, and the report only counts the records read.
-    const TSalvageReport& SalvageReport() const { return reader_ ? reader_->SalvageReport() : salvage_; }
+    const TSalvageReport& SalvageReport() const override { return reader_ ? reader_->SalvageReport() : salvage_; }
 
 private:
+    friend class TTableParts;
+    // Opens a part of parent (open), as TTableParts makes it: the password
+    // was checked when parent opened; taken: .MB blocks and slots that the
+    // values of the records before the part took.
+    void OpenPart(const TTable& parent, const TTablePart& part, const TBlobClaims* taken);
+    // The walk to the end was made in parts: records in all, and what the
+    // parts' conversions could not carry.
+    void EndWalkInParts(std::uint64_t records, const TConversionCounts& partCounts);
+
     // The table's .MB file, not yet opened, for the table's key word.
     using TBlobFileMaker = std::function<std::unique_ptr<TLazyBlobFile>(std::uint32_t key)>;
     void OpenWith(std::unique_ptr<TByteSource> source, const std::string& name, const TBlobFileMaker& blobFile);
     void MakeFields();
-    void CheckCount();
+    void CheckCount(std::uint64_t found);
 
     std::unique_ptr<TParadoxReader> reader_;
     std::vector<std::unique_ptr<TField>> fields_;
@@ -96,11 +121,18 @@ private:
     std::shared_ptr<const TCaseFolding> folding_;
     TFieldContext context_; // the fields' view of the current record
     TTableFacts facts_;     // of the open table
+    std::string path_;      // the file Open() read; empty for bytes from elsewhere
+    const TTablePart* part_ = nullptr; // while a part opens
+    bool isPart_ = false;
+    int recordBase_ = 0;    // a part's records before its first
+    TConversionCounts partsCounts_; // of the parts, once the walk was made in parts
     bool eof_ = true;
     int recNo_ = 0;
     int disabled_ = 0;
     int ansiCodePage_ = 0;
     int countedRecords_ = -1; // see RecordCount
+    bool missingIsDamage_ = false; // Options.MissingRecordsAreDamage without salvage, from Open
+    bool opening_ = false;
     std::string countWarning_;
     TConversionCounts closedCounts_; // the last open's, once closed
     TSalvageReport salvage_; // after Close

@@ -39,9 +39,10 @@
 
 namespace dorvek {
 
-// The calls for one field type. Use ValueVisitor to choose it once for a column.
+// The calls for one field type. Use ValueVisitor to choose it once for a
+// column; a loop that knows a column's type may call it in place.
 template <TFieldType Type, class V>
-void VisitAs(const TField& field, V& visitor) {
+inline __attribute__((always_inline)) void VisitAs(const TField& field, V& visitor) {
     if constexpr (Type == ftSmallint || Type == ftWord || Type == ftInteger || Type == ftAutoInc) {
         std::int32_t value;
         if (!field.GetInteger(value)) return visitor.Null();

@@ -1,5 +1,7 @@
 #include "CsvLayout.h"
 
+#include "ValueText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +24,7 @@ TCsvOptionsFault CheckCsvOptions(const TCsvOptions& options) {
     if (options.Eol != "\r\n" && options.Eol != "\n") return TCsvOptionsFault::BadEol;
     if (options.NullText.find_first_of(std::string{options.Delimiter, '"', '\r', '\n'}) != std::string::npos)
         return TCsvOptionsFault::NullTextNeedsQuotes;
+    if (options.DecimalComma && options.Delimiter == ',') return TCsvOptionsFault::CommaIsDelimiter;
     return TCsvOptionsFault::None;
 }
 
@@ -56,6 +59,14 @@ TCsvLayout::TCsvLayout(TCsvOptions options) : options_(std::move(options)) {
         special_[specials[i]] = true;
         specialWords_[i] = specials[i] * 0x0101010101010101ull;
     }
+    for (std::size_t k = 0; k < kCsvTextKinds; ++k) {
+        const char* bytes = CsvTextBytes(static_cast<TCsvText>(k), options_.Binary);
+        bool may = bytes == nullptr;
+        for (; bytes && *bytes; ++bytes) may |= special_[static_cast<unsigned char>(*bytes)];
+        mayNeedQuotes_[k] = may;
+    }
+    // The comma takes the point's place: it is never the delimiter then.
+    if (options_.DecimalComma) mayNeedQuotes_[static_cast<std::size_t>(TCsvText::Float)] |= special_[','];
 }
 
 void TCsvLayout::Begin(const TDataSet& table) {
@@ -64,10 +75,7 @@ void TCsvLayout::Begin(const TDataSet& table) {
     const int count = table.FieldCount();
     for (int i = 0; i < count; ++i) {
         const TField* field = table.Fields(i);
-        const char* bytes = CsvTextBytes(field->DataType(), options_.Binary);
-        bool mayNeedQuotes = bytes == nullptr;
-        for (; bytes && *bytes; ++bytes) mayNeedQuotes |= special_[static_cast<unsigned char>(*bytes)];
-        columns_.push_back({field, mayNeedQuotes, IsShortCsvType(field->DataType()) && !mayNeedQuotes});
+        columns_.push_back({field, ValueVisitor<Cell>(field->DataType())});
     }
 }
 
@@ -148,48 +156,106 @@ bool TCsvLayout::AppendHeaderLine(std::string& line) {
     return true;
 }
 
-void TCsvLayout::AppendRecordLine(std::string& line) {
-    const std::size_t start = line.size();
-    // The cells of short texts gather here, with their delimiters, and go
-    // into the line together.
-    char gathered[1024];
+// The cells of one record line. Short texts that never need quotes gather
+// here, with their delimiters, and go into the line together; every other
+// cell goes into the line itself and is quoted there where it must be.
+struct TCsvLayout::Cell {
+    Cell(const TCsvLayout& layout, std::string& line) : layout(layout), line(line) {}
+
+    const TCsvLayout& layout;
+    std::string& line;
+    char gathered[1024]; // not cleared: only gathered[0, used) counts
     std::size_t used = 0;
-    auto flush = [&] {
+
+    void Flush() {
         line.append(gathered, used);
         used = 0;
-    };
+    }
+    void Delimit() {
+        if (used == sizeof gathered) Flush();
+        gathered[used++] = layout.options_.Delimiter;
+    }
+    template <typename TWrite>
+    void Short(TCsvText kind, TWrite write) {
+        if (layout.mayNeedQuotes_[static_cast<std::size_t>(kind)]) {
+            char text[kMaxShortCsvText];
+            Long(kind, std::string_view(text, static_cast<std::size_t>(write(text) - text)));
+            return;
+        }
+        if (used + kMaxShortCsvText > sizeof gathered) Flush();
+        used = static_cast<std::size_t>(write(gathered + used) - gathered);
+    }
+    void Long(TCsvText kind, std::string_view text) {
+        Flush();
+        const std::size_t cell = line.size();
+        line.append(text);
+        if (layout.mayNeedQuotes_[static_cast<std::size_t>(kind)]) layout.QuoteFrom(line, cell);
+    }
+
+    void Null() {
+        const std::string& null = layout.options_.NullText;
+        if (used + null.size() <= sizeof gathered) {
+            std::memcpy(gathered + used, null.data(), null.size());
+            used += null.size();
+            return;
+        }
+        Flush();
+        line += null;
+    }
+    void Integer(std::int64_t v) { Short(TCsvText::Integer, [v](char* p) { return WriteInteger(p, v); }); }
+    void Boolean(bool v) {
+        Short(TCsvText::Boolean, [v](char* p) { return v ? std::copy_n("true", 4, p) : std::copy_n("false", 5, p); });
+    }
+    void Float(double v) {
+        if (!layout.options_.DecimalComma) return Short(TCsvText::Float, [v](char* p) { return WriteCsvFloat(p, v); });
+        Short(TCsvText::Float, [v](char* p) {
+            char* const end = WriteCsvFloat(p, v);
+            std::replace(p, end, '.', ',');
+            return end;
+        });
+    }
+    void Date(std::int32_t day) { Short(TCsvText::Date, [day](char* p) { return WriteCsvDate(p, day); }); }
+    void Time(std::int32_t ms) { Short(TCsvText::Time, [ms](char* p) { return WriteCsvTime(p, ms); }); }
+    void Timestamp(std::int32_t day, std::int32_t ms) {
+        Short(TCsvText::Timestamp, [day, ms](char* p) { return WriteCsvTimestamp(p, day, ms); });
+    }
+    void Decimal(std::string_view exact) {
+        if (!layout.options_.DecimalComma) return Long(TCsvText::Decimal, exact);
+        Flush();
+        const std::size_t cell = line.size();
+        line.append(exact);
+        std::replace(line.begin() + static_cast<std::ptrdiff_t>(cell), line.end(), '.', ',');
+        if (layout.mayNeedQuotes_[static_cast<std::size_t>(TCsvText::Decimal)]) layout.QuoteFrom(line, cell);
+    }
+    void Text(std::string_view text) { Long(TCsvText::Text, text); }
+    void Bytes(std::string_view bytes, TFieldType type) {
+        Flush();
+        const std::size_t cell = line.size();
+        TCsvText kind = TCsvText::Binary;
+        if (type == ftBytes || type == ftVarBytes) {
+            kind = TCsvText::Bytes;
+            AppendHex(line, bytes);
+        } else {
+            switch (layout.options_.Binary) {
+            case TBinaryText::Hex: AppendHex(line, bytes); break;
+            case TBinaryText::Base64: AppendBase64(line, bytes); break;
+            case TBinaryText::Omit: break;
+            }
+        }
+        if (layout.mayNeedQuotes_[static_cast<std::size_t>(kind)]) layout.QuoteFrom(line, cell);
+    }
+};
+
+void TCsvLayout::AppendRecordLine(std::string& line) {
+    const std::size_t start = line.size();
+    Cell cell(*this, line);
     bool first = true;
     for (const Column& c : columns_) {
-        const bool delimited = !first;
+        if (!first) cell.Delimit();
         first = false;
-        if (c.gathered) {
-            if (used + 1 + kMaxShortCsvText > sizeof gathered) flush();
-            char* p = gathered + used;
-            if (delimited) *p++ = options_.Delimiter;
-            if (char* end = WriteShortCsvValue(p, *c.field)) {
-                used = static_cast<std::size_t>(end - gathered);
-                continue;
-            }
-            used = static_cast<std::size_t>(p - gathered);
-            if (used + options_.NullText.size() <= sizeof gathered) {
-                std::memcpy(gathered + used, options_.NullText.data(), options_.NullText.size());
-                used += options_.NullText.size();
-                continue;
-            }
-            flush();
-            line += options_.NullText;
-            continue;
-        }
-        flush();
-        if (delimited) line += options_.Delimiter;
-        const std::size_t cell = line.size();
-        if (AppendCsvValue(line, *c.field, options_.Binary)) {
-            if (c.mayNeedQuotes) QuoteFrom(line, cell);
-        } else {
-            line += options_.NullText;
-        }
+        c.visit(*c.field, cell);
     }
-    flush();
+    cell.Flush();
     EndLine(line, start);
 }
 

@@ -7,6 +7,7 @@
 #include "LineLayout.h"
 #include "engine/CodePage.h"
 #include "engine/DataSet.h"
+#include "engine/TypedValue.h"
 
 #include <cstdint>
 #include <string>
@@ -28,6 +29,9 @@ struct TCsvOptions {
     // Written, unquoted, for a blank value; in the output encoding.
     std::string NullText;
     TBinaryText Binary = TBinaryText::Hex;
+    // Numbers, money and BCD values with "," for their decimal point, as
+    // spreadsheets of decimal-comma locales read them.
+    bool DecimalComma = false;
 };
 
 // What makes options unusable; None when they are fine.
@@ -39,6 +43,7 @@ enum class TCsvOptionsFault {
     BadDelimiter,        // a double quote, CR, LF, a zero byte or a byte above 0x7F
     BadEol,              // neither CR LF nor LF
     NullTextNeedsQuotes, // it holds the delimiter, a double quote, CR or LF
+    CommaIsDelimiter,    // a decimal comma with "," as the delimiter
 };
 TCsvOptionsFault CheckCsvOptions(const TCsvOptions& options);
 
@@ -77,14 +82,16 @@ private:
     template <typename TCell>
     void AppendLine(std::string& line, TCell appendCell) const;
 
+    struct Cell;
     TCsvOptions options_;
     bool special_[256] = {}; // bytes that make a cell quoted
     std::uint64_t specialWords_[4] = {}; // each of them eight times
+    // The kinds of text that may hold a byte that makes a cell quoted.
+    bool mayNeedQuotes_[kCsvTextKinds] = {};
     const TDataSet* table_ = nullptr;
     struct Column {
         const TField* field;
-        bool mayNeedQuotes; // its texts may hold a byte that makes a cell quoted
-        bool gathered;      // short texts that never need quotes (WriteShortCsvValue)
+        TValueVisit<Cell> visit;
     };
     std::vector<Column> columns_;
 };

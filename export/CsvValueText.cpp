@@ -4,6 +4,7 @@
 #include "DigitPairs.h"
 #include "ValueText.h"
 #include "engine/ParadoxFormat.h"
+#include "engine/TypedValue.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,8 +21,6 @@ void AppendCsvInteger(std::string& out, std::int64_t value) {
     out.append(text, WriteInteger(text, value));
 }
 
-// The shortest text that reads back as the same double, as std::to_chars
-// writes it ("1.34", "1e+16", "-0"); "inf", "-inf" and "nan" (never "-nan").
 char* WriteCsvFloat(char* out, double value) {
     if (std::isnan(value)) return std::copy_n("nan", 3, out);
     return WriteShortestFloat(out, value);
@@ -65,6 +64,12 @@ void AppendCsvTime(std::string& out, std::int32_t msOfDay) {
     out.append(text, WriteCsvTime(text, msOfDay));
 }
 
+char* WriteCsvTimestamp(char* out, std::int32_t day, std::int32_t msOfDay) {
+    out = WriteCsvDate(out, day);
+    *out++ = ' ';
+    return WriteCsvTime(out, msOfDay);
+}
+
 void AppendHex(std::string& out, std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::size_t at = out.size();
@@ -98,124 +103,82 @@ void AppendBase64(std::string& out, std::string_view bytes) {
     }
 }
 
-bool IsShortCsvType(TFieldType type) {
-    switch (type) {
-    case ftSmallint: case ftWord: case ftInteger: case ftAutoInc: case ftBoolean: case ftFloat: case ftCurrency:
-    case ftDate: case ftTime: case ftDateTime:
-        return true;
-    default:
-        return false;
-    }
-}
+namespace {
 
-// Each case asks for the value and whether there is one in one call where
-// the field has one.
-char* WriteShortCsvValue(char* out, const TField& field) {
-    switch (field.DataType()) {
-    case ftSmallint:
-    case ftWord:
-    case ftInteger:
-    case ftAutoInc: {
-        std::int32_t value;
-        if (!field.GetInteger(value)) return nullptr;
-        if (field.DataType() == ftSmallint) return WriteInteger(out, static_cast<std::int16_t>(value));
-        if (field.DataType() == ftWord) return WriteInteger(out, static_cast<std::uint16_t>(value));
-        return WriteInteger(out, value);
-    }
-    case ftBoolean:
-        if (field.IsNull()) return nullptr;
-        return field.AsBoolean() ? std::copy_n("true", 4, out) : std::copy_n("false", 5, out);
-    case ftFloat:
-    case ftCurrency: {
-        double value;
-        if (!field.GetFloat(value)) return nullptr;
-        return WriteCsvFloat(out, value);
-    }
-    case ftDate:
-    case ftTime:
-    case ftDateTime: {
-        std::int32_t day = 0, ms = 0;
-        if (!field.AsDayAndMs(day, ms)) return nullptr; // false for a null value too
-        if (field.DataType() != ftTime) out = WriteCsvDate(out, day);
-        if (field.DataType() == ftDateTime) *out++ = ' ';
-        if (field.DataType() != ftDate) out = WriteCsvTime(out, ms);
-        return out;
-    }
-    default:
-        return nullptr;
-    }
-}
+// A value's csv text appended to a string.
+struct TAppendedCsv {
+    std::string& out;
+    TBinaryText binary;
+    TCsvText kind = TCsvText::Blank;
 
-bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
-    if (IsShortCsvType(field.DataType())) {
+    template <typename TWrite>
+    void Short(TCsvText k, TWrite write) {
         char text[kMaxShortCsvText];
-        char* end = WriteShortCsvValue(text, field);
-        if (!end) return false;
-        out.append(text, end);
-        return true;
+        out.append(text, write(text));
+        kind = k;
     }
-    switch (field.DataType()) {
-    case ftString:
-    case ftMemo:
-    case ftFmtMemo: {
-        std::string_view text; // up to its first zero byte
-        if (!field.GetBytes(text)) return false;
-        // Paradox has no empty text apart from blank.
-        if (text.empty()) return false;
-        out.append(text);
-        return true;
+    void Null() {}
+    void Integer(std::int64_t v) { Short(TCsvText::Integer, [&](char* p) { return WriteInteger(p, v); }); }
+    void Boolean(bool v) {
+        out += v ? "true" : "false";
+        kind = TCsvText::Boolean;
     }
-    case ftBCD: {
-        if (field.IsNull()) return false;
-        std::string_view exact = field.AsExactDecimal();
-        // A table source without the exact digits still has its decimal text.
-        if (exact.empty()) exact = field.AsBytes();
-        if (exact.empty()) return false;
+    void Float(double v) { Short(TCsvText::Float, [&](char* p) { return WriteCsvFloat(p, v); }); }
+    void Date(std::int32_t day) { Short(TCsvText::Date, [&](char* p) { return WriteCsvDate(p, day); }); }
+    void Time(std::int32_t ms) { Short(TCsvText::Time, [&](char* p) { return WriteCsvTime(p, ms); }); }
+    void Timestamp(std::int32_t day, std::int32_t ms) {
+        Short(TCsvText::Timestamp, [&](char* p) { return WriteCsvTimestamp(p, day, ms); });
+    }
+    void Decimal(std::string_view exact) {
         out.append(exact);
-        return true;
+        kind = TCsvText::Decimal;
     }
-    case ftBytes:
-    case ftVarBytes: {
-        std::string_view bytes;
-        if (!field.GetBytes(bytes)) return false;
-        AppendHex(out, bytes);
-        return true;
+    void Text(std::string_view text) {
+        out.append(text);
+        kind = TCsvText::Text;
     }
-    case ftBlob:
-    case ftGraphic:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-        if (field.IsNull()) return false;
+    void Bytes(std::string_view bytes, TFieldType type) {
+        if (type == ftBytes || type == ftVarBytes) {
+            AppendHex(out, bytes);
+            kind = TCsvText::Bytes;
+            return;
+        }
         switch (binary) {
-        case TBinaryText::Hex: AppendHex(out, field.AsBytes()); break;
-        case TBinaryText::Base64: AppendBase64(out, field.AsBytes()); break;
+        case TBinaryText::Hex: AppendHex(out, bytes); break;
+        case TBinaryText::Base64: AppendBase64(out, bytes); break;
         case TBinaryText::Omit: break;
         }
-        return true;
-    default:
-        return false;
+        kind = TCsvText::Binary;
     }
+};
+
+} // namespace
+
+TCsvText AppendCsvValue(std::string& out, const TField& field, TBinaryText binary) {
+    TAppendedCsv text{out, binary};
+    VisitValue(field, text);
+    return text.kind;
 }
 
-const char* CsvTextBytes(TFieldType type, TBinaryText binary) {
-    switch (type) {
-    case ftSmallint: case ftWord: case ftInteger: case ftAutoInc: case ftDate: return "-0123456789";
-    case ftBoolean: return "aeflrstu";
-    case ftFloat: case ftCurrency: return "+-.0123456789aefin"; // "1e+16", "-inf", "nan"
-    case ftTime: return ".0123456789:";
-    case ftDateTime: return " -.0123456789:"; // the space only inside
-    case ftBytes: case ftVarBytes: return "0123456789abcdef";
-    case ftBlob: case ftGraphic: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary:
+const char* CsvTextBytes(TCsvText kind, TBinaryText binary) {
+    switch (kind) {
+    case TCsvText::Blank: return "";
+    case TCsvText::Integer: case TCsvText::Date: return "-0123456789";
+    case TCsvText::Boolean: return "aeflrstu";
+    case TCsvText::Float: return "+-.0123456789aefin"; // "1e+16", "-inf", "nan"
+    case TCsvText::Time: return ".0123456789:";
+    case TCsvText::Timestamp: return " -.0123456789:"; // the space only inside
+    case TCsvText::Bytes: return "0123456789abcdef";
+    case TCsvText::Binary:
         switch (binary) {
         case TBinaryText::Hex: return "0123456789abcdef";
         case TBinaryText::Base64: return "+/0123456789=ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
         case TBinaryText::Omit: return "";
         }
         return nullptr;
-    case ftUnknown: case ftCursor: return "";
-    default: return nullptr; // texts, and the decimal text of a BCD value from any table source
+    case TCsvText::Decimal: case TCsvText::Text: return nullptr;
     }
+    return nullptr;
 }
 
 } // namespace dorvek

@@ -19,34 +19,45 @@ enum class TBinaryText {
 };
 
 void AppendCsvInteger(std::string& out, std::int64_t value);
+// The shortest text that reads back as the same double, as std::to_chars
+// writes it ("1.34", "1e+16", "-0"); "inf", "-inf" and "nan" (never "-nan").
+// At most kMaxShortCsvText bytes at out; returns the end.
+char* WriteCsvFloat(char* out, double value);
 // A day number (0001-01-01 = 1 ... 9999-12-31 = 3652059) as YYYY-MM-DD;
 // nothing for a day outside those.
+char* WriteCsvDate(char* out, std::int32_t day);
 void AppendCsvDate(std::string& out, std::int32_t day);
 // Milliseconds of the day as HH:MM:SS, then .mmm when they are not a whole
 // second; nothing outside 0 ... 86399999.
+char* WriteCsvTime(char* out, std::int32_t msOfDay);
 void AppendCsvTime(std::string& out, std::int32_t msOfDay);
+// YYYY-MM-DD HH:MM:SS[.mmm].
+char* WriteCsvTimestamp(char* out, std::int32_t day, std::int32_t msOfDay);
 void AppendHex(std::string& out, std::string_view bytes);
 void AppendBase64(std::string& out, std::string_view bytes);
 
-// The longest text of the short types below.
+// The longest text of the short kinds below (integers, logical values,
+// floats, dates, times, time stamps).
 inline constexpr std::size_t kMaxShortCsvText = 32;
 
-// The integer, logical, number, date and time types: their texts are short.
-bool IsShortCsvType(TFieldType type);
-// The csv text of the value of a field of a short type at out, which has room
-// for kMaxShortCsvText bytes; returns its end, or nullptr (nothing written)
-// when the value is blank.
-char* WriteShortCsvValue(char* out, const TField& field);
+// The kinds of csv text, one per kind of typed value; Bytes are always
+// hexadecimal (Bytes fields), Binary as TBinaryText says (BLOB, OLE, graphic).
+enum class TCsvText : std::uint8_t {
+    Blank, Integer, Boolean, Float, Decimal, Date, Time, Timestamp, Text, Bytes, Binary,
+};
+inline constexpr std::size_t kCsvTextKinds = 11;
 
-// The csv text of the field's value in the current record, unquoted. Returns
-// false, appending nothing, when the value is blank: a null value, a text that
-// is empty up to its first zero byte, a type without a value text. An omitted
-// binary value is not blank: true with nothing appended.
-bool AppendCsvValue(std::string& out, const TField& field, TBinaryText binary);
+// The csv text of the field's value in the current record appended to out,
+// unquoted, and its kind. Blank, appending nothing, for a blank value: a
+// null value, a text that is empty up to its first zero byte, a type without
+// a value text. An omitted binary value is not blank: Binary with nothing
+// appended.
+TCsvText AppendCsvValue(std::string& out, const TField& field, TBinaryText binary);
 
-// The bytes the csv texts of a type are made of (never a leading or trailing
+// The bytes every text of a kind is made of (never a leading or trailing
 // space), so that a layout knows the cells that can never need quotes;
-// nullptr for the types whose texts may hold any byte.
-const char* CsvTextBytes(TFieldType type, TBinaryText binary);
+// nullptr for the kinds whose texts may hold any byte (texts, and the
+// decimal text of a BCD value from any table source).
+const char* CsvTextBytes(TCsvText kind, TBinaryText binary);
 
 } // namespace dorvek

@@ -14,6 +14,12 @@
 #include <string>
 
 namespace dorvek {
+class TTable;
+}
+
+#include <string>
+
+namespace dorvek {
 
 // Writes the open table from its current record to its end into out, laid
 // out by layout: what the layout puts before the first line, the header line,
@@ -44,6 +50,11 @@ bool ExportTable(TDataSet& table, std::string fileName, TLineLayout& layout, TCu
                  TScreenCursor& screen, TExportFailure* failure = nullptr);
 // The same in the padded layout with these settings.
 bool ExportTable(TDataSet& table, std::string fileName, TCustomGauge& bar, TScreenCursor& screen,
+                 const TFormatSettings& settings, TExportFailure* failure = nullptr);
+// The same for a table file, whose files the target must not be: a target
+// that is the table or one of its other files is refused before anything is
+// opened or made (failure TargetIsTable or TargetIsTableFile).
+bool ExportTable(TTable& table, std::string fileName, TCustomGauge& bar, TScreenCursor& screen,
                  const TFormatSettings& settings, TExportFailure* failure = nullptr);
 
 } // namespace dorvek

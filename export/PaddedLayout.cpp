@@ -52,6 +52,31 @@ std::string ValueText(const TField& field, const TFormatSettings& settings) {
     return out;
 }
 
+// One cell of a record line: the text goes at out, which moves past it.
+struct TPaddedLayout::Cell {
+    TPaddedLayout& layout;
+    const Column* column;
+    char* start; // of the cell: a string's widening may move the buffer
+    char* out;
+
+    void Null() {}
+    void Integer(std::int64_t v) { out = layout.values_.Integer(out, v); }
+    void Float(double v) { out = layout.values_.Float(out, v); }
+    void Date(std::int32_t day) { out = layout.values_.Date(out, day); }
+    void Time(std::int32_t ms) { out = layout.values_.Time(out, ms); }
+    void Timestamp(std::int32_t day, std::int32_t ms) { out = layout.values_.Timestamp(out, day, ms); }
+    void Bytes(std::string_view bytes, TFieldType) { out = TValueFormatter::Bytes(out, bytes, column->size); }
+    // A string's converted text has no fixed bound: it gets the room it needs.
+    void Text(std::string_view text) {
+        if (text.size() > column->room) start = out = layout.Widen(out, text.size() - column->room);
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    }
+    // No column has a type that gives these.
+    void Boolean(bool) {}
+    void Decimal(std::string_view) {}
+};
+
 TPaddedLayout::TPaddedLayout(const TFormatSettings& settings) : values_(settings), buffer_(kLineEnd.size()) {}
 
 void TPaddedLayout::Begin(const TDataSet& table) {
@@ -62,11 +87,11 @@ void TPaddedLayout::Begin(const TDataSet& table) {
         const TField* field = table.Fields(i);
         if (!IsExportable(field->DataType())) continue;
         const size_t width = static_cast<size_t>(field->DisplayWidth());
-        const size_t blank =
-            field->DataType() == ftBytes ? std::max(width, static_cast<size_t>(std::max(0, field->Size()))) : width;
+        const size_t size = static_cast<size_t>(std::max(0, field->Size()));
+        const size_t blank = field->DataType() == ftBytes ? std::max(width, size) : width;
         const size_t cell = std::max(values_.Room(*field), blank);
-        columns_.push_back({field, TValueFormatter::WriterFor(field->DataType()), width, blank, cell,
-                            field->DataType() == ftString});
+        columns_.push_back(
+            {field, ValueVisitor<Cell>(field->DataType()), width, blank, cell, size, field->DataType() == ftString});
         room += cell + 8 + 1;
     }
     room_ = room;
@@ -98,21 +123,17 @@ bool TPaddedLayout::AppendHeaderLine(std::string& line) {
 void TPaddedLayout::AppendRecordLine(std::string& line) {
     extra_ = 0;
     char* p = buffer_.data();
+    Cell cell{*this, nullptr, nullptr, nullptr};
     bool first = true;
     for (const Column& c : columns_) {
         if (!first) *p++ = ',';
         first = false;
-        char* end = p;
-        if (c.text) {
-            std::string_view text;
-            if (c.field->GetBytes(text)) {
-                if (text.size() > c.room) p = Widen(p, text.size() - c.room);
-                std::memcpy(p, text.data(), text.size());
-                end = p + text.size();
-            }
-        } else {
-            end = c.write(values_, p, *c.field);
-        }
+        cell.column = &c;
+        cell.start = cell.out = p;
+        if (c.text) VisitAs<ftString>(*c.field, cell);
+        else c.visit(*c.field, cell);
+        p = cell.start;
+        char* end = cell.out;
         // Spaces eight at a time: the room holds 8 more. A cell without text
         // is blank (AppendValueText).
         char* const full = p + (end == p ? c.blank : c.width);

@@ -8,6 +8,7 @@
 #include "LineLayout.h"
 #include "ValueText.h"
 #include "engine/DataSet.h"
+#include "engine/TypedValue.h"
 
 #include <string>
 #include <string_view>
@@ -15,16 +16,8 @@
 
 namespace dorvek {
 
-// The field types that get a column.
-constexpr bool IsExportable(TFieldType type) {
-    switch (type) {
-    case ftString: case ftSmallint: case ftInteger: case ftWord: case ftFloat:
-    case ftDate: case ftTime: case ftDateTime: case ftBytes: case ftAutoInc:
-        return true;
-    default:
-        return false;
-    }
-}
+// The field types that get a column: those with a value text.
+constexpr bool IsExportable(TFieldType type) { return HasValueText(type); }
 
 // The value text as this layout writes it: a null bytes field gives Size
 // spaces, so that its cell is blank like every other null cell.
@@ -52,13 +45,15 @@ public:
     void AppendRecordLine(std::string& line) override;
 
 private:
+    struct Cell;
     struct Column {
         const TField* field;
-        TValueFormatter::TWriter write;
+        TValueVisit<Cell> visit;
         std::size_t width;
         std::size_t blank; // a blank cell's width: a null bytes field's cell holds Size spaces
         std::size_t room;  // the usual room of its text in the line buffer
-        bool text;         // a string: written here, since its converted text has no fixed bound
+        std::size_t size;  // a bytes field's Size
+        bool text;         // a string: its visit is put in place, the commonest cell
     };
 
     char* Widen(char* p, std::size_t more);

@@ -10,6 +10,8 @@
 #include "engine/DataSet.h"
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,17 @@ struct TTableNotes {
     std::vector<std::string> Warnings;
 };
 
+// Lays out the records of one part of a table in a worker's thread, into
+// bytes the sink appends in table order (see TRecordSink::PartWriter).
+class TPartWriter {
+public:
+    virtual ~TPartWriter() = default;
+    // The part's field list, as the table's own.
+    virtual void Begin(const TDataSet& part) = 0;
+    // The part's current record appended to out.
+    virtual void Record(std::string& out) = 0;
+};
+
 class TRecordSink {
 public:
     virtual ~TRecordSink() = default;
@@ -57,6 +70,18 @@ public:
     // Takes back what the run made; the target stays as it was. Safe at any
     // point, also before BeginRun and twice.
     virtual void Abort() noexcept {}
+
+    // The file that a hard stop must remove at once while the run is under
+    // way (a temporary target); empty when there is none.
+    virtual std::string PendingFile() const { return {}; }
+
+    // A sink whose records may be laid out by several workers at once, a
+    // part of the table each, gives each worker a writer of its own here and
+    // takes their bytes in table order through AppendPart, between BeginTable
+    // and EndTable; nullptr: the records come one after the other through
+    // Record. Any thread may call PartWriter once BeginTable has run.
+    virtual std::unique_ptr<TPartWriter> PartWriter() const { return nullptr; }
+    virtual void AppendPart(std::string_view bytes) { (void)bytes; }
 };
 
 } // namespace dorvek

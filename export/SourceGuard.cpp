@@ -1,6 +1,7 @@
 #include "SourceGuard.h"
 
 #include "TargetFile.h"
+#include "engine/Companions.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -8,36 +9,6 @@
 namespace dorvek {
 
 namespace {
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    return true;
-}
-
-bool IsHexDigit(char c) {
-    c = UpperAscii(c);
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
-// Without the leading dot.
-bool IsTableFileExtension(std::string_view ext) {
-    for (std::string_view plain : {"MB", "PX", "VAL", "TV", "FAM"})
-        if (EqualIgnoringCase(ext, plain)) return true;
-    if (ext.empty()) return false;
-    const char kind = UpperAscii(ext[0]);
-    if (kind != 'X' && kind != 'Y') return false;
-    if (ext.size() == 3 && IsHexDigit(ext[1]) && IsHexDigit(ext[2])) return true;   // .Xnn, .Ynn
-    return ext.size() == 3 && UpperAscii(ext[1]) == 'G' && IsHexDigit(ext[2]);     // .XGn, .YGn
-}
-
-std::string_view BaseName(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? name : name.substr(0, dot);
-}
 
 struct TFileId {
     dev_t device;
@@ -54,11 +25,9 @@ bool IdOf(const std::string& path, TFileId& id) {
 
 } // namespace
 
+// The rule by which the engine finds the table's .MB, so that what the run reads is what the guard protects.
 bool IsTableFileName(std::string_view tableName, std::string_view fileName) {
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    return EqualIgnoringCase(fileName.substr(0, dot), BaseName(tableName)) &&
-           IsTableFileExtension(fileName.substr(dot + 1));
+    return IsCompanionName(tableName, fileName);
 }
 
 TExportFailure CheckTargetIsNotSource(const std::string& directory, const std::string& tableName,

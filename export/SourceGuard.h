@@ -12,7 +12,8 @@ namespace dorvek {
 // Whether fileName is one of the table's other files by its name: the
 // table's base name in any letter case, then the extension of a memo, index,
 // validity or family file: .MB, .PX, .VAL, .TV, .FAM, .Xnn, .Ynn, .XGn, .YGn
-// (n a hexadecimal digit), also in any letter case. Both are bare names.
+// (n a hexadecimal digit), also in any letter case (IsCompanionName, the
+// rule the engine finds the .MB by). Both are bare names.
 bool IsTableFileName(std::string_view tableName, std::string_view fileName);
 
 // Refuses a target that is the table at directory + tableName, or one of the

@@ -2,6 +2,7 @@
 
 #include "DigitPairs.h"
 #include "FloatText.h"
+#include "engine/TypedValue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,54 +33,11 @@ TValueFormatter::TValueFormatter(const TFormatSettings& settings)
       dateTime_("c", settings),
       bounded_(std::max(kMaxBoundedValueText, FloatTextRoom(settings))) {}
 
-template <TFieldType Type>
-char* TValueFormatter::WriteValue(const TValueFormatter& values, char* out, const TField& field) {
-    if constexpr (Type == ftSmallint || Type == ftWord || Type == ftInteger || Type == ftAutoInc) {
-        std::int32_t value;
-        if (!field.GetInteger(value)) return out;
-        if constexpr (Type == ftSmallint) return WriteInteger(out, static_cast<std::int16_t>(value));
-        else if constexpr (Type == ftWord) return WriteInteger(out, static_cast<std::uint16_t>(value));
-        else return WriteInteger(out, value);
-    } else if constexpr (Type == ftFloat) {
-        double value;
-        if (!field.GetFloat(value)) return out;
-        return WriteFloatText(out, value, values.settings_);
-    } else if constexpr (Type == ftDate || Type == ftTime || Type == ftDateTime) {
-        TDateTime value;
-        if (!field.GetDateTime(value)) return out;
-        if constexpr (Type == ftDate) return values.shortDate_.Write(out, value);
-        else if constexpr (Type == ftTime) return values.longTime_.Write(out, value);
-        else return values.dateTime_.Write(out, value);
-    } else if constexpr (Type == ftBytes) {
-        // Always Size bytes.
-        std::string_view bytes;
-        if (!field.GetBytes(bytes)) return out;
-        const auto size = static_cast<std::size_t>(std::max(0, field.Size()));
-        bytes = bytes.substr(0, size);
-        std::memcpy(out, bytes.data(), bytes.size());
-        std::memset(out + bytes.size(), 0, size - bytes.size());
-        return out + size;
-    } else {
-        (void)values;
-        (void)field;
-        return out;
-    }
-}
-
-TValueFormatter::TWriter TValueFormatter::WriterFor(TFieldType type) {
-    switch (type) {
-    case ftString: return nullptr;
-    case ftSmallint: return &WriteValue<ftSmallint>;
-    case ftWord: return &WriteValue<ftWord>;
-    case ftInteger: return &WriteValue<ftInteger>;
-    case ftAutoInc: return &WriteValue<ftAutoInc>;
-    case ftFloat: return &WriteValue<ftFloat>;
-    case ftDate: return &WriteValue<ftDate>;
-    case ftTime: return &WriteValue<ftTime>;
-    case ftDateTime: return &WriteValue<ftDateTime>;
-    case ftBytes: return &WriteValue<ftBytes>;
-    default: return &WriteValue<ftUnknown>;
-    }
+char* TValueFormatter::Bytes(char* out, std::string_view bytes, std::size_t size) {
+    bytes = bytes.substr(0, size);
+    std::memcpy(out, bytes.data(), bytes.size());
+    std::memset(out + bytes.size(), 0, size - bytes.size());
+    return out + size;
 }
 
 std::size_t TValueFormatter::Room(const TField& field) const {
@@ -90,16 +48,41 @@ std::size_t TValueFormatter::Room(const TField& field) const {
     return bounded_;
 }
 
-void TValueFormatter::Append(std::string& out, const TField& field) const {
-    if (field.DataType() == ftString) {
-        std::string_view text; // it ends before a zero byte
-        if (field.GetBytes(text)) out.append(text);
-        return;
+namespace {
+
+// A value's text appended to a string.
+struct TAppendedText {
+    const TValueFormatter& values;
+    std::string& out;
+    std::size_t room;
+    std::size_t size; // a bytes field's
+
+    template <typename TWrite>
+    void Put(TWrite write) {
+        const std::size_t at = out.size();
+        out.resize(at + room);
+        char* const start = out.data() + at;
+        out.resize(at + static_cast<std::size_t>(write(start) - start));
     }
-    const std::size_t at = out.size();
-    out.resize(at + Room(field));
-    char* const start = out.data() + at;
-    out.resize(at + static_cast<std::size_t>(WriterFor(field.DataType())(*this, start, field) - start));
+    void Null() {}
+    void Integer(std::int64_t v) { Put([&](char* p) { return values.Integer(p, v); }); }
+    void Float(double v) { Put([&](char* p) { return values.Float(p, v); }); }
+    void Date(std::int32_t day) { Put([&](char* p) { return values.Date(p, day); }); }
+    void Time(std::int32_t ms) { Put([&](char* p) { return values.Time(p, ms); }); }
+    void Timestamp(std::int32_t day, std::int32_t ms) { Put([&](char* p) { return values.Timestamp(p, day, ms); }); }
+    void Text(std::string_view text) { out.append(text); }
+    void Bytes(std::string_view bytes, TFieldType) { Put([&](char* p) { return TValueFormatter::Bytes(p, bytes, size); }); }
+    // No type with a value text gives these.
+    void Boolean(bool) {}
+    void Decimal(std::string_view) {}
+};
+
+} // namespace
+
+void TValueFormatter::Append(std::string& out, const TField& field) const {
+    if (!HasValueText(field.DataType())) return;
+    TAppendedText text{*this, out, Room(field), static_cast<std::size_t>(std::max(0, field.Size()))};
+    VisitValue(field, text);
 }
 
 } // namespace dorvek

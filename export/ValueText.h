@@ -7,6 +7,7 @@
 #include "FloatText.h"
 #include "FormatSettings.h"
 #include "engine/Fields.h"
+#include "engine/ParadoxFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,35 +26,52 @@ char* WriteInteger(char* out, std::int64_t value);
 void AppendInteger(std::string& out, std::int64_t value);
 
 // The value texts of one run, with the patterns read once. The settings must
-// outlive it.
+// outlive it. The writers put a text at out and return its end; out has room
+// for Room(field) bytes.
 class TValueFormatter {
 public:
     explicit TValueFormatter(const TFormatSettings& settings);
+
+    char* Integer(char* out, std::int64_t value) const { return WriteInteger(out, value); }
+    char* Float(char* out, double value) const { return WriteFloatText(out, value, settings_); }
+    char* Date(char* out, std::int32_t day) const { return shortDate_.Write(out, paradox::ToDateTime(day, 0)); }
+    char* Time(char* out, std::int32_t msOfDay) const {
+        return longTime_.Write(out, msOfDay / static_cast<double>(paradox::kMsPerDay));
+    }
+    char* Timestamp(char* out, std::int32_t day, std::int32_t msOfDay) const {
+        return dateTime_.Write(out, paradox::ToDateTime(day, msOfDay));
+    }
+    // A bytes field's text: always size bytes, the stored ones and zeros after them.
+    static char* Bytes(char* out, std::string_view bytes, std::size_t size);
+
     // The value text of the field in the current record; empty for a null
-    // value and for the types without a value text here (logical, money, BCD,
-    // variable bytes, large objects).
+    // value and for the types without a value text (HasValueText).
     void Append(std::string& out, const TField& field) const;
 
-    // The same text for the fields of one type, chosen once for a column:
-    // written at out, which has room for Room(field) bytes; returns its end.
-    // Strings have none (nullptr): their converted text has no fixed bound,
-    // and GetBytes gives it whole.
-    using TWriter = char* (*)(const TValueFormatter& values, char* out, const TField& field);
-    static TWriter WriterFor(TFieldType type);
     // A bytes field's text is exactly Size bytes; every other text but a
     // string's fits in kMaxBoundedValueText, or the room of a float text with
-    // a long decimal separator. For a string, the room it usually needs: Size.
+    // a long decimal separator. For a string, the room it usually needs: Size
+    // (its converted text has no fixed bound).
     std::size_t Room(const TField& field) const;
 
     const TFormatSettings& Settings() const { return settings_; }
 
 private:
-    template <TFieldType Type>
-    static char* WriteValue(const TValueFormatter& values, char* out, const TField& field);
-
     const TFormatSettings& settings_;
     TDatePattern shortDate_, longTime_, dateTime_;
     std::size_t bounded_; // the room of every text but a string's or a bytes field's
 };
+
+// The field types with a value text here: strings, integers, numbers, dates,
+// times, time stamps and bytes.
+constexpr bool HasValueText(TFieldType type) {
+    switch (type) {
+    case ftString: case ftSmallint: case ftInteger: case ftWord: case ftFloat:
+    case ftDate: case ftTime: case ftDateTime: case ftBytes: case ftAutoInc:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace dorvek

@@ -7,8 +7,9 @@ packages=(
   qt6-base-dev qt6-translations-l10n
   fonts-liberation fonts-wine
   xvfb xdotool imagemagick
-  dpkg-dev file python3
+  dpkg-dev file python3 python3-pandas
   desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin man-db bash-completion
+  libsqlite3-dev sqlite3
 )
 
 missing=()

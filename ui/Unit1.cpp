@@ -6,7 +6,6 @@
 #include "app/MessageText.h"
 #include "app/SystemColours.h"
 #include "export/DisplayName.h"
-#include "export/SourceGuard.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -274,14 +273,8 @@ void TForm_Dorvek::ExportChosenTable(const QString& source) {
 }
 
 bool TForm_Dorvek::ExportTable(TTable& table, const QString& fileName, TExportFailure* failure) {
-    const std::string target = FileSystemName(fileName);
-    // Creating the target anew would destroy the table while it is read.
-    TExportFailure refused = CheckTargetIsNotSource(table.DatabaseName, table.TableName, target);
-    if (refused.Step != TExportFailure::None) {
-        if (failure) *failure = std::move(refused);
-        return false;
-    }
-    return dorvek::ExportTable(table, target, *Bar, screen_, locale_.Settings(), failure);
+    // A target that is one of the table's files is refused there.
+    return dorvek::ExportTable(table, FileSystemName(fileName), *Bar, screen_, locale_.Settings(), failure);
 }
 
 void TForm_Dorvek::changeEvent(QEvent* event) {
@@ -292,7 +285,15 @@ void TForm_Dorvek::changeEvent(QEvent* event) {
 
 void TForm_Dorvek::ExportChosenTableLater(const QString& source) {
     QTimer::singleShot(0, this, [this, source] {
-        if (b_Start->isEnabled()) ExportChosenTable(source);
+        if (!b_Start->isEnabled()) return;
+        // Nobody picked this file in the open dialog, whose filter keeps to
+        // tables that exist: a name the run cannot take is told, not passed over.
+        const std::string shown = DisplayName(source.toStdString());
+        if (!QFileInfo(source).isFile()) throw Exception("Tablo bulunamadı: " + shown);
+        if (QLocale::system().toUpper(ExtractFileExt(source)) != QLatin1String(".DB"))
+            throw Exception("Yalnızca .DB uzantılı Paradox tabloları dönüştürülür: " + shown +
+                            "\nTabloyu .DB uzantılı bir adla kopyalayıp onu açın");
+        ExportChosenTable(source);
     });
 }
 
@@ -304,9 +305,9 @@ QString TForm_Dorvek::DroppedTable(const QDropEvent* event) const {
     if (!(event->possibleActions() & Qt::CopyAction)) return QString();
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.first().isLocalFile()) return QString();
+    // One file of any name: one that is no .DB table is told once dropped.
     const QString file = urls.first().toLocalFile();
-    if (QFileInfo(file).isDir() || QLocale::system().toUpper(ExtractFileExt(file)) != QLatin1String(".DB"))
-        return QString();
+    if (QFileInfo(file).isDir()) return QString();
     return file;
 }
 

@@ -15,6 +15,7 @@ public:
     TDecryptingMbSource(std::unique_ptr<TByteSource> stored, std::uint32_t key);
 
     std::uint64_t Size() const override { return stored_->Size(); }
+    std::uint64_t CurrentSize() const override { return stored_->CurrentSize(); }
     // A unit cut short by the end of the file cannot be decrypted (the cipher
     // moves bytes within the unit): reading stops before it, as at the end.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const override;

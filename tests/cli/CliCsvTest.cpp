@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,10 @@ TEST_F(CliCsv, RefusedOptions) {
         {{"--format", "csv", "--encoding", "IBM857", "--bom"}, "--bom yalnızca UTF-8 kodlamasıyla kullanılabilir."},
         {{"--format", "csv", "--encoding", "IBM857", "--null", "\xE2\x82\xAC"},
          "--null metni IBM857 kodlamasında yazılamıyor."},
+        {{"--decimal-comma"}, "--decimal-comma yalnızca --format csv ile kullanılabilir."},
+        {{"--format", "csv", "--decimal-comma"},
+         "--decimal-comma virgülü ondalık ayırıcı yapar: hücre ayırıcısı için --delimiter ile başka bir karakter "
+         "verin (; ya da tab)."},
     };
     const std::string table = WriteOptionsTable();
     for (const Case& c : cases) {
@@ -409,6 +414,43 @@ TEST_F(CliCsv, RefusedOptions) {
         EXPECT_EQ(r.err, "dorvek-cli: " + c.message + "\nYardım için: dorvek-cli --help\n");
         EXPECT_FALSE(fs::exists(Path("x.csv")));
     }
+}
+
+// Numbers, money and BCD values with decimal commas, as a spreadsheet of a
+// Turkish locale reads them, and read back so by pandas: every value the
+// double (or the exact decimal) that the table holds.
+TEST_F(CliCsv, DecimalCommasReadBackByADecimalCommaReader) {
+    const std::string table = Path("decimal.db");
+    {
+        ParadoxWriter w(table, Level::V7);
+        w.AddField('N', "Rate");
+        w.AddField('$', "Paid");
+        w.AddField('#', 2, "Exact");
+        w.AddField('A', 10, "Note");
+        w.AddRecord({3.5, -222.22, "-0.50", "a.b"});
+        w.AddRecord({12.582, 0.49, "1234.56", "x;y"});
+        w.AddRecord({1e16, 5.0, "7.00", nullptr});
+        w.AddRecord({-1e-05, nullptr, nullptr, "3.5"});
+        w.Finish();
+    }
+    const std::string csv = Csv(table, {"--delimiter", ";", "--decimal-comma"});
+    EXPECT_EQ(csv, "Rate;Paid;Exact;Note\r\n"
+                   "3,5;-222,22;-0,50;a.b\r\n"
+                   "12,582;0,49;1234,56;\"x;y\"\r\n"
+                   "1e+16;5;7,00;\r\n"
+                   "-1e-05;;;3.5\r\n");
+    const std::string script =
+        "import pandas as pd, sys\n"
+        "df = pd.read_csv(sys.argv[1], sep=';', decimal=',', keep_default_na=False, na_values=[''])\n"
+        "assert list(df['Rate']) == [3.5, 12.582, 1e16, -1e-05], list(df['Rate'])\n"
+        "assert list(df['Paid'][:3]) == [-222.22, 0.49, 5.0] and pd.isna(df['Paid'][3]), list(df['Paid'])\n"
+        "assert list(df['Exact'][:3]) == [-0.5, 1234.56, 7.0], list(df['Exact'])\n"
+        "assert list(df['Note'][:2]) == ['a.b', 'x;y'] and df['Note'][3] == '3.5', list(df['Note'])\n"
+        "assert all(str(df[c].dtype) == 'float64' for c in ['Rate', 'Paid', 'Exact'])\n";
+    const std::string file = Path("decimal.csv");
+    std::ofstream(file, std::ios::binary) << csv;
+    const Result r = RunCli("/usr/bin/python3", {"-c", script, file}, dir_, "C");
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // Large-object values that live wholly in the record's leader need no .MB
@@ -493,4 +535,18 @@ TEST_F(CliCsv, AMissingMbFileFailsTheRunOrIsSalvaged) {
     fs::copy_file(Fixture("CUSTOMER.MB"), mb);
     const std::string whole = Csv(table);
     EXPECT_NE(whole.find("\r\nEnd.\r\n\""), std::string::npos); // the end of record 4's comment
+}
+
+// A folder copied from Windows: the table's .MB in another letter case. It is
+// found by its whole name ignoring case, and protected as a file of the table.
+TEST_F(CliCsv, AnMbFileInAnotherLetterCase) {
+    fs::create_directory(Path("d"));
+    const std::string table = Path("d/CUSTOMER.DB");
+    fs::copy_file(Fixture("CUSTOMER.DB"), table);
+    fs::copy_file(Fixture("CUSTOMER.MB"), Path("d/customer.mb"));
+    EXPECT_EQ(Csv(table), Csv(Fixture("CUSTOMER.DB")));
+    const Result refused = Run({"--format", "csv", table, Path("d/customer.mb")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "dorvek-cli: Hedef dosya kaynak tablonun bir dosyası: " + Path("d/customer.mb") + "\n");
+    EXPECT_EQ(ReadFile(Path("d/customer.mb")), ReadFile(Fixture("CUSTOMER.MB")));
 }

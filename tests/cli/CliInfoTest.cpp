@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -494,9 +496,9 @@ TEST_F(CliInfo, AFolderIsConvertedTableByTable) {
                                      "3·········,··········\r\n");
 
     TCliResult r = Run({"--out-dir", Path("flat"), Path("db")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "3 tablodan 2 tanesi dönüştürüldü.\n");
-    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + Path("db/notes.db") + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "2 tablodan 2 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Paradox tablosu değil, atlandı: " + Path("db/notes.db") + "\n");
     EXPECT_EQ(ReadFile(Path("flat/long.Csv")), longCsv);
     EXPECT_TRUE(fs::exists(Path("flat/CUSTOMER.Csv")));
     EXPECT_FALSE(fs::exists(Path("flat/notes.Csv")));
@@ -505,9 +507,9 @@ TEST_F(CliInfo, AFolderIsConvertedTableByTable) {
 
     // Recursive: the sub-folder mirrored, the link back up not followed round.
     r = Run({"--out-dir", Path("deep"), "--recursive", Path("db/")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.out, "4 tablodan 3 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.out, "3 tablodan 3 tanesi dönüştürüldü.\n");
     EXPECT_EQ(ReadFile(Path("deep/long.Csv")), longCsv);
     ASSERT_TRUE(fs::exists(Path("deep/sub/STATES.Csv")));
     EXPECT_FALSE(fs::exists(Path("deep/sub/up")));
@@ -517,11 +519,34 @@ TEST_F(CliInfo, AFolderIsConvertedTableByTable) {
     EXPECT_EQ(ReadFile(Path("deep/sub/STATES.Csv")), ReadFile(Path("alone.csv")));
     EXPECT_EQ(ReadFile(Path("deep/CUSTOMER.Csv")), ReadFile(Path("flat/CUSTOMER.Csv")));
 
-    // Without the bad table every table converts.
-    fs::remove(Path("db/notes.db"));
-    r = Run({"--recursive", "--out-dir", Path("again"), Path("db")});
+    // Given by name, it fails as any table that cannot be opened, and the rest are converted.
+    r = Run({"--out-dir", Path("named"), Path("db/notes.db"), Path("db/long.db")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + Path("db/notes.db") + "\n"), std::string::npos) << r.err;
+
+    // A folder with no table (a mistyped path to a folder of something else) says so: 1, no count.
+    fs::create_directories(Path("other/inner"));
+    std::ofstream(Path("other/Thumbs.db")) << "x";
+    std::ofstream(Path("other/README.txt")) << "x";
+    Copy("long.db", "other/inner/long.db");
+    fs::create_directories(Path("bos"));
+    r = Run({"--out-dir", Path("none"), Path("other"), Path("bos")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "dorvek-cli: Paradox tablosu değil, atlandı: " + Path("other/Thumbs.db") +
+                         "\ndorvek-cli: Klasörde Paradox tablosu yok: " + Path("other") +
+                         "\ndorvek-cli: Klasörde Paradox tablosu yok: " + Path("bos") + "\n");
+    EXPECT_FALSE(fs::exists(Path("none")));
+    // With a table beside it the count is there, and still 1.
+    r = Run({"--out-dir", Path("some"), Path("bos"), Path("db/long.db")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "1 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Klasörde Paradox tablosu yok: " + Path("bos") + "\n");
+    // Below it, with --recursive, there is one.
+    r = Run({"--out-dir", Path("inner"), "--recursive", Path("other")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "3 tablodan 3 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.out, "1 tablodan 1 tanesi dönüştürüldü.\n");
 }
 
 TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
@@ -532,8 +557,8 @@ TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
     Copy("STATES.DB", "db/sub/STATES.DB");
 
     TCliResult r = Run({"info", "--json", Path("db")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + Path("db/notes.db") + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "dorvek-cli: Paradox tablosu değil, atlandı: " + Path("db/notes.db") + "\n");
     Json list = JsonReader::Parse(r.out);
     ASSERT_EQ(list.kind, Json::Array);
     ASSERT_EQ(list.items.size(), 2u);
@@ -541,14 +566,14 @@ TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
     EXPECT_EQ(list.items[1]["file"].text, Path("db/long.db"));
 
     r = Run({"info", "--json", "--recursive", Path("db")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
     list = JsonReader::Parse(r.out);
     ASSERT_EQ(list.items.size(), 3u);
     EXPECT_EQ(list.items[2]["file"].text, Path("db/sub/STATES.DB"));
 
     // The human text: one block per table, in the same order.
     r = Run({"info", "--recursive", Path("db")});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
     std::vector<std::string> files;
     for (std::size_t at = 0; (at = r.out.find("Tablo:", at)) != std::string::npos; ++at)
         files.push_back(r.out.substr(at + 21, r.out.find('\n', at) - at - 21));
@@ -565,11 +590,13 @@ TEST_F(CliInfo, AFolderIsDescribedTableByTable) {
     EXPECT_EQ(r.out, "");
     fs::create_directories(Path("empty"));
     std::ofstream(Path("empty/A.PX")) << "x";
+    // A folder with no table says so, as the conversion does.
     r = Run({"info", "--json", Path("empty")});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "[]\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Klasörde Paradox tablosu yok: " + Path("empty") + "\n");
     r = Run({"info", Path("empty")});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
 }
 
@@ -676,6 +703,66 @@ TEST_F(CliInfo, JsonEscapesWhatNamesHold) {
     EXPECT_NE(r.out.find("Tablo:               " + Path("t\\033[31m\xff.db") + "\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  1  a\\177\\302\\233\"\\  A    Alpha"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+// "file" cannot give back a name that is no UTF-8: "file_hex" holds its
+// bytes then, two lower-case hexadecimal digits each; a name in UTF-8 (a
+// U+FFFD of its own among them) has none.
+TEST_F(CliInfo, AFileNameThatIsNoUtf8KeepsItsBytes) {
+    auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (const unsigned char c : bytes) {
+            out += "0123456789abcdef"[c >> 4];
+            out += "0123456789abcdef"[c & 0x0F];
+        }
+        return out;
+    };
+    struct Case {
+        std::string name;
+        std::string tail; // the hex of the name's last bytes, "" when there is no file_hex
+    };
+    const Case cases[] = {
+        // t ESC [ 3 1 m, a stray FF, . d b
+        {"t\x1b[31m\xff.db", "741b5b33316dff2e6462"},
+        // A lone continuation byte, a lead byte cut short, a surrogate, an overlong "/".
+        {"a\x80.db", "61802e6462"},
+        {"b\xc5.db", "62c52e6462"},
+        {"c\xed\xa0\x80.db", "63eda0802e6462"},
+        {"d\xc0\xaf.db", "64c0af2e6462"},
+        {"\xc5\x9f" "irket.db", ""},
+        {"\xef\xbf\xbd.db", ""},
+    };
+    std::vector<std::string> tables;
+    for (const Case& c : cases) {
+        tables.push_back(Path(c.name));
+        ParadoxWriter w(tables.back(), Level::V7, 1, 1252);
+        w.AddField('A', 4, "Ad");
+        w.AddRecord({"x"});
+        w.Finish();
+    }
+    const TCliResult r = Run({"info", "--json", tables[0], tables[1], tables[2], tables[3], tables[4], tables[5],
+                              tables[6]});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(IsUtf8(r.out));
+    const Json all = JsonReader::Parse(r.out);
+    ASSERT_EQ(all.items.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Json& t = all.items[i];
+        EXPECT_EQ(t.members.front().first, "file");
+        if (cases[i].tail.empty()) {
+            EXPECT_EQ(t["file"].text, tables[i]);
+            const std::vector<std::string> keys = t.Keys();
+            EXPECT_EQ(std::count(keys.begin(), keys.end(), "file_hex"), 0);
+            continue;
+        }
+        // Right after "file".
+        ASSERT_GE(t.members.size(), 2u);
+        EXPECT_EQ(t.members[1].first, "file_hex");
+        EXPECT_EQ(t["file_hex"].text, hex(tables[i]));
+        const std::string& h = t["file_hex"].text;
+        EXPECT_EQ(h.substr(h.size() - cases[i].tail.size()), cases[i].tail);
+    }
 }
 
 TEST_F(CliInfo, ATableThatCannotBeReadFailsAlone) {

@@ -93,11 +93,54 @@ TEST_F(CliSalvage, ADamagedTableGivesWhatCanBeReadTheLossesAndStatus3) {
          {"zincir blok 3 sonrasında koptu: sonraki blok numarası 2, o blok zaten okundu (döngü); kalan bloklar "
           "dosyadaki sırayla okundu",
           "20 kayıt yazıldı, başlık 20 kayıt sayıyor, 0 blok atlandı."}},
-        {"chain skips two blocks", [](std::string& b) { Put16(b, Block(1, 1024), 4); },
+        {"chain skips two blocks",
+         [](std::string& b) {
+             Put16(b, Block(1, 1024), 4);
+             Put16(b, Block(4, 1024) + 2, 1);
+         },
          Lines({{0, 3}, {12, 19}, {4, 11}}),
          {"zincir 3 blokta bitti (son blok 5), başlık 5 kullanılan blok sayıyor; kalan bloklar dosyadaki sırayla "
           "okundu",
           "20 kayıt yazıldı, başlık 20 kayıt sayıyor, 0 blok atlandı."}},
+        // Block 4 links back to block 3: the link to it is not believed, and in file order it holds.
+        {"a link that its block does not link back to", [](std::string& b) { Put16(b, Block(1, 1024), 4); },
+         Lines({{0, 19}}),
+         {"zincir blok 1 sonrasında koptu: sonraki blok numarası 4, o bloğun geri bağı ise 3; kalan bloklar "
+          "dosyadaki sırayla okundu",
+          "20 kayıt yazıldı, başlık 20 kayıt sayıyor, 0 blok atlandı."}},
+        {"a zeroed block header", [](std::string& b) { std::fill_n(b.begin() + Block(3, 1024), 6, '\0'); },
+         Lines({{0, 7}, {12, 19}}),
+         {"blok 3 atlandı: başlığı sıfırlarla dolu; kalan bloklar dosyadaki sırayla okundu",
+          "16 kayıt yazıldı, başlık 20 kayıt sayıyor, 1 blok atlandı."}},
+        {"a tail of zeros counted as blocks in use",
+         [](std::string& b) {
+             b.append(10 * 1024, '\0');
+             Put16(b, 0x0A, 15);
+         },
+         Lines({{0, 19}}),
+         {"zincir 5 blokta bitti (son blok 5), başlık 15 kullanılan blok sayıyor; kalan bloklar dosyadaki sırayla "
+          "okundu",
+          "blok 6-15 atlandı (10 blok): başlıkları sıfırlarla dolu",
+          "20 kayıt yazıldı, başlık 20 kayıt sayıyor, 10 blok atlandı."}},
+        {"a block without a back link in file order",
+         [](std::string& b) {
+             Put16(b, Block(2, 1024), 99);
+             Put16(b, Block(4, 1024) + 2, 0);
+         },
+         Lines({{0, 11}, {16, 19}}),
+         {"zincir blok 2 sonrasında koptu: sonraki blok numarası 99, dosyada ise 5 blok var; kalan bloklar "
+          "dosyadaki sırayla okundu",
+          "blok 4 atlandı: geri bağı yok, ama tablonun ilk bloğu değil",
+          "16 kayıt yazıldı, başlık 20 kayıt sayıyor, 1 blok atlandı."}},
+        {"a block linked back past the file in file order",
+         [](std::string& b) {
+             Put16(b, Block(2, 1024), 99);
+             Put16(b, Block(4, 1024) + 2, 9);
+         },
+         Lines({{0, 11}, {16, 19}}),
+         {"zincir blok 2 sonrasında koptu: sonraki blok numarası 99, dosyada ise 5 blok var; kalan bloklar "
+          "dosyadaki sırayla okundu",
+          "blok 4 atlandı: geri bağı (9) geçersiz", "16 kayıt yazıldı, başlık 20 kayıt sayıyor, 1 blok atlandı."}},
         // Records of 6 bytes: 17 bytes after the block header hold r16 and r17 whole.
         {"cut by the end of the file", [](std::string& b) { b.resize(Block(5, 1024) + 6 + 17); },
          Lines({{0, 17}}),
@@ -162,8 +205,8 @@ TEST_F(CliSalvage, AFolderOfTables) {
 }
 
 // AREACODE.DB: blocks of 2 KB holding 36, 36, 36 and 27 records. A link from
-// block 1 to block 3 ends the chain after three blocks of four: block 2's
-// records come last.
+// block 1 to block 3 (which links back to block 1) ends the chain after three
+// blocks of four: block 2's records come last.
 TEST_F(CliSalvage, ADamagedCopyOfARealTable) {
     const std::string sound = kFixtures + "/AREACODE.DB";
     ASSERT_EQ(Run({sound, Path("sound.csv")}).status, 0);
@@ -178,7 +221,10 @@ TEST_F(CliSalvage, ADamagedCopyOfARealTable) {
         for (int i = from; i <= to; ++i) s += lines[static_cast<std::size_t>(i)];
         return s;
     };
-    const std::string table = Copy("AREACODE.DB", [](std::string& b) { Put16(b, Block(1, 2048), 3); });
+    const std::string table = Copy("AREACODE.DB", [](std::string& b) {
+        Put16(b, Block(1, 2048), 3);
+        Put16(b, Block(3, 2048) + 2, 1);
+    });
     const auto r = Run({"--salvage", table, Path("salvaged.csv")});
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(ReadFile(Path("salvaged.csv")), slice(0, 36) + slice(73, 135) + slice(37, 72));
@@ -187,6 +233,66 @@ TEST_F(CliSalvage, ADamagedCopyOfARealTable) {
                          "  zincir 3 blokta bitti (son blok 4), başlık 4 kullanılan blok sayıyor; kalan bloklar "
                          "dosyadaki sırayla okundu\n"
                          "  135 kayıt yazıldı, başlık 135 kayıt sayıyor, 0 blok atlandı.\n");
+}
+
+// BDESDD.DB: 38 blocks of 2 KB chained 1 ... 18, 21 ... 36, 20, 37, 19, 38;
+// in table order block 10 holds records 136 to 150, 11 to 18 hold 151 to 262,
+// 21 to 36 hold 263 to 493, then 20: 494 to 508, 37: 509 to 523, 19: 524 to
+// 538, 38: 539 to 551 (the last offsets of the block headers).
+TEST_F(CliSalvage, AZeroFilledBlockAndATailOfZerosInARealTable) {
+    const std::string sound = kFixtures + "/../paradox-mb/BDESDD.DB";
+    ASSERT_EQ(Run({sound, Path("sound.csv")}).status, 0);
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(Path("sound.csv"), std::ios::binary);
+        for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+    }
+    ASSERT_EQ(lines.size(), 552u); // the header line and 551 records
+    auto slices = [&](std::initializer_list<std::pair<int, int>> ranges) {
+        std::string s = lines[0];
+        for (auto [from, to] : ranges)
+            for (int i = from; i <= to; ++i) s += lines[static_cast<std::size_t>(i)];
+        return s;
+    };
+    const std::string bytes = ReadFile(sound);
+
+    // dd if=/dev/zero of=Z.DB bs=2048 seek=10 count=1 conv=notrunc: block 10,
+    // whose back link 0 (not 9) says it is no block of the chain.
+    std::string zeroed = bytes;
+    std::fill_n(zeroed.begin() + Block(10, 2048), 2048, '\0');
+    const std::string z = Path("Z.DB");
+    std::ofstream(z, std::ios::binary) << zeroed;
+    auto r = Run({z, Path("z.csv")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("block 10 has a header of zero bytes alone"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("z.csv")));
+    r = Run({"--salvage", z, Path("z.csv")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(ReadFile(Path("z.csv")),
+              slices({{1, 135}, {151, 262}, {524, 538}, {494, 508}, {263, 493}, {509, 523}, {539, 551}}));
+    EXPECT_EQ(r.err, "dorvek-cli: Hasarlı tablo kurtarıldı: " + z + " -> " + Path("z.csv") +
+                         "\n"
+                         "  blok 10 atlandı: başlığı sıfırlarla dolu; kalan bloklar dosyadaki sırayla okundu\n"
+                         "  536 kayıt yazıldı, başlık 551 kayıt sayıyor, 1 blok atlandı.\n");
+
+    // A sparse tail up to 65,535 blocks, all counted as in use.
+    std::string tail = bytes;
+    Put16(tail, 0x0A, 0xFFFF);
+    const std::string t = Path("T.DB");
+    std::ofstream(t, std::ios::binary) << tail;
+    std::filesystem::resize_file(t, Block(65536, 2048));
+    r = Run({t, Path("t.csv")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("t.csv")), slices({{1, 551}}));
+    r = Run({"--salvage", t, Path("t.csv")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(ReadFile(Path("t.csv")), slices({{1, 551}}));
+    EXPECT_EQ(r.err, "dorvek-cli: Hasarlı tablo kurtarıldı: " + t + " -> " + Path("t.csv") +
+                         "\n"
+                         "  zincir 38 blokta bitti (son blok 38), başlık 65535 kullanılan blok sayıyor; kalan "
+                         "bloklar dosyadaki sırayla okundu\n"
+                         "  blok 39-65535 atlandı (65497 blok): başlıkları sıfırlarla dolu\n"
+                         "  551 kayıt yazıldı, başlık 551 kayıt sayıyor, 65497 blok atlandı.\n");
 }
 
 } // namespace

@@ -89,12 +89,12 @@ TEST_F(CliSurroundings, AFifoAsSourceFailsAtOnceAndTheBatchGoesOn) {
 // standard tools; a run that had nothing to write there is not hurt.
 TEST_F(CliSurroundings, StandardOutputOrErrorThatCannotBeWrittenFailsTheRun) {
     const std::string table = WriteTable("T.db");
-    const std::string miscounted = WriteTable("M.db", 4);
+    const std::string miscounted = WriteTable("M.db", 2);
     // The warning on standard error of a run that succeeds.
     const TCliResult warned = Run({miscounted, Path("m.csv")});
     ASSERT_EQ(warned.status, 0) << warned.err;
     ASSERT_EQ(warned.err, "dorvek-cli: Uyarı: Table '" + miscounted +
-                              "': the header counts 4 records, but its blocks hold 3\n");
+                              "': the header counts 2 records, but its blocks hold 3\n");
 
     struct Case {
         const char* what;
@@ -162,7 +162,7 @@ TEST_F(CliSurroundings, ControlCharactersInNamesAreShownEscaped) {
 
     std::ofstream(Path("dosya\x1b")) << "a file where a folder should be";
     const std::string table = WriteTable("tablo.db");
-    const std::string miscounted = WriteTable(red + "M.db", 4);
+    const std::string miscounted = WriteTable(red + "M.db", 2);
 
     struct Case {
         std::vector<std::string> args;
@@ -181,7 +181,7 @@ TEST_F(CliSurroundings, ControlCharactersInNamesAreShownEscaped) {
          "dorvek-cli: Parola dosyası okunamadı: " + Path("parola\\033") + ": No such file or directory\n"},
         {{miscounted, Path("m.csv")},
          "dorvek-cli: Uyarı: Table '" + Path(shownRed + "M.db") +
-             "': the header counts 4 records, but its blocks hold 3\n"},
+             "': the header counts 2 records, but its blocks hold 3\n"},
     };
     for (const Case& c : cases) {
         const TCliResult r = Run(c.args);

@@ -108,16 +108,18 @@ TEST_F(CliTarget, ADamagedTableLeavesThePreviousTargetAsItWas) {
               0u)
         << kept.err;
     EXPECT_NE(kept.err.find("names block 99 after block 3"), std::string::npos) << kept.err;
-    EXPECT_EQ(kept.err.substr(kept.err.rfind('\n', kept.err.size() - 2) + 1),
-              "  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor.\n");
+    EXPECT_EQ(kept.err.substr(kept.err.find("\n  Hiçbir") + 1),
+              "  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor.\n"
+              "  Okunabilen kayıtları yazmak için --salvage ile yeniden çalıştırın.\n");
     EXPECT_EQ(t::ReadFile(Path("t.csv")), "previous");
     EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "stdout", "stderr"}));
 
     // No previous file: none is made, nor the folders for it.
     const t::TCliResult none = Run({table, Path("yeni/alt/t.csv")});
     EXPECT_EQ(none.status, 1);
-    EXPECT_EQ(none.err.substr(none.err.rfind('\n', none.err.size() - 2) + 1),
-              "  Hiçbir şey yazılmadı: dosya oluşturulmadı.\n");
+    EXPECT_EQ(none.err.substr(none.err.find("\n  Hiçbir") + 1),
+              "  Hiçbir şey yazılmadı: dosya oluşturulmadı.\n"
+              "  Okunabilen kayıtları yazmak için --salvage ile yeniden çalıştırın.\n");
     EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "stdout", "stderr"}));
 }
 
@@ -172,7 +174,8 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
             if (c.ignored) ::signal(c.sig, SIG_IGN);
             char lc[] = "LC_ALL=C";
             char* envp[] = {lc, nullptr};
-            ::execle(kCli.c_str(), kCli.c_str(), source.c_str(), target.c_str(), nullptr, envp);
+            // One worker: the progress bar that holds the run is drawn for every record.
+            ::execle(kCli.c_str(), kCli.c_str(), "--jobs", "1", source.c_str(), target.c_str(), nullptr, envp);
             ::_exit(127);
         }
 

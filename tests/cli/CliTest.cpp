@@ -225,30 +225,50 @@ TEST_F(Cli, NeverReplacesTheTablesOwnFiles) {
     }
 }
 
-// A header that counts more records than the blocks hold: all that is there is
-// written, and the converter says what did not add up.
-TEST_F(Cli, WarnsWhenTheHeaderCountsOtherRecords) {
+// A header that counts more records than the blocks hold: records were lost,
+// and the run fails as with other damage (nothing written, --salvage named).
+// One that counts fewer loses nothing: all that is there is written, and the
+// converter says what did not add up.
+TEST_F(Cli, AHeaderThatCountsOtherRecords) {
     std::string bytes = ReadFile(Fixture("long.db"));
     ASSERT_EQ(bytes[0x06], 3);
-    bytes[0x06] = 5;
+    const std::string all =
+        Dots("Id········,LONG······\r\n1·········,1·········\r\n2·········,2·········\r\n3·········,··········\r\n");
+    bytes[0x06] = 2;
     std::ofstream(Out("counted.db"), std::ios::binary) << bytes;
     Result r = Run({Out("counted.db"), Out("counted.csv")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "dorvek-cli: Uyarı: Table '" + Out("counted.db") +
-                         "': the header counts 5 records, but its blocks hold 3\n");
-    EXPECT_EQ(ReadFile(Out("counted.csv")),
-              Dots("Id········,LONG······\r\n1·········,1·········\r\n2·········,2·········\r\n3·········,··········\r\n"));
-    // A count of 2^31 or more is no number of records at all: the blocks' count stands in for it.
-    for (const char* count : {"\x00\x00\x00\x80", "\xFF\xFF\xFF\xFF"}) {
+                         "': the header counts 2 records, but its blocks hold 3\n");
+    EXPECT_EQ(ReadFile(Out("counted.csv")), all);
+
+    // A count of 2^31 or more is damage too, as is one just above the blocks'.
+    for (const char* count : {"\x05\x00\x00\x00", "\x00\x00\x00\x80", "\xFF\xFF\xFF\xFF"}) {
+        const std::string header = count[0] == 5 ? "5" : count[0] ? "4294967295" : "2147483648";
+        SCOPED_TRACE(header);
         bytes.replace(0x06, 4, count, 4);
         std::ofstream(Out("counted.db"), std::ios::binary) << bytes;
-        r = Run({Out("counted.db"), Out("counted.csv")});
-        EXPECT_EQ(r.status, 0) << r.err;
-        const std::string header = count[0] ? "4294967295" : "2147483648";
-        EXPECT_EQ(r.err, "dorvek-cli: Uyarı: Table '" + Out("counted.db") + "': the header counts " + header +
-                             " records, but its blocks hold 3\n");
-        EXPECT_EQ(ReadFile(Out("counted.csv")), Dots("Id········,LONG······\r\n1·········,1·········\r\n"
-                                                     "2·········,2·········\r\n3·········,··········\r\n"));
+        for (const std::string& target : {Out("lost.csv"), std::string("-")}) {
+            r = Run({Out("counted.db"), target});
+            EXPECT_EQ(r.status, 1);
+            const std::string shownTarget = target == "-" ? "standart çıktı" : target;
+            EXPECT_EQ(r.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + Out("counted.db") + " -> " + shownTarget +
+                                 "\n  Table '" + Out("counted.db") + "': the header counts " + header +
+                                 " records, but its blocks hold 3\n" +
+                                 (target == "-" ? "" : "  Hiçbir şey yazılmadı: dosya oluşturulmadı.\n") +
+                                 "  Okunabilen kayıtları yazmak için --salvage ile yeniden çalıştırın.\n");
+        }
+        // Standard output has had the records by then.
+        EXPECT_EQ(r.out, all);
+        EXPECT_FALSE(fs::exists(Out("lost.csv")));
+        // --salvage writes them and says what the header counted.
+        r = Run({"--salvage", Out("counted.db"), Out("lost.csv")});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(ReadFile(Out("lost.csv")), all);
+        EXPECT_NE(r.err.find("3 kayıt yazıldı, başlık " + header + " kayıt sayıyor, 0 blok atlandı."),
+                  std::string::npos)
+            << r.err;
+        fs::remove(Out("lost.csv"));
     }
 }
 

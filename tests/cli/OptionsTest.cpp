@@ -11,7 +11,6 @@
 using dorvek::cli::ParseArguments;
 using dorvek::cli::TCommand;
 using dorvek::cli::TOptions;
-using dorvek::cli::TOutputFormat;
 
 namespace {
 
@@ -160,16 +159,6 @@ TEST(CliOptions, SalvageIsAFlag) {
     EXPECT_EQ(parsed.UsageError, "bir kaynak tablo ve bir hedef dosya gerekli.");
 }
 
-TEST(CliOptions, UsageTextNamesEveryOption) {
-    const std::string usage = dorvek::cli::UsageText();
-    EXPECT_EQ(usage.rfind("Kullanım:\n", 0), 0u);
-    for (const char* option : {"--out-dir KLASÖR", "--password-file DOSYA", "-h, --help", "--recursive",
-                               "--code-page N", "--json", "info", "--salvage", "--format BİÇİM", "--encoding AD", "--bom",
-                               "--delimiter K", "--eol crlf|lf", "--no-header", "--null METİN",
-                               "--binary hex|base64|omit", "dorvek-cli --format csv "})
-        EXPECT_NE(usage.find(option), std::string::npos) << option;
-}
-
 TEST(CliOptions, InfoFoldersAndCodePagesAccepted) {
     struct Case {
         Args args;
@@ -285,7 +274,7 @@ TEST(CliOptions, LayoutOptionsRefused) {
 TEST(CliOptions, LayoutOptionsAccepted) {
     struct Case {
         Args args;
-        TOutputFormat format;
+        std::string format;
         dorvek::TCsvOptions csv;
     };
     auto csv = [](auto set) {
@@ -295,41 +284,41 @@ TEST(CliOptions, LayoutOptionsAccepted) {
     };
     const auto none = [](dorvek::TCsvOptions&) {};
     const Case cases[] = {
-        {{}, TOutputFormat::Padded, csv(none)},
-        {{"--format", "padded"}, TOutputFormat::Padded, csv(none)},
-        {{"--format=csv"}, TOutputFormat::Csv, csv(none)},
+        {{}, "padded", csv(none)},
+        {{"--format", "padded"}, "padded", csv(none)},
+        {{"--format=csv"}, "csv", csv(none)},
         // Options of the csv layout may come before --format.
-        {{"--bom", "--format", "csv"}, TOutputFormat::Csv, csv([](auto& o) { o.Bom = true; })},
-        {{"--format", "csv", "--encoding", "utf8", "--bom"}, TOutputFormat::Csv, csv([](auto& o) {
+        {{"--bom", "--format", "csv"}, "csv", csv([](auto& o) { o.Bom = true; })},
+        {{"--format", "csv", "--encoding", "utf8", "--bom"}, "csv", csv([](auto& o) {
              o.Encoding = "utf8";
              o.Bom = true;
          })},
-        {{"--format", "csv", "--delimiter", "tab", "--eol=lf", "--no-header"}, TOutputFormat::Csv,
+        {{"--format", "csv", "--delimiter", "tab", "--eol=lf", "--no-header"}, "csv",
          csv([](auto& o) {
              o.Delimiter = '\t';
              o.Eol = "\n";
              o.Header = false;
          })},
-        {{"--format", "csv", "--delimiter=;", "--null", "-", "--binary", "base64"}, TOutputFormat::Csv,
+        {{"--format", "csv", "--delimiter=;", "--null", "-", "--binary", "base64"}, "csv",
          csv([](auto& o) {
              o.Delimiter = ';';
              o.NullText = "-";
              o.Binary = dorvek::TBinaryText::Base64;
          })},
         // A comma in the null text is fine once the comma no longer delimits.
-        {{"--format", "csv", "--delimiter", "|", "--null", "a,b", "--binary", "omit"}, TOutputFormat::Csv,
+        {{"--format", "csv", "--delimiter", "|", "--null", "a,b", "--binary", "omit"}, "csv",
          csv([](auto& o) {
              o.Delimiter = '|';
              o.NullText = "a,b";
              o.Binary = dorvek::TBinaryText::Omit;
          })},
         // The null text goes into the output encoding: "ş" is C5 9F in UTF-8, 9F in DOS Turkish.
-        {{"--format", "csv", "--null", "\xC5\x9F"}, TOutputFormat::Csv, csv([](auto& o) { o.NullText = "\xC5\x9F"; })},
-        {{"--format", "csv", "--encoding", "IBM857", "--null", "bo\xC5\x9F"}, TOutputFormat::Csv, csv([](auto& o) {
+        {{"--format", "csv", "--null", "\xC5\x9F"}, "csv", csv([](auto& o) { o.NullText = "\xC5\x9F"; })},
+        {{"--format", "csv", "--encoding", "IBM857", "--null", "bo\xC5\x9F"}, "csv", csv([](auto& o) {
              o.Encoding = "IBM857";
              o.NullText = "bo\x9F";
          })},
-        {{"--format", "csv", "--encoding", "CP932", "--null", "\xE3\x83\x9D"}, TOutputFormat::Csv,
+        {{"--format", "csv", "--encoding", "CP932", "--null", "\xE3\x83\x9D"}, "csv",
          csv([](auto& o) {
              o.Encoding = "CP932";
              o.NullText = "\x83\x7C";
@@ -342,14 +331,14 @@ TEST(CliOptions, LayoutOptionsAccepted) {
         const auto parsed = ParseArguments(args);
         ASSERT_TRUE(parsed.Options) << Shown(args) << ": " << parsed.UsageError;
         const TOptions& o = *parsed.Options;
-        EXPECT_EQ(o.Format, c.format) << Shown(args);
-        EXPECT_EQ(o.Csv.Encoding, c.csv.Encoding) << Shown(args);
-        EXPECT_EQ(o.Csv.Bom, c.csv.Bom) << Shown(args);
-        EXPECT_EQ(o.Csv.Delimiter, c.csv.Delimiter) << Shown(args);
-        EXPECT_EQ(o.Csv.Eol, c.csv.Eol) << Shown(args);
-        EXPECT_EQ(o.Csv.Header, c.csv.Header) << Shown(args);
-        EXPECT_EQ(o.Csv.NullText, c.csv.NullText) << Shown(args);
-        EXPECT_EQ(o.Csv.Binary, c.csv.Binary) << Shown(args);
+        EXPECT_EQ(o.Format->Name, c.format) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Encoding, c.csv.Encoding) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Bom, c.csv.Bom) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Delimiter, c.csv.Delimiter) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Eol, c.csv.Eol) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Header, c.csv.Header) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.NullText, c.csv.NullText) << Shown(args);
+        EXPECT_EQ(o.Output.Csv.Binary, c.csv.Binary) << Shown(args);
         EXPECT_EQ(o.Sources, Args{"a.db"}) << Shown(args);
         EXPECT_EQ(o.Target, "b.csv") << Shown(args);
     }

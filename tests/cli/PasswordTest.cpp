@@ -127,30 +127,35 @@ TEST_F(PasswordFile, ReadingOneMakesTheProcessUndumpable) {
     EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
 }
 
-// The session holds the file's password for the tables until it is dropped;
-// a file that cannot be used leaves no engine running.
-TEST_F(PasswordFile, TheSessionHoldsThePasswordUntilItIsDropped) {
-    {
-        TPasswordSession session(Write("pw", "gizli\r\n"));
-        EXPECT_EQ(SessionPasswords(), std::vector<std::string>{"gizli"});
-        EXPECT_TRUE(SessionPasswordPrompt());
-        session.DropPassword();
-        EXPECT_TRUE(SessionPasswords().empty());
-        EXPECT_EQ(EngineDropPassword("gizli") & 0xFFFF, engPasswordNotInSession);
-        session.DropPassword();  // once is enough
-    }
-    EXPECT_FALSE(SessionPasswordPrompt());
-    EXPECT_EQ(EngineAddPassword("x") & 0xFFFF, engNotInitialised);
-
-    for (const std::string& bad : {Write("bos", "\n"), (dir / "yok").string()}) {
-        EXPECT_THROW(TPasswordSession session(bad), Exception);
-        EXPECT_EQ(EngineAddPassword("x") & 0xFFFF, engNotInitialised) << "the engine was left running";
-    }
-
-    // Without a password file there is nothing to drop.
-    TPasswordSession none("");
+// The session gives every table the file's password and the prompt, until
+// the password is dropped; the engine's own session is left alone.
+TEST_F(PasswordFile, TheSessionGivesThePasswordUntilItIsDropped) {
+    TPasswordSession session(Write("pw", "gizli\r\n"));
+    TOpenOptions open;
+    session.Apply(open);
+    ASSERT_TRUE(open.Passwords);
+    EXPECT_EQ(*open.Passwords, std::vector<std::string>{"gizli"});
+    ASSERT_TRUE(open.PasswordPrompt);
+    EXPECT_TRUE(*open.PasswordPrompt);
     EXPECT_TRUE(SessionPasswords().empty());
-    none.DropPassword();
+    EXPECT_FALSE(SessionPasswordPrompt());
+    WipePasswords(open);
+    EXPECT_TRUE(open.Passwords->empty());
+
+    session.DropPassword();
+    session.Apply(open);
+    EXPECT_TRUE(open.Passwords->empty()) << "a dropped password is given to no further table";
+    session.DropPassword(); // once is enough
+
+    for (const std::string& bad : {Write("bos", "\n"), (dir / "yok").string()})
+        EXPECT_THROW(TPasswordSession refused(bad), Exception);
+
+    // Without a password file there is nothing to give but the prompt.
+    TPasswordSession none("");
+    TOpenOptions plain;
+    none.Apply(plain);
+    EXPECT_TRUE(plain.Passwords && plain.Passwords->empty());
+    EXPECT_TRUE(plain.PasswordPrompt && *plain.PasswordPrompt);
 }
 
 TEST(TerminalPassword, AsksWithTheEchoOffAndPutsItBack) {

@@ -2,6 +2,7 @@
 // its summary.
 
 #include "cli/SalvageReport.h"
+#include "engine/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -77,4 +78,41 @@ TEST(SalvageReport, ASoundTableHasNoLinesAndACountThatDisagreesHasTheSummary) {
     r.HeaderRecordCount = 25;
     EXPECT_EQ(SalvageReportLines(r),
               std::vector<std::string>{"20 kayıt yazıldı, başlık 25 kayıt sayıyor, 0 blok atlandı."});
+}
+
+TEST(SalvageReport, BlocksWhoseHeadersContradictTheChain) {
+    TSalvageReport r;
+    r.HeaderRecordCount = 551;
+    r.RecordsRead = 536;
+    r.Losses.push_back(Loss(TLossKind::HeaderZeroed, 10, true));
+    r.Losses.back().Count = 1;
+    r.Losses.push_back(Loss(TLossKind::HeaderZeroed, 39));
+    r.Losses.back().Count = 65497;
+    r.Losses.push_back(Loss(TLossKind::BackLink, 4, true));
+    r.Losses.back().Link = 3;
+    r.Losses.back().Expected = 1;
+    r.Losses.push_back(Loss(TLossKind::BackLink, 1, true));
+    r.Losses.back().Link = 2;
+    r.Losses.push_back(Loss(TLossKind::StrayBlock, 12));
+    r.Losses.push_back(Loss(TLossKind::StrayBlock, 13));
+    r.Losses.back().Link = 13;
+    const std::vector<std::string> expected = {
+        "blok 10 atlandı: başlığı sıfırlarla dolu; kalan bloklar dosyadaki sırayla okundu",
+        "blok 39-65535 atlandı (65497 blok): başlıkları sıfırlarla dolu",
+        "zincir blok 1 sonrasında koptu: sonraki blok numarası 4, o bloğun geri bağı ise 3; kalan bloklar "
+        "dosyadaki sırayla okundu",
+        "zincir başta koptu: ilk blok numarası 1, o bloğun geri bağı ise 2; kalan bloklar dosyadaki sırayla okundu",
+        "blok 12 atlandı: geri bağı yok, ama tablonun ilk bloğu değil",
+        "blok 13 atlandı: geri bağı (13) geçersiz",
+        "536 kayıt yazıldı, başlık 551 kayıt sayıyor, 65500 blok atlandı.",
+    };
+    EXPECT_EQ(SalvageReportLines(r), expected);
+}
+
+TEST(SalvageReport, OnlyDamageInTheTableNamesSalvage) {
+    using dorvek::cli::SalvageHint;
+    EXPECT_EQ(SalvageHint(std::make_exception_ptr(dorvek::EDamagedTable("Table 't.db': block 2 ...", 2, 5, "..."))),
+              "Okunabilen kayıtları yazmak için --salvage ile yeniden çalıştırın.");
+    EXPECT_EQ(SalvageHint(std::make_exception_ptr(dorvek::EDatabaseError("Cannot open table 't.db'"))), "");
+    EXPECT_EQ(SalvageHint(std::make_exception_ptr(dorvek::EInOutError("I/O error 28", 28))), "");
 }

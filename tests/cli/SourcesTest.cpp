@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -89,9 +90,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The first bytes of a Paradox table as the desktop's file type knows them:
+// file type 2 at 0x04, blocks of 1 KB at 0x05, level 12 at 0x39.
+std::string TableHeader() {
+    std::string b(0x3A, '\0');
+    b[0x04] = 2;
+    b[0x05] = 1;
+    b[0x39] = 12;
+    return b;
+}
+
 // A folder of a database: tables in three letter cases, the family files of a
 // table (indexes, memo, validity), another file, a folder whose name ends in
-// ".db", a link that leads nowhere, and sub-folders with a link back up.
+// ".db", a link that leads nowhere, sub-folders with a link back up, and .db
+// files of other programs (a thumbnail cache, an SQLite database).
 class CliSourceFolder : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,8 +114,16 @@ protected:
         for (const char* name : {"a.db", "B.DB", "c.Db", "B.PX", "B.MB", "B.VAL", "B.X06", "B.Y06", "liste.csv",
                                  "db", "sub/d.db", "sub/d.px", "sub/deeper/e.DB", "x.db/f.db"}) {
             fs::create_directories((dir_ / name).parent_path());
-            std::ofstream(dir_ / name).put('x');
+            const std::string n = name;
+            std::ofstream(dir_ / name, std::ios::binary)
+                << (n.size() > 3 && (n.substr(n.size() - 3) == ".db" || n.substr(n.size() - 3) == ".DB" ||
+                                     n.substr(n.size() - 3) == ".Db")
+                        ? TableHeader()
+                        : "x");
         }
+        std::ofstream(dir_ / "Thumbs.db", std::ios::binary) << std::string(512, '\xFF');
+        std::ofstream(dir_ / "sub" / "kayit.db", std::ios::binary) << std::string("SQLite format 3\0", 16)
+                                                                   << std::string(84, '\0');
         fs::create_directory_symlink("..", dir_ / "sub" / "loop");
         fs::create_directory_symlink(".", dir_ / "sub" / "deeper" / "self");
         fs::create_symlink("nowhere", dir_ / "broken.db");
@@ -136,7 +156,9 @@ TEST_F(CliSourceFolder, AFolderStandsForItsTablesInByteOrder) {
     for (const std::string& source : {dir_.string(), dir_.string() + "/"}) {
         const TSourceList list = ListTables({source});
         EXPECT_EQ(Listed(list), own) << source;
+        EXPECT_EQ(list.PassedOver, Names{(dir_ / "Thumbs.db").string()});
         EXPECT_TRUE(list.Unread.empty());
+        EXPECT_TRUE(list.Empty.empty());
         EXPECT_TRUE(list.HasFolder);
     }
     // Sources keep their order; a table given by name is taken as it is, whatever its name.
@@ -153,6 +175,7 @@ TEST_F(CliSourceFolder, RecursiveListsSubFoldersAfterTheTablesAndOnlyOnce) {
     const TSourceList list = ListTables({dir_.string()}, true);
     EXPECT_EQ(Listed(list), (Names{"B.DB|B", "a.db|a", "broken.db|broken", "c.Db|c", "sub/d.db|sub/d",
                                    "sub/deeper/e.DB|sub/deeper/e", "x.db/f.db|x.db/f"}));
+    EXPECT_EQ(list.PassedOver, (Names{(dir_ / "Thumbs.db").string(), (dir_ / "sub/kayit.db").string()}));
     EXPECT_TRUE(list.Unread.empty());
     // Started below, the link leads up into folders not yet read.
     const TSourceList below = ListTables({(dir_ / "sub").string()}, true);
@@ -173,7 +196,7 @@ TEST_F(CliSourceFolder, AFolderThatCannotBeReadIsReported) {
         const TSourceList list = ListTables({dir_.string()}, true);
         const std::string sub = (dir_ / "sub").string();
         const bool reported = list.Unread.size() == 1 && list.Unread[0].Path == sub &&
-                              list.Unread[0].Reason == std::strerror(EACCES);
+                              list.Unread[0].Reason == std::strerror(EACCES) && list.Empty.empty();
         ::_exit(reported && list.Tables.size() == 5 ? 0 : 1);
     }
     int status = 0;
@@ -181,4 +204,60 @@ TEST_F(CliSourceFolder, AFolderThatCannotBeReadIsReported) {
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as another user";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A .db file is a table by its first bytes; a source folder without one is
+// said to be empty, one of whose sub-folders could not be read is not.
+TEST_F(CliSourceFolder, FoldersWithoutATable) {
+    fs::create_directories(dir_ / "none" / "inner");
+    std::ofstream(dir_ / "none" / "Thumbs.db") << "x";
+    std::ofstream(dir_ / "none" / "inner" / "t.db", std::ios::binary) << TableHeader();
+    fs::create_directories(dir_ / "empty");
+    const std::string none = (dir_ / "none").string(), empty = (dir_ / "empty").string();
+
+    TSourceList list = ListTables({none, empty, (dir_ / "a.db").string()});
+    EXPECT_EQ(list.Empty, (Names{none, empty}));
+    EXPECT_EQ(list.PassedOver, Names{none + "/Thumbs.db"});
+    EXPECT_EQ(Listed(list), Names{"a.db|a"});
+    list = ListTables({none, empty}, true);
+    EXPECT_EQ(list.Empty, Names{empty});
+    EXPECT_EQ(Listed(list), Names{"none/inner/t.db|inner/t"});
+}
+
+// The first bytes of a table, by the rules of the desktop's file type.
+TEST(CliSources, ADbFileIsATableByItsFirstBytes) {
+    const fs::path dir = fs::temp_directory_path() / ("dorvek-look-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    struct Case {
+        const char* name;
+        int type, block, level;
+        std::size_t size;
+        bool table;
+    };
+    const Case cases[] = {
+        {"keyed.db", 0, 2, 12, 64, true},       {"unkeyed.db", 2, 1, 3, 58, true},
+        {"block32.db", 2, 32, 11, 64, true},    {"index.db", 1, 2, 11, 64, false},
+        {"secondary.db", 3, 2, 11, 64, false},  {"block0.db", 2, 0, 11, 64, false},
+        {"block33.db", 2, 33, 11, 64, false},   {"level2.db", 2, 2, 2, 64, false},
+        {"level13.db", 2, 2, 13, 64, false},    {"short.db", 2, 2, 11, 57, false},
+        {"empty.db", 0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::string b(c.size, '\0');
+        if (c.size > 5) b[4] = static_cast<char>(c.type), b[5] = static_cast<char>(c.block);
+        if (c.size > 0x39) b[0x39] = static_cast<char>(c.level);
+        std::ofstream(dir / c.name, std::ios::binary) << b;
+    }
+    const TSourceList list = ListTables({dir.string()});
+    Names tables, passed;
+    for (const auto& t : list.Tables) tables.push_back(fs::path(t.Path).filename().string());
+    for (const auto& p : list.PassedOver) passed.push_back(fs::path(p).filename().string());
+    Names wantTables, wantPassed;
+    for (const Case& c : cases) (c.table ? wantTables : wantPassed).push_back(c.name);
+    std::sort(wantTables.begin(), wantTables.end());
+    std::sort(wantPassed.begin(), wantPassed.end());
+    EXPECT_EQ(tables, wantTables);
+    EXPECT_EQ(passed, wantPassed);
+    fs::remove_all(dir);
 }

@@ -37,13 +37,13 @@ TEST_F(SystemError, NothingToAddBelowOtherFailuresOrTheSameEnglish) {
                                         "not a regular file");
     const dorvek::EInOutError full("I/O error 28", ENOSPC);
     const dorvek::EDatabaseError damaged("Table 'a.db': block 3 is cut off by the end of the file");
-    EXPECT_EQ(SourceErrorText(missing), "");
-    EXPECT_EQ(SourceErrorText(fifo), "");
-    EXPECT_EQ(SourceErrorText(full), "");
-    EXPECT_EQ(SourceErrorText(damaged), "");
+    for (const std::exception_ptr& failure :
+         {std::make_exception_ptr(missing), std::make_exception_ptr(fifo), std::make_exception_ptr(full),
+          std::make_exception_ptr(damaged), std::exception_ptr()})
+        EXPECT_EQ(SourceErrorText(failure), "");
     // What the engine says differs from the system's words: those are added.
     const dorvek::EFileSourceError other("Cannot open table 'a.db': gone", "a.db", ENOENT, "gone");
-    EXPECT_EQ(SourceErrorText(other), "No such file or directory");
+    EXPECT_EQ(SourceErrorText(std::make_exception_ptr(other)), "No such file or directory");
 }
 
 } // namespace

@@ -74,8 +74,8 @@ dorvek-cli MUSTERI.DB --out-dir klasor |@tables
 dorvek-cli --password-file |@everything
 dorvek-cli --password-file parola |@tables
 dorvek-cli --password-file=p|parola
-dorvek-cli --|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--salvage
-dorvek-cli -|--binary\n--bom\n--code-page\n--delimiter\n--encoding\n--eol\n--format\n--help\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--salvage\n-h
+dorvek-cli --|--binary\n--bom\n--code-page\n--decimal-comma\n--delimiter\n--encoding\n--eol\n--format\n--help\n--jobs\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--salvage
+dorvek-cli -|--binary\n--bom\n--code-page\n--decimal-comma\n--delimiter\n--encoding\n--eol\n--format\n--help\n--jobs\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--salvage\n-h
 dorvek-cli --f|--format
 dorvek-cli --format |csv\npadded
 dorvek-cli --format=c|csv

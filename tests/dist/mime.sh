@@ -76,4 +76,16 @@ header short.db 2 2 11 57
 # A table's primary index, renamed.
 cp "$FIXTURES/paradox/long.px" "$files/long-index.db"
 [ "$(type_of "$files/long-index.db")" != "$ours" ] || fail "an index file (.PX) is taken for a table"
+
+# A folder run of dorvek-cli passes over exactly the .db files the desktop
+# does not take for tables (the others it tries, and these fail to open).
+err=$("$prefix/bin/dorvek-cli" --out-dir "$WORK/out" "$files" 2>&1 >/dev/null || true)
+for f in "$files"/*.[dD][bB]; do
+  line="dorvek-cli: Paradox tablosu değil, atlandı: $f"
+  if [ "$(type_of "$f")" = "$ours" ]; then
+    ! grep -qxF "$line" <<<"$err" || fail "dorvek-cli passes over $f, which the desktop takes for a table"
+  else
+    grep -qxF "$line" <<<"$err" || fail "dorvek-cli does not pass over $f, which the desktop takes for no table"
+  fi
+done
 echo "ok: $tables tables"

@@ -716,6 +716,92 @@ TEST(DamagedMb, EachFaultHasItsMessage) {
     }
 }
 
+// Each block of one value, and each slot, belongs to one value: a second
+// pointer to it, or a block that overlaps one read before, is damage. The
+// file of the test above: a memo of 5000 bytes in units 1 and 2, slot 63 of
+// the block of small values at 0x3000. Unit 2 (0x2000, inside the memo's
+// data) is made a block of its own here: a block of one value of 100 bytes,
+// or a copy of the block of small values.
+TEST(DamagedMb, ABlockBelongsToOneValue) {
+    MbWriter w;
+    const std::string single = w.Store('M', 20, std::string(5000, 's'), BlobPlace::Single).text();
+    const std::string slot = w.Store('M', 20, std::string(100, 't'), BlobPlace::Slot).text();
+    const std::string file = w.Bytes();
+    std::string inner = single, innerSlot = slot;
+    PutLocation(inner, 0x20FF);
+    PutLength(inner, 100);
+    PutLocation(innerSlot, 0x203F);
+    std::string singleInside = file, slotInside = file;
+    singleInside.replace(0x2000, 9, std::string("\x02\x01\x00\x64\x00\x00\x00\x01\x00", 9));
+    slotInside.replace(0x2000, 0x1000, file.substr(0x3000, 0x1000));
+
+    struct Read {
+        const std::string& field;
+        const char* message; // "" when the value reads
+    };
+    struct Case {
+        const char* what;
+        const std::string& mb;
+        std::vector<Read> reads;
+    };
+    const Case cases[] = {
+        {"one value twice", file,
+         {{single, ""}, {single, "the block at offset 4096 lies in the block of a value read before; a block holds "
+                                 "one value"}}},
+        {"one slot twice", file,
+         {{slot, ""},
+          {slot, "slot 63 of the block at offset 12288 holds a value read before; each value has a slot of its own"}}},
+        {"a block inside a value read before", singleInside,
+         {{single, ""},
+          {inner, "the block at offset 8192 lies in the block of a value read before; a block holds one value"}}},
+        {"a value whose block holds one read before", singleInside,
+         {{inner, ""},
+          {single, "the block at offset 4096 (2 units of 4 KB) overlaps the block of a value read before"}}},
+        {"a slot inside a value read before", slotInside,
+         {{single, ""}, {innerSlot, "slot 63 of the block at offset 8192 lies in the block of a value read before"}}},
+        {"a value whose block holds a slot read before", slotInside,
+         {{innerSlot, ""},
+          {single, "the block at offset 4096 (2 units of 4 KB) overlaps the block of a value read before"}}},
+        // The failed read took nothing: the value's own block is still its own.
+        {"a failed read", file,
+         {{inner, "the block at offset 8192 has type 115, not 2 (a block of one value)"}, {single, ""}, {slot, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLazyBlobFile mb([&] { return std::make_unique<TMemorySource>(c.mb); }, "shared.mb", 0);
+        for (const Read& r : c.reads) {
+            std::string out;
+            try {
+                mb.ReadValue(reinterpret_cast<const unsigned char*>(r.field.data()), r.field.size(), kMemo, out);
+                EXPECT_STREQ(r.message, "");
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(std::string(e.what()), std::string("BLOB file 'shared.mb': ") + r.message);
+            }
+        }
+        // A new walk reads every value again.
+        mb.NewWalk();
+        std::string out;
+        for (const Read& r : c.reads) {
+            if (*r.message) continue;
+            EXPECT_NO_THROW(
+                mb.ReadValue(reinterpret_cast<const unsigned char*>(r.field.data()), r.field.size(), kMemo, out));
+        }
+    }
+
+    // Slots of one block are values of their own.
+    MbWriter two;
+    const std::string first = two.Store('M', 20, std::string(30, 'a'), BlobPlace::Slot).text();
+    const std::string second = two.Store('M', 20, std::string(40, 'b'), BlobPlace::Slot).text();
+    const std::string bytes = two.Bytes();
+    TLazyBlobFile mb([&] { return std::make_unique<TMemorySource>(bytes); }, "two.mb", 0);
+    std::string out;
+    for (const std::string* field : {&first, &second}) {
+        EXPECT_TRUE(
+            mb.ReadValue(reinterpret_cast<const unsigned char*>(field->data()), field->size(), kMemo, out));
+    }
+    EXPECT_EQ(out, std::string(40, 'b'));
+}
+
 // Values said to be in the record that do not fit there fail without the .MB.
 TEST(DamagedMb, ValuesInTheRecord) {
     const struct {

@@ -404,16 +404,20 @@ TEST_F(BlobTable, ProtectedTableReadsItsMemo) {
 // A byte source that counts its reads.
 class TCountingSource : public TByteSource {
 public:
-    TCountingSource(std::string bytes, int& reads) : inner_(std::move(bytes)), reads_(reads) {}
+    // asked, when given, adds up the bytes asked for.
+    TCountingSource(std::string bytes, int& reads, std::uint64_t* asked = nullptr)
+        : inner_(std::move(bytes)), reads_(reads), asked_(asked) {}
     std::uint64_t Size() const override { return inner_.Size(); }
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const override {
         ++reads_;
+        if (asked_) *asked_ += length;
         return inner_.ReadAt(offset, buffer, length);
     }
 
 private:
     TMemorySource inner_;
     int& reads_;
+    std::uint64_t* asked_;
 };
 
 // The other fields, the pointers and the blanks of BLOB, OLE and graphic
@@ -509,6 +513,59 @@ TEST_F(BlobTable, SalvageWithoutTheMb) {
               "BLOB file 'CUSTOMER.MB' is missing; the value of 518 bytes is kept there (location 0x0000103F)");
     table.First();
     EXPECT_EQ(table.FindField("Comments")->AsBytes(), "Small comment (less 100 symbols)");
+}
+
+// 10,000 records that all point at one value of 1 MB: the first takes its
+// block; each other is damage, found from the block's 9-byte header, so that
+// the .MB is read about once, not 10,000 times.
+TEST_F(BlobTable, RecordsThatShareAValue) {
+    constexpr int kRecords = 10000;
+    constexpr std::uint64_t kValue = 1 << 20;
+    MbWriter mb;
+    const Value shared = mb.Store('M', 20, std::string(kValue, 'v'), BlobPlace::Single);
+    const std::string mbBytes = mb.Bytes();
+    const std::string table = WrittenTable(Level::V7, 2, 1252, [&](ParadoxWriter& w) {
+        w.AddField('S', "No");
+        w.AddField('M', 20, "Memo");
+        for (int i = 1; i <= kRecords; ++i) w.AddRecord({i, shared});
+    });
+    const std::string damage = "BLOB file 'shared.mb': the block at offset 4096 lies in the block of a value read "
+                               "before; a block holds one value";
+    for (const TDamage mode : {TDamage::Fail, TDamage::Salvage}) {
+        std::uint64_t read = 0;
+        int reads = 0;
+        TTable t;
+        t.Options.Damage = mode;
+        t.Open(std::make_unique<TMemorySource>(table), "shared.db",
+               std::make_unique<TCountingSource>(mbBytes, reads, &read));
+        int records = 0, values = 0;
+        std::string failure;
+        for (t.First(); !t.Eof(); t.Next()) {
+            ++records;
+            try {
+                values += t.FindField("Memo")->AsBytes().size() == kValue;
+            } catch (const EDatabaseError& e) {
+                failure = e.what();
+                break;
+            }
+        }
+        EXPECT_EQ(values, 1);
+        EXPECT_LE(read, kValue + 9u * kRecords + 4096u);
+        if (mode == TDamage::Fail) {
+            EXPECT_EQ(records, 2);
+            EXPECT_EQ(failure, "Table 'shared.db', field 'Memo', record 2: " + damage);
+            continue;
+        }
+        EXPECT_EQ(records, kRecords);
+        const TSalvageReport& report = t.SalvageReport();
+        ASSERT_EQ(report.Losses.size(), std::size_t(kRecords - 1));
+        EXPECT_EQ(report.Losses.front().Record, 2u);
+        EXPECT_EQ(report.Losses.back().Record, std::uint64_t(kRecords));
+        EXPECT_EQ(report.Losses.front().What, damage);
+        // The next walk reads the value again, once.
+        t.First();
+        EXPECT_EQ(t.FindField("Memo")->AsBytes().size(), kValue);
+    }
 }
 
 } // namespace

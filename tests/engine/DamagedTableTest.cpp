@@ -139,6 +139,17 @@ const Damage kDamages[] = {
      "record 3 of block 2 is cut off by the end of the file", 2, 8},
     {"cut inside a block header", Customer, [](std::string& b) { b.resize(CustomerBlock(3) + 3); },
      "block 3 is cut off by the end of the file", 3, 11},
+    // Block headers that contradict the chain.
+    {"a wrong back link", Customer, [](std::string& b) { Put16(b, CustomerBlock(2) + 2, 3); },
+     "block 2 links back to block 3, but the chain reaches it from block 1", 2, 6},
+    {"a link past two blocks", Customer, [](std::string& b) { Put16(b, CustomerBlock(1), 4); },
+     "block 4 links back to block 3, but the chain reaches it from block 1", 4, 6},
+    {"a first block that links back", Written, [](std::string& b) { Put16(b, WrittenBlock(1) + 2, 5); },
+     "block 1 links back to block 5, but it is the chain's first block", 1, 1},
+    {"a zeroed block header", Customer, [](std::string& b) { std::fill_n(b.begin() + CustomerBlock(3), 6, '\0'); },
+     "block 3 has a header of zero bytes alone", 3, 11},
+    {"a zeroed first block header", Written, [](std::string& b) { std::fill_n(b.begin() + WrittenBlock(1), 6, '\0'); },
+     "block 1 has a header of zero bytes alone", 1, 1},
 };
 
 TEST(DamagedTable, EachDamageGivesItsError) {
@@ -189,9 +200,8 @@ TEST(DamagedTable, HarmlessFaultsAreRead) {
     cut.resize(CustomerBlock(4) + 6 + 5 * 394);
     EXPECT_EQ(Walk(cut, &records).error, "");
     EXPECT_EQ(records, 20);
-    // A wrong back link, and block counts that disagree with the chain.
+    // Block counts that disagree with the chain.
     std::string links = Customer();
-    Put16(links, CustomerBlock(2) + 2, 3);
     Put16(links, 0x0A, 9);
     Put16(links, 0x10, 2);
     EXPECT_EQ(Walk(links, &records).error, "");
@@ -199,8 +209,25 @@ TEST(DamagedTable, HarmlessFaultsAreRead) {
     // Free blocks outside the chain are passed over: 1 -> 4 skips blocks 2 and 3.
     std::string skip = Customer();
     Put16(skip, CustomerBlock(1), 4);
+    Put16(skip, CustomerBlock(4) + 2, 1);
     EXPECT_EQ(Walk(skip, &records).error, "");
     EXPECT_EQ(records, 10);
+    // A table of one block with one record may have a header of zero bytes
+    // alone (no links, the last record at offset 0), when its header says so.
+    const std::string one = WrittenTable(Level::V7, 1, 1252, [](ParadoxWriter& w) {
+        w.AddField('S', "Small");
+        w.AddRecord({7});
+    });
+    ASSERT_EQ(one.substr(WrittenBlock(1), 6), std::string(6, '\0'));
+    EXPECT_EQ(Walk(one, &records).error, "");
+    EXPECT_EQ(records, 1);
+    // One that counts two records, or two blocks in use, does not.
+    std::string two = one;
+    two[0x06] = 2;
+    EXPECT_NE(Walk(two).error.find("block 1 has a header of zero bytes alone"), std::string::npos);
+    two = one;
+    Put16(two, 0x0A, 2);
+    EXPECT_NE(Walk(two).error.find("block 1 has a header of zero bytes alone"), std::string::npos);
 }
 
 } // namespace
@@ -228,6 +255,7 @@ TEST(DamagedTable, ARecordCountThatDisagreesWithTheBlocksIsSaid) {
     // A chain cut from block 1 straight to block 4 loses two blocks of five records.
     std::string skip = Customer();
     Put16(skip, CustomerBlock(1), 4);
+    Put16(skip, CustomerBlock(4) + 2, 1);
     EXPECT_EQ(CountWarningAfterWalk(skip), "Table 'counted.db': the header counts 20 records, but its blocks hold 10");
     // A table whose header counts records but whose only block holds none.
     std::string none = Customer();
@@ -270,6 +298,10 @@ TEST(DamagedTable, AHeaderCountBeyondAnyIntGivesWayToTheBlocks) {
         {"block 2 names block 9 of 5", 0x80000000u, [](std::string& b) { Put16(b, WrittenBlock(2), 9); }, 8, true},
         {"block 4 with an offset between records", 0x80000000u,
          [](std::string& b) { Put16(b, WrittenBlock(4) + 4, 43); }, 12, true},
+        {"block 3 with a header of zero bytes alone", 0x80000000u,
+         [](std::string& b) { std::fill_n(b.begin() + WrittenBlock(3), 6, '\0'); }, 8, true},
+        {"block 4 linking back to block 1", 0x80000000u, [](std::string& b) { Put16(b, WrittenBlock(4) + 2, 1); }, 12,
+         true},
         {"block 2 without records", 0x80000000u,
          [](std::string& b) { Put16(b, WrittenBlock(2) + 4, 0xFFFF & -49); }, 16, false},
         // Block 5 keeps its header and two of its four records (6 + 2 * 49 bytes, and 10 more).
@@ -317,6 +349,75 @@ TEST(DamagedTable, AHeaderCountBeyondAnyIntGivesWayToTheBlocks) {
     for (t.First(); !t.Eof(); t.Next()) {
     }
     EXPECT_EQ(t.CountWarning(), "Table 'counted.db': the header counts 2147483647 records, but its blocks hold 20");
+}
+
+} // namespace
+} // namespace dorvek
+
+namespace dorvek {
+namespace {
+
+// With MissingRecordsAreDamage a walk to the end that found fewer records
+// than the header counts fails there, as damage in the blocks does; more
+// records than counted lose nothing and are only said.
+TEST(DamagedTable, FewerRecordsThanCountedAreDamageWhenAsked) {
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> change;
+        int walked;        // records delivered before the end
+        std::uint32_t block; // where the walk ended; 0: none held records
+        std::string damage; // "" when the walk ends without
+    };
+    const Case cases[] = {
+        {"five more counted", [](std::string& b) { b[0x06] = 25; }, 20, 4,
+         "the header counts 25 records, but its blocks hold 20"},
+        {"a chain from block 1 to block 4",
+         [](std::string& b) {
+             Put16(b, CustomerBlock(1), 4);
+             Put16(b, CustomerBlock(4) + 2, 1);
+         },
+         10, 4, "the header counts 20 records, but its blocks hold 10"},
+        {"a count beyond any int", [](std::string& b) { b[0x09] = '\x80'; }, 20, 4,
+         "the header counts 2147483668 records, but its blocks hold 20"},
+        {"no records at all",
+         [](std::string& b) {
+             Put16(b, CustomerBlock(1), 0);
+             Put16(b, CustomerBlock(1) + 4, 0xFFFF & -394);
+         },
+         0, 1, "the header counts 20 records, but its blocks hold 0"},
+        {"five fewer counted", [](std::string& b) { b[0x06] = 15; }, 20, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = Customer();
+        c.change(bytes);
+        TTable t;
+        t.Options.MissingRecordsAreDamage = true;
+        // The walk Open starts does not fail: the caller's First or Next does.
+        OpenBytes(t, bytes, "counted.db");
+        int walked = 0;
+        std::string error;
+        try {
+            for (t.First(); !t.Eof(); t.Next()) ++walked;
+        } catch (const EDamagedTable& e) {
+            error = e.what();
+            EXPECT_EQ(e.What, c.damage);
+            EXPECT_EQ(e.Block, c.block);
+            EXPECT_EQ(e.Record, static_cast<std::uint64_t>(c.walked) + 1);
+            EXPECT_TRUE(t.Eof());
+        }
+        EXPECT_EQ(walked, c.walked);
+        EXPECT_EQ(error, c.damage.empty() ? "" : "Table 'counted.db': " + c.damage);
+        EXPECT_NE(t.CountWarning(), "");
+        // Without the option, or with salvage (whose report has the numbers), the walk ends as usual.
+        for (const bool salvage : {false, true}) {
+            TTable other;
+            other.Options.MissingRecordsAreDamage = salvage;
+            if (salvage) other.Options.Damage = TDamage::Salvage;
+            OpenBytes(other, bytes, "counted.db");
+            EXPECT_NO_THROW(for (other.First(); !other.Eof(); other.Next()){});
+        }
+    }
 }
 
 } // namespace

@@ -39,10 +39,13 @@ struct Blocks {
     }
     int RecordSize() const { return static_cast<int>(Le16(bytes, 0x00)); }
     void Next(int k, int next) { Put16(bytes, At(k), next); }
+    void Prev(int k, int prev) { Put16(bytes, At(k) + 2, prev); }
     void LastOffset(int k, int offset) { Put16(bytes, At(k) + 4, offset); }
     void ZeroHeader(int k) { std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(At(k)), 6, '\0'); }
     // The file ends this many bytes into block k.
     void CutAt(int k, std::size_t into) { bytes.resize(At(k) + into); }
+    // n blocks of zero bytes after the last.
+    void ZeroTail(int n) { bytes.append(std::size_t(n) * bytes[0x05] * 1024u, '\0'); }
     void HeaderRecords(int n) { Put16(bytes, 0x06, n); }
     void UsedBlocks(int n) { Put16(bytes, 0x0A, n); }
     void FirstBlock(int n) { Put16(bytes, 0x0E, n); }
@@ -80,6 +83,10 @@ std::string Describe(const TSalvageLoss& l) {
     case TLossKind::ChainEnded:
         return "ended at " + b + " after " + std::to_string(l.Count) + " of " + std::to_string(l.Expected) + breaks;
     case TLossKind::ValueUnreadable: return "value " + std::to_string(l.Record) + " " + l.Field + breaks;
+    case TLossKind::HeaderZeroed: return "zeroed " + b + " (" + std::to_string(l.Count) + ")" + breaks;
+    case TLossKind::BackLink:
+        return "back " + b + "<-" + std::to_string(l.Link) + " from " + std::to_string(l.Expected) + breaks;
+    case TLossKind::StrayBlock: return "stray " + b + "<-" + std::to_string(l.Link) + breaks;
     }
     return "?";
 }
@@ -127,9 +134,13 @@ struct Case {
 void Reversed(Blocks& b) {
     b.Next(1, 5);
     b.Next(5, 4);
+    b.Prev(5, 1);
     b.Next(4, 3);
+    b.Prev(4, 5);
     b.Next(3, 2);
+    b.Prev(3, 4);
     b.Next(2, 0);
+    b.Prev(2, 3);
 }
 
 const Case kCases[] = {
@@ -155,11 +166,37 @@ const Case kCases[] = {
     {"block linked to itself", [](Blocks& b) { b.Next(1, 1); }, Numbers({{0, 19}}), {"loop 1->1, breaks"}},
     {"first block out of range", [](Blocks& b) { b.FirstBlock(77); }, Numbers({{0, 19}}), {"link 0->77, breaks"}},
     {"no first block", [](Blocks& b) { b.FirstBlock(0); }, Numbers({{0, 19}}), {"link 0->0, breaks"}},
-    {"chain ends early", [](Blocks& b) { b.Next(1, 4); }, Numbers({{0, 3}, {12, 19}, {4, 11}}),
-     {"ended at 5 after 3 of 5, breaks"}},
-    // Its offset 0 reads as one record: the first of the block's four.
-    {"zeroed block header", [](Blocks& b) { b.ZeroHeader(3); }, Numbers({{0, 8}, {12, 19}}),
-     {"ended at 3 after 3 of 5, breaks"}},
+    {"chain ends early", [](Blocks& b) { b.Next(3, 0); }, Numbers({{0, 19}}), {"ended at 3 after 3 of 5, breaks"}},
+    {"chain ends early, blocks left out between",
+     [](Blocks& b) {
+         b.Next(1, 4);
+         b.Prev(4, 1);
+     },
+     Numbers({{0, 3}, {12, 19}, {4, 11}}), {"ended at 5 after 3 of 5, breaks"}},
+    // A header that contradicts the chain: never records. A zeroed one would
+    // read as one record (its offset 0) and end the chain.
+    {"zeroed block header", [](Blocks& b) { b.ZeroHeader(3); }, Numbers({{0, 7}, {12, 19}}),
+     {"zeroed 3 (1), breaks"}},
+    {"zeroed first block header", [](Blocks& b) { b.ZeroHeader(1); }, Numbers({{4, 19}}), {"zeroed 1 (1), breaks"}},
+    // Block 4 says it follows block 3: block 1's link is as suspect as its
+    // own, and in file order the block holds.
+    {"link past two blocks", [](Blocks& b) { b.Next(1, 4); }, Numbers({{0, 19}}), {"back 4<-3 from 1, breaks"}},
+    {"wrong back link", [](Blocks& b) { b.Prev(3, 1); }, Numbers({{0, 19}}), {"back 3<-1 from 2, breaks"}},
+    {"first block links back", [](Blocks& b) { b.Prev(1, 2); }, Numbers({{0, 19}}), {"back 1<-2 from 0, breaks"}},
+    // A tail of zeros after a header that counts more blocks in use: one loss for the run.
+    {"zero-filled tail",
+     [](Blocks& b) {
+         b.ZeroTail(10);
+         b.UsedBlocks(15);
+     },
+     Numbers({{0, 19}}), {"ended at 5 after 5 of 15, breaks", "zeroed 6 (10)"}},
+    {"zero-filled tail, two runs",
+     [](Blocks& b) {
+         b.ZeroTail(4);
+         b.UsedBlocks(9);
+         b.ZeroHeader(4);
+     },
+     Numbers({{0, 11}, {16, 19}}), {"zeroed 4 (1), breaks", "zeroed 6 (4)"}},
     {"header counts more blocks in use", [](Blocks& b) { b.UsedBlocks(7); }, Numbers({{0, 19}}),
      {"ended at 5 after 5 of 7, breaks"}},
     {"header counts more records", [](Blocks& b) { b.HeaderRecords(25); }, Numbers({{0, 19}}), {}},
@@ -195,10 +232,52 @@ const Case kCases[] = {
     {"cut block in file order",
      [](Blocks& b) {
          b.Next(1, 3);
+         b.Prev(3, 1);
          b.Next(3, 1);
          b.CutAt(5, 6 + 22 + 1);
      },
      Numbers({{0, 3}, {8, 11}, {4, 7}, {12, 16}}), {"loop 3->1, breaks", "cut 5 (3 records)"}},
+    // In file order a block with records links back to a block of the file,
+    // or to none when it is the first.
+    {"no back link in file order",
+     [](Blocks& b) {
+         b.Next(2, 99);
+         b.Prev(4, 0);
+     },
+     Numbers({{0, 11}, {16, 19}}), {"link 2->99, breaks", "stray 4<-0"}},
+    {"linked back to itself in file order",
+     [](Blocks& b) {
+         b.Next(2, 99);
+         b.Prev(4, 4);
+     },
+     Numbers({{0, 11}, {16, 19}}), {"link 2->99, breaks", "stray 4<-4"}},
+    {"linked back past the file in file order",
+     [](Blocks& b) {
+         b.Next(2, 99);
+         b.Prev(4, 6);
+     },
+     Numbers({{0, 11}, {16, 19}}), {"link 2->99, breaks", "stray 4<-6"}},
+    {"zeroed block in file order",
+     [](Blocks& b) {
+         b.Next(2, 99);
+         b.ZeroHeader(4);
+     },
+     Numbers({{0, 11}, {16, 19}}), {"link 2->99, breaks", "zeroed 4 (1)"}},
+    // A free block's links are those of the free list.
+    {"free block without a back link in file order",
+     [](Blocks& b) {
+         b.Next(2, 99);
+         b.LastOffset(4, -22);
+         b.Prev(4, 0);
+     },
+     Numbers({{0, 11}, {16, 19}}), {"link 2->99, breaks"}},
+    // Without a first block the first one in file order without a back link stands for it.
+    {"no first block, a second block without a back link",
+     [](Blocks& b) {
+         b.FirstBlock(0);
+         b.Prev(3, 0);
+     },
+     Numbers({{0, 7}, {12, 19}}), {"link 0->0, breaks", "stray 3<-0"}},
 };
 
 TEST(Salvage, EachDamageLetsThroughExactlyTheRecordsOfTheRule) {
@@ -231,10 +310,53 @@ TEST(Salvage, ReportCountsRecordsAndBlocks) {
     EXPECT_EQ(r.Losses[1].What, "block 5 is cut off by the end of the file");
 
     Blocks ended = Written();
-    ended.ZeroHeader(3);
+    ended.Next(3, 0);
     const TSalvageReport e = Walk(ended.bytes).report;
     EXPECT_EQ(e.BlocksSkipped(), 0u);
     EXPECT_EQ(e.Losses.at(0).What, "the block chain ends after 3 blocks, but the header counts 5 blocks in use");
+
+    // Headers that contradict the chain.
+    struct Contradiction {
+        std::function<void(Blocks&)> damage;
+        std::uint32_t skipped;
+        std::vector<std::string> what;
+    };
+    const Contradiction contradictions[] = {
+        {[](Blocks& b) { b.ZeroHeader(3); }, 1, {"block 3 has a header of zero bytes alone"}},
+        {[](Blocks& b) {
+             b.ZeroTail(10);
+             b.UsedBlocks(15);
+         },
+         10,
+         {"the block chain ends after 5 blocks, but the header counts 15 blocks in use",
+          "blocks 6 to 15 have headers of zero bytes alone"}},
+        {[](Blocks& b) { b.Next(1, 4); }, 0, {"block 4 links back to block 3, but the chain reaches it from block 1"}},
+        {[](Blocks& b) { b.Prev(1, 2); }, 0, {"block 1 links back to block 2, but it is the chain's first block"}},
+        {[](Blocks& b) {
+             b.Next(2, 99);
+             b.Prev(4, 0);
+             b.Prev(5, 5);
+         },
+         2,
+         {"the block chain names block 99 after block 2, but the file holds 5 blocks",
+          "block 4 links back to no block, but it is not the table's first block", "block 5 links back to itself"}},
+        {[](Blocks& b) {
+             b.Next(2, 99);
+             b.Prev(4, 8);
+         },
+         1,
+         {"the block chain names block 99 after block 2, but the file holds 5 blocks",
+          "block 4 links back to block 8, but the file holds 5 blocks"}},
+    };
+    for (const Contradiction& c : contradictions) {
+        Blocks d = Written();
+        c.damage(d);
+        const TSalvageReport report = Walk(d.bytes).report;
+        std::vector<std::string> what;
+        for (const TSalvageLoss& l : report.Losses) what.push_back(l.What);
+        EXPECT_EQ(what, c.what);
+        EXPECT_EQ(report.BlocksSkipped(), c.skipped) << c.what.front();
+    }
     Blocks none = Written();
     none.FirstBlock(0);
     EXPECT_EQ(Walk(none.bytes).report.Losses.at(0).What, "the header counts 20 records but names no first data block");
@@ -244,6 +366,14 @@ TEST(Salvage, WithoutSalvageDamageStillEndsTheWalk) {
     Blocks b = Written();
     b.LastOffset(2, 3);
     EXPECT_THROW(Walk(b.bytes, TDamage::Fail), EDamagedTable);
+    Blocks zeroed = Written();
+    zeroed.ZeroHeader(3);
+    EXPECT_THROW(Walk(zeroed.bytes, TDamage::Fail), EDamagedTable);
+    // A tail of zeros outside the chain is not read without salvage.
+    Blocks tail = Written();
+    tail.ZeroTail(10);
+    tail.UsedBlocks(15);
+    EXPECT_EQ(Walk(tail.bytes, TDamage::Fail).numbers, Numbers({{0, 19}}));
     Blocks none = Written();
     none.FirstBlock(0);
     EXPECT_THROW(Walk(none.bytes, TDamage::Fail), EDatabaseError);
@@ -320,12 +450,35 @@ TEST(Salvage, DamagedCopiesOfRealTables) {
     // 1 KB blocks of 24 and 29.
     const FixtureCase cases[] = {
         {"AREACODE.DB", [](Blocks& b) { b.LastOffset(2, 1961); }, {{1, 36}, {73, 135}}, {"offset 2 (1961)"}},
-        {"AREACODE.DB", [](Blocks& b) { b.Next(1, 3); }, {{1, 36}, {73, 135}, {37, 72}},
-         {"ended at 4 after 3 of 4, breaks"}},
+        {"AREACODE.DB",
+         [](Blocks& b) {
+             b.Next(1, 3);
+             b.Prev(3, 1);
+         },
+         {{1, 36}, {73, 135}, {37, 72}}, {"ended at 4 after 3 of 4, breaks"}},
+        {"AREACODE.DB", [](Blocks& b) { b.Next(1, 3); }, {{1, 135}}, {"back 3<-2 from 1, breaks"}},
         {"tblsttes.DB", [](Blocks& b) { b.CutAt(2, 6 + 10 * 377 + 100); }, {{1, 53}}, {"cut 2 (5 records)"}},
         {"CONTACTS.DB", [](Blocks& b) { b.Next(2, 1); }, {{1, 55}}, {"loop 2->1, breaks"}},
         {"CONTACTS.DB", [](Blocks& b) { b.Next(1, 40); }, {{1, 55}}, {"link 1->40, breaks"}},
-        {"CUSTOMER.DB", [](Blocks& b) { b.ZeroHeader(2); }, {{1, 6}, {11, 20}}, {"ended at 2 after 2 of 4, breaks"}},
+        {"CUSTOMER.DB", [](Blocks& b) { b.ZeroHeader(2); }, {{1, 5}, {11, 20}}, {"zeroed 2 (1), breaks"}},
+        // BDESDD.DB: 38 blocks of 2 KB, records of 123 bytes, 15 to a block
+        // (last offset 0x06BA) but for blocks 17, 18, 30 (11), 31 (10) and 38
+        // (13); chained 1 ... 18, 21 ... 36, 20, 37, 19, 38. In table order
+        // block 10 holds records 136 to 150, 11 to 18 hold 151 to 262, 21 to
+        // 36 hold 263 to 493, then 20: 494 to 508, 37: 509 to 523, 19: 524 to
+        // 538, 38: 539 to 551. Block 10 zero-filled (its back link 0, not 9):
+        // the rest comes in file order.
+        {"../paradox-mb/BDESDD.DB",
+         [](Blocks& b) { std::fill_n(b.bytes.begin() + static_cast<std::ptrdiff_t>(b.At(10)), 2048, '\0'); },
+         {{1, 135}, {151, 262}, {524, 538}, {494, 508}, {263, 493}, {509, 523}, {539, 551}},
+         {"zeroed 10 (1), breaks"}},
+        // A tail of zeros with a used-block count to match.
+        {"../paradox-mb/BDESDD.DB",
+         [](Blocks& b) {
+             b.ZeroTail(1000);
+             b.UsedBlocks(1038);
+         },
+         {{1, 551}}, {"ended at 38 after 38 of 1038, breaks", "zeroed 39 (1000)"}},
         // A negative offset says the block holds none.
         {"STATES.DB", [](Blocks& b) { b.LastOffset(1, -5); }, {{25, 53}}, {}},
         {"STATES.DB", [](Blocks& b) { b.LastOffset(1, 5); }, {{25, 53}}, {"offset 1 (5)"}},
@@ -333,8 +486,11 @@ TEST(Salvage, DamagedCopiesOfRealTables) {
     for (const FixtureCase& c : cases) {
         SCOPED_TRACE(std::string(c.table) + " " + (c.losses.empty() ? "" : c.losses.front()));
         Blocks b{ReadFixture(c.table)};
-        // CUSTOMER.DB's memos are in CUSTOMER.MB, which stays whole.
-        const std::string mb = std::string(c.table) == "CUSTOMER.DB" ? ReadFixture("CUSTOMER.MB") : "";
+        // The memos of CUSTOMER.DB and the BLOBs of BDESDD.DB are in their .MB files, which stay whole.
+        const std::string table = c.table;
+        const std::string mb = table == "CUSTOMER.DB"              ? ReadFixture("CUSTOMER.MB")
+                               : table == "../paradox-mb/BDESDD.DB" ? ReadFixture("../paradox-mb/BDESDD.MB")
+                                                                    : "";
         const Fixture sound{Walk(b.bytes, TDamage::Fail, "", mb).lines};
         ASSERT_EQ(sound.lines.size(), Le16(b.bytes, 0x06));
         c.damage(b);

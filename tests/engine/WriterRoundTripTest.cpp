@@ -180,6 +180,26 @@ TEST_P(WriterRoundTrip, EmptyTable) {
     EXPECT_EQ(F("Name")->AsBytes(), "");
 }
 
+// The key is the first fields: file type 0 and their count at 0x23.
+TEST_P(WriterRoundTrip, KeyedTableNamesItsKeyFields) {
+    ParadoxWriter w(path, GetParam());
+    w.AddField('I', "Id");
+    w.AddField('A', 4, "Part");
+    w.AddField('A', 4, "Rest");
+    w.SetPrimaryKeyFields(2);
+    w.AddRecord({1, "a", "x"});
+    w.Finish();
+    OpenWritten();
+    ASSERT_NE(table.Facts(), nullptr);
+    EXPECT_TRUE(table.Facts()->Indexed);
+    EXPECT_EQ(table.Facts()->PrimaryKeyFields, 2);
+    EXPECT_EQ(table.Facts()->HeaderRecords, 1u);
+    EXPECT_TRUE(F("Id")->Facts().Key);
+    EXPECT_TRUE(F("Part")->Facts().Key);
+    EXPECT_FALSE(F("Rest")->Facts().Key);
+    EXPECT_EQ(F("Part")->AsBytes(), "a");
+}
+
 TEST_P(WriterRoundTrip, EndOfTableKeepsTheLastRecordCurrent) {
     ParadoxWriter w(path, GetParam());
     w.AddField('I', "N");

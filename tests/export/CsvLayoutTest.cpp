@@ -4,10 +4,15 @@
 #include "FakeTable.h"
 #include "engine/ParadoxFormat.h"
 #include "export/CsvLayout.h"
+#include "export/ExportRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -16,21 +21,20 @@ using namespace dorvek::test;
 
 namespace {
 
-// The whole output of a run: preamble, header line, record lines.
+// The whole output of a run of the table, as the export run writes it:
+// preamble, header line, record lines.
 std::string CsvOf(FakeTable& t, const TCsvOptions& options = {}) {
-    t.Open();
+    // Tests run at once in processes of their own.
+    const std::string file = ::testing::TempDir() + "csv-layout-" + std::to_string(::getpid()) + ".csv";
     TCsvLayout layout(options);
-    layout.Begin(t);
-    std::string out;
-    layout.AppendPreamble(out);
-    std::string line;
-    if (layout.AppendHeaderLine(line)) out += line;
-    for (t.First(); !t.Eof(); t.Next()) {
-        line.clear();
-        layout.AppendRecordLine(line);
-        out += line;
-    }
-    return out;
+    TCustomGauge bar;
+    TNoCursor cursor;
+    EXPECT_TRUE(ExportTable(t, file, layout, bar, cursor));
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    std::remove(file.c_str());
+    return out.str();
 }
 
 // The record line of one text value in a table of one alpha field.

@@ -20,14 +20,18 @@ namespace {
 
 constexpr const char* kBlank = "<blank>";
 
-// The text of one value of one field of the type; kBlank when the value is blank.
-std::string CellOf(TFieldType type, FakeValue value, TBinaryText binary = TBinaryText::Hex, int size = 0) {
+// The text of one value of one field of the type; kBlank when the value is
+// blank. kind, when given, is set to the text's kind.
+std::string CellOf(TFieldType type, FakeValue value, TBinaryText binary = TBinaryText::Hex, int size = 0,
+                   TCsvText* kind = nullptr) {
     FakeTable t({{"F", type, size}});
     t.AddRecord({std::move(value)});
     t.Open();
     t.First();
     std::string out;
-    if (!AppendCsvValue(out, *t.Fields(0), binary)) {
+    const TCsvText k = AppendCsvValue(out, *t.Fields(0), binary);
+    if (kind) *kind = k;
+    if (k == TCsvText::Blank) {
         EXPECT_EQ(out, "") << "a blank appends nothing";
         return kBlank;
     }
@@ -168,7 +172,7 @@ TEST(CsvValueText, BcdWithoutExactDigitsFallsBackToItsText) {
         std::string_view AsBytes() const override { return "1.5"; }
     } plain;
     std::string out;
-    EXPECT_TRUE(AppendCsvValue(out, plain, TBinaryText::Hex));
+    EXPECT_EQ(AppendCsvValue(out, plain, TBinaryText::Hex), TCsvText::Decimal);
     EXPECT_EQ(out, "1.5");
 }
 
@@ -235,7 +239,7 @@ TEST(CsvValueText, DateTimeRoundTripIsExact) {
         }
 }
 
-// What the layout relies on to leave cells unchecked: every text of a type is
+// What the layout relies on to leave cells unchecked: every text of a kind is
 // made of the bytes CsvTextBytes names, never with a space at either end.
 TEST(CsvValueText, EveryTextIsMadeOfTheBytesItsTypeNames) {
     std::uint64_t state = 77;
@@ -279,10 +283,13 @@ TEST(CsvValueText, EveryTextIsMadeOfTheBytesItsTypeNames) {
         {ftTypedBinary, TBinaryText::Omit, [&] { return Text(anyBytes()); }},
     };
     for (const Kind& k : kinds) {
-        const std::string_view allowed = CsvTextBytes(k.type, k.binary);
         for (int i = 0; i < 3000; ++i) {
-            const std::string text = CellOf(k.type, k.value(), k.binary, 40);
+            TCsvText kind;
+            const std::string text = CellOf(k.type, k.value(), k.binary, 40, &kind);
             if (text == kBlank) continue;
+            const char* bytes = CsvTextBytes(kind, k.binary);
+            ASSERT_NE(bytes, nullptr) << int(k.type);
+            const std::string_view allowed = bytes;
             for (char c : text) ASSERT_NE(allowed.find(c), std::string_view::npos) << int(k.type) << " " << text;
             if (!text.empty()) {
                 ASSERT_NE(text.front(), ' ') << text;
@@ -290,7 +297,13 @@ TEST(CsvValueText, EveryTextIsMadeOfTheBytesItsTypeNames) {
             }
         }
     }
-    EXPECT_EQ(CsvTextBytes(ftString, TBinaryText::Hex), nullptr);
-    EXPECT_EQ(CsvTextBytes(ftMemo, TBinaryText::Hex), nullptr);
-    EXPECT_EQ(CsvTextBytes(ftBCD, TBinaryText::Hex), nullptr);
+    TCsvText kind;
+    CellOf(ftString, Text("x"), TBinaryText::Hex, 5, &kind);
+    EXPECT_EQ(kind, TCsvText::Text);
+    CellOf(ftMemo, Text("x"), TBinaryText::Hex, 0, &kind);
+    EXPECT_EQ(kind, TCsvText::Text);
+    CellOf(ftBCD, Text("1.5"), TBinaryText::Hex, 0, &kind);
+    EXPECT_EQ(kind, TCsvText::Decimal);
+    EXPECT_EQ(CsvTextBytes(TCsvText::Text, TBinaryText::Hex), nullptr);
+    EXPECT_EQ(CsvTextBytes(TCsvText::Decimal, TBinaryText::Hex), nullptr);
 }

@@ -4,7 +4,7 @@
 // (input that ends early leaves the rest at its default):
 //   byte 0  mode: bit 0 the csv layout (else the padded one), bits 1-2 the
 //           binary text (hex, base64, omit, hex), bit 3 LF line ends, bit 4 a
-//           byte-order mark, bit 5 no header line
+//           byte-order mark, bit 5 no header line, bit 6 the SQLite sink too
 //   byte 1  index into kTargets (padded: the code page of the settings and of
 //           the delivered text) or kEncodings (csv)
 //   byte 2  index into kSources, the code page the table's text is read in

@@ -1,6 +1,7 @@
 // libFuzzer target: whole export runs of a table from memory, in the padded
 // layout with fuzzed format settings or in the csv layout with fuzzed options,
-// through the text writer (padded: to /dev/null). The input's shape is in
+// through the text writer (padded: to /dev/null), and through the SQLite sink
+// into a database in memory. The input's shape is in
 // ExportInput.h. Failures must come as the program's exceptions, never as a
 // crash, a hang, a read out of bounds or another exception.
 //
@@ -19,7 +20,10 @@
 #include "export/ExportRun.h"
 #include "export/FloatText.h"
 #include "export/PaddedLayout.h"
+#include "export/SqliteSink.h"
 #include "tests/support/CsvReader.h"
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -255,5 +259,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ValuesOfTable(table, floats, moments);
     CheckShortestFloats(floats);
     CheckDatePatterns(run.Csv ? TFormatSettings() : run.Settings, moments);
+
+    // The SQLite sink (mode bit 6): the table opened again as that output
+    // opens it, into a database in memory that must hold every record taken.
+    if (settingsSize > 0 && (data[2] & 64)) {
+        TTable lite;
+        lite.Options = table.Options;
+        ApplySqliteEncoding(lite.Options);
+        try {
+            lite.Open(std::make_unique<TMemorySource>(input.substr(2 + settingsSize)), "fuzz.db");
+        } catch (const Exception&) {
+            return 0;
+        }
+        TSqliteSink sink({}, TSqliteMode::Memory);
+        TQuietGauge liteBar;
+        TTableNotes notes;
+        try {
+            sink.BeginRun();
+            WriteTable(TSinkTable{"fuzz", "fuzz.db", &lite}, sink, liteBar, notes);
+            sink.EndRun();
+        } catch (const Exception&) {
+            sink.Abort();
+            return 0;
+        }
+        sqlite3_stmt* count = nullptr;
+        if (sqlite3_prepare_v2(sink.Database(), "SELECT count(*) FROM fuzz", -1, &count, nullptr) != SQLITE_OK ||
+            sqlite3_step(count) != SQLITE_ROW ||
+            static_cast<std::uint64_t>(sqlite3_column_int64(count, 0)) != notes.Records)
+            __builtin_trap();
+        sqlite3_finalize(count);
+    }
     return 0;
 }

@@ -37,11 +37,13 @@ void Walk(const std::uint8_t* data, std::size_t size, dorvek::TDamage damage) {
             }
         }
         if (damage == TDamage::Salvage) {
-            // Each block is read at most once: no more records than the blocks present can hold.
+            // Each block gives its records at most once: no more records than the blocks present can
+            // hold, and no more blocks skipped than there are.
             const TParadoxReader& reader = *table.Reader();
             const std::uint64_t perBlock = static_cast<std::uint64_t>(reader.BlockSize() - 6) / reader.RecordSize();
             if (records > perBlock * reader.BlocksPresent()) __builtin_trap();
             if (table.SalvageReport().RecordsRead != records) __builtin_trap();
+            if (table.SalvageReport().BlocksSkipped() > reader.BlocksPresent()) __builtin_trap();
         }
         table.Next();
         table.First();

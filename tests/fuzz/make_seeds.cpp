@@ -109,6 +109,12 @@ void ExportSeeds(const std::string& dir) {
     Save(dir + "/csv-tab", ExportInput({1 | 4 | 32, 3, 6, '\t'}, {"\\N"}, types));
     Save(dir + "/csv-gb18030", ExportInput({1, 5, 8, '|'}, {""}, counted));
     Save(dir + "/csv-locked", ExportInput({1, 1, 0, ','}, {}, locked));
+
+    // The SQLite sink beside the csv layout.
+    Save(dir + "/sqlite-types", ExportInput({1 | 64, 0, 0, ','}, {}, types));
+    Save(dir + "/sqlite-counted", ExportInput({1 | 64, 0, 0, ','}, {}, counted));
+    Save(dir + "/sqlite-locked", ExportInput({1 | 64, 0, 0, ','}, {}, locked));
+    Save(dir + "/sqlite-names", ExportInput({1 | 64, 0, 0, ','}, {}, names));
 }
 
 } // namespace

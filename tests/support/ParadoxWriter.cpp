@@ -155,13 +155,18 @@ void ParadoxWriter::SetPassword(const std::string& password) {
 
 void ParadoxWriter::SetRecordsPerBlock(int count) { perBlock_ = count; }
 
+void ParadoxWriter::SetPrimaryKeyFields(int count) {
+    if (count < 0 || count > 0xFFFF) throw std::invalid_argument("key field count out of range");
+    keyFields_ = count;
+}
+
 std::vector<unsigned char> ParadoxWriter::Header() const {
     const std::size_t n = fields_.size();
     const bool extended = version_ >= 5;
     std::vector<unsigned char> h(static_cast<std::size_t>(headerSize_), 0);
     PutLe16(&h[0x00], static_cast<unsigned>(recordSize_));
     PutLe16(&h[0x02], static_cast<unsigned>(headerSize_));
-    h[0x04] = 2; // unkeyed table
+    h[0x04] = keyFields_ > 0 ? 0 : 2; // keyed or unkeyed table
     h[0x05] = static_cast<unsigned char>(blockSize_ / 1024);
     PutLe32(&h[0x06], static_cast<std::uint32_t>(records_));
     PutLe16(&h[0x0A], blocks_);
@@ -169,6 +174,7 @@ std::vector<unsigned char> ParadoxWriter::Header() const {
     PutLe16(&h[0x0E], blocks_ ? 1 : 0);
     PutLe16(&h[0x10], blocks_);
     PutLe16(&h[0x21], static_cast<unsigned>(n));
+    PutLe16(&h[0x23], static_cast<unsigned>(keyFields_));
     PutLe32(&h[0x25], extended ? 0xFF00FF00u : keyWord_);
     h[0x29] = sortOrder_;
     h[0x39] = static_cast<unsigned char>(version_);

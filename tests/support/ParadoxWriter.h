@@ -84,6 +84,11 @@ public:
     void SetPassword(const std::string& password);
     // Records per block; 0 (the default) fills blocks.
     void SetRecordsPerBlock(int count);
+    // A keyed table whose key is its first count fields (file type 0, the key
+    // field count at 0x23); 0, the default, is an unkeyed table. The writer
+    // keeps the records in the order given and writes no .PX file: a test
+    // that wants key order adds its records in that order.
+    void SetPrimaryKeyFields(int count);
 
     void AddRecord(const std::vector<Value>& values);
     // Writes the last block and the header; the table is complete after this.
@@ -109,6 +114,7 @@ private:
     int version_;
     int blockSize_;
     int codePage_;
+    int keyFields_ = 0;
     std::uint8_t sortOrder_ = 0;
     std::string sortOrderName_;
     std::uint32_t keyWord_ = 0;

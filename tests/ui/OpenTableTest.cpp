@@ -132,14 +132,23 @@ TEST_F(OpenTableTest, ATableGivenAtStartGoesStraightToTheTargetDialogAndIsConver
     EXPECT_TRUE(shown.empty());
 }
 
-TEST_F(OpenTableTest, AnythingButADbTableAtStartIsIgnoredWithoutAMessage) {
+// A file given at start that is no .DB table is told, and nothing else happens.
+TEST_F(OpenTableTest, AnythingButADbTableAtStartIsToldInAMessageBox) {
+    int boxes = 0;
     for (const char* name : {"MUSTERI.csv", "musteri", "musteri.db.bak", "musteri.dbf"}) {
         SCOPED_TRACE(name);
+        const QString file = dir + "/" + name;
+        QFile(file).open(QIODevice::WriteOnly);
         Answer(QString());
-        Form_Dorvek->ExportChosenTableLater(dir + "/" + name);
+        Form_Dorvek->ExportChosenTableLater(file);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(shown.size()) > boxes; }, kRunWaitMs));
+        ++boxes;
+        EXPECT_EQ(shown.back().Text, "Yalnızca .DB uzantılı Paradox tabloları dönüştürülür: " + file +
+                                         "\nTabloyu .DB uzantılı bir adla kopyalayıp onu açın.");
         ExpectNoDialog();
     }
-    ExpectNothingHappened();
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
 }
 
 TEST_F(OpenTableTest, CancellingTheTargetDialogAtStartDoesNothing) {
@@ -153,17 +162,35 @@ TEST_F(OpenTableTest, CancellingTheTargetDialogAtStartDoesNothing) {
     EXPECT_TRUE(QDir(dir).isEmpty());
 }
 
-TEST_F(OpenTableTest, AMissingTableAtStartEndsAsAPickedOneWouldWithOneBeepAndTheErrorBox) {
+// A table given at start that does not exist is told before any target is
+// asked for; nothing is written and Start stays ready.
+TEST_F(OpenTableTest, AMissingTableAtStartIsToldWithoutAskingForATarget) {
     const QString source = dir + "/yok.DB";
     Answer(dir + "/yok.csv");
     Form_Dorvek->ExportChosenTableLater(source);
-    ASSERT_TRUE(WaitForBeep());
-    EXPECT_EQ(beeps, 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !shown.empty(); }, kRunWaitMs));
+    ExpectNoDialog();
+    EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
     EXPECT_FALSE(QFile::exists(dir + "/yok.csv"));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].Text.contains(source)) << shown[0].Text.toStdString();
+    EXPECT_EQ(shown[0].Text, "Tablo bulunamadı: " + source + ".");
     EXPECT_EQ(shown[0].Caption, "Dorvek v1.0");
+}
+
+// One file dropped that is no .DB table: the drop is taken and the file told.
+TEST_F(OpenTableTest, AFileDroppedThatIsNoTableIsTold) {
+    const QString file = dir + "/liste.csv";
+    QFile(file).open(QIODevice::WriteOnly);
+    Answer(QString());
+    auto data = Files({file});
+    const TDropResult r = DragAndDrop(*data);
+    EXPECT_TRUE(r.enterAccepted);
+    EXPECT_TRUE(r.dropAccepted);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !shown.empty(); }, kRunWaitMs));
+    EXPECT_TRUE(shown[0].Text.startsWith("Yalnızca .DB uzantılı Paradox tabloları dönüştürülür: " + file));
+    ExpectNoDialog();
+    EXPECT_EQ(beeps, 0);
 }
 
 TEST_F(OpenTableTest, ADroppedTableIsConvertedOnceTheDropHasEnded) {
@@ -209,8 +236,6 @@ TEST_F(OpenTableTest, EverythingElseDroppedIsRefusedWithoutAChange) {
     const QString table = kFixtures + "/long.db";
     const std::vector<Case> cases = {
         {"two tables", [&] { return Files({table, kFixtures + "/A.db"}); }, Qt::CopyAction},
-        {"a csv file", [&] { return Files({dir + "/liste.csv"}); }, Qt::CopyAction},
-        {"a name without extension", [&] { return Files({dir + "/musteri"}); }, Qt::CopyAction},
         {"a folder named like a table", [&] { return Files({dir + "/klasor.DB"}); }, Qt::CopyAction},
         {"a table on the web",
          [&] {

@@ -1,0 +1,149 @@
+#include "OutputFormats.h"
+
+#include "PaddedLayout.h"
+#include "TextTarget.h"
+
+#include <unistd.h>
+
+namespace dorvek {
+
+namespace {
+
+// The DOS code page of the C locale, for tables that record none.
+constexpr int kFixedOemCodePage = 437;
+
+// The text formats: a line layout written through a text writer into a file
+// that appears whole, or into standard output.
+class TTextSink final : public TRecordSink {
+public:
+    // make: the format's layout, for the sink and for each worker that lays
+    // out a part of a table.
+    TTextSink(TLineSink::TLayoutMaker make, std::unique_ptr<TTextTarget> target, TFlush flush)
+        : layout_(make()), target_(std::move(target)), lines_(*layout_, out_, target_.get(), flush) {
+        lines_.SetLayoutMaker(std::move(make));
+    }
+    void BeginRun() override { lines_.BeginRun(); }
+    void BeginTable(const TSinkTable& table) override { lines_.BeginTable(table); }
+    void Record() override { lines_.Record(); }
+    void EndTable(TTableNotes& notes) override { lines_.EndTable(notes); }
+    void EndRun() override { lines_.EndRun(); }
+    void Abort() noexcept override { lines_.Abort(); }
+    std::string PendingFile() const override { return lines_.PendingFile(); }
+    std::unique_ptr<TPartWriter> PartWriter() const override { return lines_.PartWriter(); }
+    void AppendPart(std::string_view lines) override { lines_.AppendPart(lines); }
+
+private:
+    std::unique_ptr<TLineLayout> layout_;
+    std::unique_ptr<TTextTarget> target_;
+    TTextWriter out_;
+    TLineSink lines_;
+};
+
+std::unique_ptr<TTextTarget> TextTarget(const TSinkRequest& request) {
+    if (request.File.empty()) return std::make_unique<TDescriptorTarget>(STDOUT_FILENO);
+    return std::make_unique<TWholeFileTarget>(request.File);
+}
+
+// The padded layout: the locale's settings and code pages, as the window.
+std::string PaddedReady(TFormatOptions&) { return {}; }
+void PaddedOpen(const TFormatOptions&, TOpenOptions&) {}
+std::unique_ptr<TRecordSink> PaddedSink(const TSinkRequest& r) {
+    const TFormatSettings& settings = r.Settings;
+    return std::make_unique<TTextSink>([&settings] { return std::make_unique<TPaddedLayout>(settings); },
+                                       TextTarget(r), r.Flush);
+}
+const std::string* NoCharset(const TFormatOptions&) { return nullptr; }
+
+// Why the csv options cannot be used as they are; empty when they can.
+std::string CsvFault(const TCsvOptions& csv) {
+    switch (CheckCsvOptions(csv)) {
+    case TCsvOptionsFault::None: return {};
+    case TCsvOptionsFault::UnknownEncoding:
+        return "bilinmeyen kodlama: " + csv.Encoding + " (iconv --list bilinen adları gösterir).";
+    case TCsvOptionsFault::EncodingNotAscii:
+        return csv.Encoding + " kodlaması kullanılamaz: ayırıcı, tırnak ve rakamlar onda tek baytlık ASCII "
+                              "karakterleri değil.";
+    case TCsvOptionsFault::BomNeedsUtf8: return "--bom yalnızca UTF-8 kodlamasıyla kullanılabilir.";
+    case TCsvOptionsFault::BadDelimiter:
+        return "--delimiter çift tırnak, CR, LF ya da ASCII dışında bir karakter olamaz.";
+    case TCsvOptionsFault::BadEol: return "--eol için crlf ya da lf gerekli.";
+    case TCsvOptionsFault::NullTextNeedsQuotes:
+        return "--null metni ayırıcıyı, çift tırnağı, CR ya da LF karakterini içeremez: tırnaksız yazılır.";
+    case TCsvOptionsFault::CommaIsDelimiter:
+        return "--decimal-comma virgülü ondalık ayırıcı yapar: hücre ayırıcısı için --delimiter ile başka bir "
+               "karakter verin (; ya da tab).";
+    }
+    return "--format csv seçenekleri kullanılamıyor.";
+}
+
+// The csv layout's options must fit together, and the null text goes into
+// the output encoding, as every cell does.
+std::string CsvReady(TFormatOptions& options) {
+    TCsvOptions& csv = options.Csv;
+    if (std::string fault = CsvFault(csv); !fault.empty()) return fault;
+    TCodePageConverter toOutput(kCodePageUtf8, csv.Encoding);
+    std::string nullText = toOutput.Convert(csv.NullText);
+    if (toOutput.Counts().Undefined != 0) return "--null metni geçerli bir UTF-8 metni değil.";
+    if (toOutput.Counts().Unmappable != 0) return "--null metni " + csv.Encoding + " kodlamasında yazılamıyor.";
+    csv.NullText = std::move(nullText);
+    // A double-byte encoding may give it a byte that looks like the delimiter.
+    return CsvFault(csv);
+}
+
+// The standard csv layout: names and text in the output encoding, and a table
+// that records no code page read as DOS code page 437 whatever the locale, so
+// that the bytes are the same on every machine.
+void CsvOpen(const TFormatOptions& options, TOpenOptions& open) {
+    open.TargetCharset = options.Csv.Encoding;
+    open.LocaleOemCodePage = kFixedOemCodePage;
+}
+std::unique_ptr<TRecordSink> CsvSink(const TSinkRequest& r) {
+    const TCsvOptions options = r.Options.Csv;
+    return std::make_unique<TTextSink>([options] { return std::make_unique<TCsvLayout>(options); },
+                                       TextTarget(r), r.Flush);
+}
+const std::string* CsvCharset(const TFormatOptions& options) { return &options.Csv.Encoding; }
+
+constexpr std::string_view kCsvOptions[] = {"--encoding", "--bom",  "--delimiter", "--eol",
+                                            "--no-header", "--null", "--binary", "--decimal-comma"};
+
+const TOutputFormat kFormats[] = {
+    {"padded", ".Csv", {}, true, PaddedReady, PaddedOpen, PaddedSink, NoCharset},
+    {"csv", ".csv", kCsvOptions, true, CsvReady, CsvOpen, CsvSink, CsvCharset},
+};
+
+// What stands for an undefined byte in the encoding: the replacement
+// character where the encoding has it.
+std::string ReplacementCharacter(const std::string& encoding) {
+    return TCodePageConverter(kCodePageUtf8, encoding).Convert("\xEF\xBF\xBD") == "?" ? "\"?\"" : "U+FFFD";
+}
+
+} // namespace
+
+std::span<const TOutputFormat> OutputFormats() { return kFormats; }
+
+const TOutputFormat* FindOutputFormat(std::string_view name) {
+    for (const TOutputFormat& format : kFormats)
+        if (format.Name == name) return &format;
+    return nullptr;
+}
+
+const TOutputFormat& PaddedFormat() { return kFormats[0]; }
+
+std::string ReplacementWarning(const TOutputFormat& format, const TFormatOptions& options,
+                               const TConversionCounts& counts, const std::string& shownSource) {
+    const std::string* charset = format.Charset(options);
+    if (charset == nullptr || !counts.Any()) return {};
+    const std::string& encoding = *charset;
+    std::string text = "Uyarı: " + shownSource + ": ";
+    if (counts.Undefined != 0)
+        text += "tablonun kod sayfasında tanımsız " + std::to_string(counts.Undefined) + " bayt yerine " +
+                ReplacementCharacter(encoding) + " yazıldı";
+    if (counts.Undefined != 0 && counts.Unmappable != 0) text += "; ";
+    if (counts.Unmappable != 0)
+        text += encoding + " kodlamasında bulunmayan " + std::to_string(counts.Unmappable) +
+                " karakter yerine \"?\" yazıldı";
+    return text + ".";
+}
+
+} // namespace dorvek
