@@ -81,6 +81,17 @@ int SystemErrorOf(std::exception_ptr error) {
     }
 }
 
+// The same behind a table file that could not be opened or read.
+int FileSourceErrorOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EFileSourceError& e) {
+        return e.ErrorCode;
+    } catch (...) {
+        return 0;
+    }
+}
+
 TConversionResult RunConversion(TDataSet& table, const TConversion& c) {
     TConversionResult result;
     const std::string& shownTarget = c.ShownTarget.empty() ? c.Target : c.ShownTarget;
@@ -99,6 +110,7 @@ TConversionResult RunConversion(TDataSet& table, const TConversion& c) {
         table.Open();
     } catch (...) {
         result.Stage = TConversionResult::NotOpened;
+        result.SystemError = FileSourceErrorOf(std::current_exception());
         result.Quiet = {TExportFailure::TableNotOpened, {}, FailureMessage(std::current_exception())};
         result.Text = DescribeExportFailure(result.Quiet, c.Source);
         // A table left half open would fail every later run.
