@@ -164,7 +164,7 @@ private:
             return false;
         case TConversionResult::NotOpened:
             ShowFailure(result.Text);
-            if (const std::string reason = SourceErrorText(result.Error); !reason.empty())
+            if (const std::string reason = TranslatedSystemErrorText(result.SystemError); !reason.empty())
                 std::fprintf(stderr, "  %s\n", DisplayName(reason).c_str());
             if (!passwords_.Prompt().Hint().empty())
                 std::fprintf(stderr, "  %s\n", passwords_.Prompt().Hint().c_str());

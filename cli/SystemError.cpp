@@ -1,7 +1,5 @@
 #include "SystemError.h"
 
-#include "engine/Exceptions.h"
-
 #include <clocale>
 #include <cstring>
 #include <locale.h>
@@ -30,17 +28,10 @@ std::string SystemErrorText(int error) {
     return std::strerror(error);
 }
 
-std::string SourceErrorText(std::exception_ptr failure) {
-    if (!failure) return {};
-    try {
-        std::rethrow_exception(failure);
-    } catch (const EFileSourceError& source) {
-        if (source.ErrorCode == 0) return {};
-        std::string text = SystemErrorText(source.ErrorCode);
-        return text == source.What ? std::string() : text;
-    } catch (...) {
-    }
-    return {};
+std::string TranslatedSystemErrorText(int error) {
+    if (error == 0) return {};
+    std::string text = SystemErrorText(error);
+    return text == std::strerror(error) ? std::string() : text;
 }
 
 } // namespace dorvek::cli

@@ -2,7 +2,6 @@
 // The system's own description of an error number, for the line under a
 // message whose text only gives the number ("I/O error 28").
 
-#include <exception>
 #include <string>
 
 namespace dorvek::cli {
@@ -12,10 +11,9 @@ namespace dorvek::cli {
 // always UTF-8, as dorvek-cli's own messages are.
 std::string SystemErrorText(int error);
 
-// The same for the error behind a file the engine could not open or read
-// (EFileSourceError), for the line below the engine's English message. Empty
-// for any other failure, and where the words are the English ones that
-// message already ends with.
-std::string SourceErrorText(std::exception_ptr failure);
+// The same for the line below an engine message that already ends with the
+// system's English words (std::strerror): empty where these are the same, or
+// for 0.
+std::string TranslatedSystemErrorText(int error);
 
 } // namespace dorvek::cli
