@@ -52,11 +52,6 @@ void Wipe(std::string& s) {
     s.clear();
 }
 
-void WipeAll(std::vector<std::string>& passwords) {
-    for (auto& p : passwords) Wipe(p);
-    passwords.clear();
-}
-
 void CopyText(char* to, std::string_view from) {
     std::size_t n = std::min(from.size(), static_cast<std::size_t>(kEngineTextSize - 1));
     if (n > 0) std::memcpy(to, from.data(), n);
@@ -151,7 +146,7 @@ EngineResult EngineCloseSession(SessionHandle session) {
                            [&](const Session& x) { return x.handle == session; });
     if (session == kDefaultSession || it == s.sessions.end())
         return Fail(engInvalidHandle, "Session handle: " + std::to_string(session));
-    WipeAll(it->passwords);
+    crypto::WipeAll(it->passwords);
     s.sessions.erase(it);
     if (s.current == session) s.current = kDefaultSession;
     return Succeed();
@@ -219,7 +214,7 @@ EngineResult EngineExit() {
     EngineState& s = State();
     if (s.initCount == 0) return Fail(engNotInitialised);
     if (--s.initCount == 0) {
-        for (auto& session : s.sessions) WipeAll(session.passwords);
+        for (auto& session : s.sessions) crypto::WipeAll(session.passwords);
         s.sessions.clear();
         s.cursors.clear();
         s.current = 0;
