@@ -64,11 +64,6 @@ std::string BaseNameOf(const std::string& fileName) {
     return name;
 }
 
-void Wipe(std::vector<std::string>& passwords) {
-    for (std::string& p : passwords) crypto::Wipe(p.data(), p.size());
-    passwords.clear();
-}
-
 } // namespace
 
 int SystemErrorOf(std::exception_ptr error) {
@@ -190,11 +185,11 @@ TConversionResult ConvertTableFile(const TConversion& conversion, const TOpenOpt
     if (!table.Options.PasswordPrompt) table.Options.PasswordPrompt.emplace();
     TConversion c = conversion;
     c.AfterOpen = [&table, &conversion] {
-        Wipe(*table.Options.Passwords);
+        crypto::WipeAll(*table.Options.Passwords);
         if (conversion.AfterOpen) conversion.AfterOpen();
     };
     TConversionResult result = RunConversion(table, c);
-    Wipe(*table.Options.Passwords);
+    crypto::WipeAll(*table.Options.Passwords);
     return result;
 }
 
