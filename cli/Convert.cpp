@@ -1,5 +1,6 @@
 #include "Convert.h"
 
+#include "CharsetNotes.h"
 #include "ConsoleGauge.h"
 #include "ExitStatus.h"
 #include "Layouts.h"
@@ -112,6 +113,8 @@ public:
         TOpenOptions open;
         open.SourceCodePage = SourceCodePage;
         format.PrepareOpen(options_.Output, open);
+        const TCharsetNotes charset(options_);
+        charset.Prepare(open);
         if (Salvage) open.Damage = TDamage::Salvage;
         // A table whose blocks hold fewer records than its header counts has
         // lost some: that is damage here, told as such (the window only warns).
@@ -149,7 +152,12 @@ public:
         const TConversionResult result = ConvertTableFile(conversion, open);
         WipePasswords(open);
         bar.Clear();
-        return Report(result, shownSource, file, inPlace, stop ? &*stop : nullptr);
+        const bool done = Report(result, shownSource, file, inPlace, stop ? &*stop : nullptr);
+        if (done)
+            for (const std::string& line :
+                 charset.Lines(source, open, result.Notes.Conversion, result.CodePageDetection, shownSource))
+                std::fprintf(stderr, "dorvek-cli: %s\n", line.c_str());
+        return done;
     }
 
 private:

@@ -3,11 +3,13 @@
 #include "ExitStatus.h"
 #include "Sources.h"
 #include "StandardStreams.h"
+#include "engine/BlobFile.h"
 #include "engine/ByteSource.h"
 #include "engine/CodePage.h"
 #include "engine/DataSet.h"
 #include "engine/FieldTypes.h"
 #include "engine/ParadoxReader.h"
+#include "engine/TableCodePage.h"
 #include "engine/Utf8.h"
 #include "export/DisplayName.h"
 #include "export/PaddedLayout.h"
@@ -43,6 +45,10 @@ struct TTableInfo {
     std::uint32_t Records;
     int CodePage;
     TCodePageSource Source;
+    // What the csv layout reads the text in: another code page only for a
+    // table that records none.
+    int CsvCodePage;
+    TCodePageDetection Detection;
     std::optional<std::string> LanguageDriver;
     bool Encrypted;
     int PrimaryKeyFields;
@@ -61,6 +67,7 @@ constexpr TSourceName kSourceNames[] = {
     {TCodePageSource::SortOrder, "sıralama baytından"},
     {TCodePageSource::Locale, "başlıkta yok, yerel ayardan"},
     {TCodePageSource::Option, "--code-page seçeneğinden"},
+    {TCodePageSource::Detection, "metinden algılandı"},
 };
 
 const TSourceName& NameOf(TCodePageSource source) {
@@ -69,9 +76,14 @@ const TSourceName& NameOf(TCodePageSource source) {
     return kSourceNames[0];
 }
 
-// Reads the header only: a protected table's header is not encrypted.
-TTableInfo Describe(const std::string& path, const TCodePageOptions& codePages) {
-    const TParadoxReader reader(std::make_unique<TFileSource>(path), path, codePages);
+// Reads the header, and a sample of the text for its code page: of a
+// protected table, whose blocks are not decrypted, only the names.
+// csvOemCodePage: what the csv layout reads a table that records none in.
+TTableInfo Describe(const std::string& path, const TCodePageOptions& codePages, int csvOemCodePage) {
+    TParadoxReader reader(std::make_unique<TFileSource>(path), path, codePages);
+    TLazyBlobFile blobs(path, 0);
+    const TCodePageDetection detection =
+        DetectTableCodePage(reader, &blobs, codePages.SourceCodePage == kCodePageAuto);
     const int codePage = reader.CodePage();
     auto utf8 = [codePage](const std::string& text) { return ConvertCodePage(text, codePage, kCodePageUtf8); };
     TTableInfo info{path,
@@ -81,6 +93,8 @@ TTableInfo Describe(const std::string& path, const TCodePageOptions& codePages) 
                     reader.HeaderRecordCount(),
                     codePage,
                     reader.CodePageSource(),
+                    reader.CodePageSource() == TCodePageSource::Locale ? csvOemCodePage : codePage,
+                    detection,
                     std::nullopt,
                     reader.KeyWord() != 0,
                     reader.PrimaryKeyFields(),
@@ -110,16 +124,34 @@ void AppendPadded(std::string& out, std::string_view text, std::size_t width, bo
     if (!right) out += spaces;
 }
 
+// "1254 CP1254".
+std::string CodePageText(int codePage) {
+    const char* charset = CodePageCharset(codePage);
+    return std::to_string(codePage) + (charset ? std::string(" ") + charset : "");
+}
+
+// The detected code page and the confidence, or why there is none.
+std::string DetectedText(const TCodePageDetection& d) {
+    const TCodePageGuess& guess = d.Guess;
+    std::string text;
+    if (guess.HighBytes == 0) text = "belirsiz (metinde ASCII dışında karakter yok)";
+    else if (!guess.Sure()) text = "belirsiz (güven %" + std::to_string(guess.Confidence) + ")";
+    else text = CodePageText(guess.CodePage) + " (güven %" + std::to_string(guess.Confidence) + ")";
+    if (d.NamesOnly) text += "; parola korumalı: yalnızca alan adlarına bakıldı";
+    return text;
+}
+
 std::string HumanText(const TTableInfo& t) {
-    const char* charset = CodePageCharset(t.CodePage);
+    std::string codePage = CodePageText(t.CodePage) + " (" + NameOf(t.Source).Text + ")";
+    if (t.CsvCodePage != t.CodePage) codePage += "; --format csv ile " + CodePageText(t.CsvCodePage);
     const std::pair<std::string, std::string> lines[] = {
         {"Tablo", DisplayName(t.File)},
         {"Düzey", std::string(TableLevel(t.VersionByte)) + " (sürüm baytı " + std::to_string(t.VersionByte) + ")"},
         {"Dizinli", t.Indexed ? "evet (birincil dizini var)" : "hayır"},
         {"Blok boyu", std::to_string(t.BlockSize) + " bayt"},
         {"Kayıt sayısı", std::to_string(t.Records) + " (başlığa göre)"},
-        {"Kod sayfası", std::to_string(t.CodePage) + (charset ? std::string(" ") + charset : "") + " (" +
-                            NameOf(t.Source).Text + ")"},
+        {"Kod sayfası", codePage},
+        {"Metinden algılanan", DetectedText(t.Detection)},
         {"Dil sürücüsü", t.LanguageDriver ? DisplayName(*t.LanguageDriver) : "yok"},
         {"Parola korumalı", t.Encrypted ? "evet" : "hayır"},
         {"Anahtar alan sayısı", std::to_string(t.PrimaryKeyFields)},
@@ -217,6 +249,10 @@ std::string JsonText(const TTableInfo& t, const std::string& indent) {
     out += in + "\"records\": " + std::to_string(t.Records) + ",\n";
     out += in + "\"code_page\": " + std::to_string(t.CodePage) + ",\n";
     out += in + "\"code_page_source\": \"" + CodePageSourceName(t.Source) + "\",\n";
+    out += in + "\"csv_code_page\": " + std::to_string(t.CsvCodePage) + ",\n";
+    const TCodePageGuess& guess = t.Detection.Guess;
+    out += in + "\"detected_code_page\": " + (guess.Sure() ? std::to_string(guess.CodePage) : "null") + ",\n";
+    out += in + "\"detected_confidence\": " + std::to_string(guess.Confidence) + ",\n";
     out += in + "\"language_driver\": " + (t.LanguageDriver ? JsonString(*t.LanguageDriver) : "null") + ",\n";
     out += in + "\"encrypted\": " + boolean(t.Encrypted) + ",\n";
     out += in + "\"primary_key_fields\": " + std::to_string(t.PrimaryKeyFields) + ",\n";
@@ -239,6 +275,9 @@ int RunInfo(const TOptions& options) {
     TCodePageOptions codePages;
     codePages.SourceCodePage = options.CodePage;
     codePages = WithLocaleDefaults(codePages);
+    // The csv layout's own rule for tables that record no code page.
+    TOpenOptions csvOpen;
+    FindOutputFormat("csv")->PrepareOpen(TFormatOptions{}, csvOpen);
 
     // A list stands for a list even when it holds one table or none.
     const bool array = options.Json && (sources.Tables.size() > 1 || sources.HasFolder);
@@ -247,7 +286,7 @@ int RunInfo(const TOptions& options) {
     for (const TSourceTable& table : sources.Tables) {
         std::string text;
         try {
-            const TTableInfo info = Describe(table.Path, codePages);
+            const TTableInfo info = Describe(table.Path, codePages, csvOpen.LocaleOemCodePage);
             if (!options.Json)
                 text = (described > 0 ? "\n" : "") + HumanText(info);
             else if (array)

@@ -2,6 +2,7 @@
 
 #include "Sources.h"
 #include "engine/CodePage.h"
+#include "engine/OpenOptions.h"
 
 #include <algorithm>
 #include <iterator>
@@ -47,6 +48,8 @@ const char kUsage[] =
     "  --code-page N     tabloların metnini (alan adları, metin ve not alanları)\n"
     "                    başlıkta ne yazarsa yazsın N kod sayfasından okur: 857\n"
     "                    DOS Türkçe, 1254 Windows Türkçe, 1251 Windows Kiril ...\n"
+    "  --code-page auto  kod sayfasını tablonun metninden bulur; emin olamazsa\n"
+    "                    tablonun kendi kod sayfasını kullanır ve bunu söyler.\n"
     "  --format BİÇİM    padded (varsayılan): dolgulu düzen, yalnızca metin,\n"
     "                    sayı, tarih ve saat alanları, yerel ayarlarla;\n"
     "                    csv: her alan, gerekince çift tırnak içinde, UTF-8,\n"
@@ -87,9 +90,10 @@ const char kUsage[] =
     "demektir, ad sırasıyla; .PX, .MB, .VAL gibi öteki dosyalar atlanır.\n"
     "\n"
     "info komutu tabloları dönüştürmeden tanıtır: düzeyi, blok boyu, kayıt sayısı,\n"
-    "kod sayfası ve nereden geldiği, dil sürücüsü, parola koruması, anahtar alan\n"
-    "sayısı ve her alanın adı, türü, boyu ve dönüştürülüp dönüştürülmediği. Parola\n"
-    "sorulmaz. --recursive ve --code-page onunla da kullanılır.\n"
+    "kod sayfası ve nereden geldiği, metinden algılanan kod sayfası, dil sürücüsü,\n"
+    "parola koruması, anahtar alan sayısı ve her alanın adı, türü, boyu ve\n"
+    "dönüştürülüp dönüştürülmediği. Parola sorulmaz. --recursive ve --code-page\n"
+    "onunla da kullanılır.\n"
     "  --json            tanıtımı UTF-8 JSON olarak yazar: her tablo için bir\n"
     "                    nesne; birden çok tablo ya da bir klasör verildiğinde\n"
     "                    nesnelerin dizisi.\n"
@@ -146,15 +150,19 @@ std::string StoreHelp(TOptions& options, const std::string&) {
     return {};
 }
 
-// A code page by its number, one the engine can read text in.
+// A code page by its number, one the engine can read text in, or "auto".
 std::string StoreCodePage(TOptions& options, const std::string& value) {
+    if (value == "auto") {
+        options.CodePage = kCodePageAuto;
+        return {};
+    }
     const bool digits = value.size() <= 5 && std::all_of(value.begin(), value.end(), [](char c) {
         return c >= '0' && c <= '9';
     });
     const int number = digits ? std::stoi(value) : 0;
     if (!IsKnownCodePage(number))
         return "bilinmeyen kod sayfası: " + value +
-               " (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
+               " (--code-page auto ya da bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
     options.CodePage = number;
     return {};
 }

@@ -33,7 +33,8 @@ struct TOptions {
     // --recursive: a folder among the sources stands also for the tables of its sub-folders.
     bool Recursive = false;
     // --code-page: the code page the tables' text is read in, whatever they
-    // record; 0: what each table records.
+    // record; 0: what each table records; kCodePageAuto: found from each
+    // table's text.
     int CodePage = 0;
     // info --json: the descriptions as JSON.
     bool Json = false;

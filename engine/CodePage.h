@@ -68,9 +68,10 @@ bool IsKnownCharset(std::string_view charset);
 // same single bytes, so that text of them can be written around converted text.
 bool CharsetKeepsAscii(std::string_view charset);
 
-// What a conversion into a named character set could not carry: bytes the
-// source code page leaves undefined (they become U+FFFD, or "?" where the
-// target lacks that too) and characters the target lacks (they become "?").
+// What a conversion could not carry: bytes the source code page leaves
+// undefined (into a named character set they become U+FFFD, or "?" where the
+// target lacks that too; into a code page given by number "?") and characters
+// the target lacks (they become "?").
 struct TConversionCounts {
     std::uint64_t Undefined = 0;
     std::uint64_t Unmappable = 0;
@@ -96,8 +97,7 @@ public:
 
     // The iconv name of the target.
     const std::string& ToCharset() const;
-    // What the conversions so far could not carry; always zero for a target
-    // given as a code page number.
+    // What the conversions so far could not carry.
     const TConversionCounts& Counts() const;
     void ResetCounts();
     // True when text of bytes below 0x80 comes out unchanged.

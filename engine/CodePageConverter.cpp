@@ -31,10 +31,11 @@ struct ByteTable {
     std::array<Entry, 256> entries{};
     bool oneToOne = true;
     bool asciiSame = true; // bytes below 0x80 map to themselves
+    bool lossy = false;    // some byte is undefined or lacks in the target
     std::array<char, 256> map{};
 };
 
-// replace: undefined bytes become U+FFFD (see Decode), and both kinds of loss are flagged.
+// replace: undefined bytes become U+FFFD (see Decode), else "?"; either way both kinds of loss are flagged.
 std::shared_ptr<const ByteTable> BuildTable(const std::string& from, const std::string& to, bool replace) {
     Iconv decode(kUcs4, from.c_str());
     Iconv encode(to.c_str(), kUcs4);
@@ -49,7 +50,8 @@ std::shared_ptr<const ByteTable> BuildTable(const std::string& from, const std::
             lacking = 1;
         }
         Entry& e = table->entries[b];
-        if (replace) e.flag = undefined ? kUndefinedByte : lacking ? kLackingCharacter : 0;
+        e.flag = undefined ? kUndefinedByte : lacking ? kLackingCharacter : 0;
+        if (e.flag) table->lossy = true;
         e.length = static_cast<std::uint8_t>(out.size());
         std::memcpy(e.bytes, out.data(), out.size());
         if (out.size() == 1)
@@ -131,27 +133,44 @@ void TCodePageConverter::Convert(std::string_view text, std::string& out) const 
         ConvertCounting(text, out);
         return;
     }
+    TConversionCounts& counts = impl_->counts;
+    auto count = [&counts](const Entry& e) {
+        if (e.flag == kUndefinedByte) ++counts.Undefined;
+        else if (e.flag == kLackingCharacter) ++counts.Unmappable;
+    };
     if (const ByteTable* t = impl_->table.get()) {
         if (t->oneToOne) {
             out.assign(text.data(), text.size());
-            if (t->asciiSame) {
+            if (t->asciiSame && !t->lossy) {
                 // Most text is ASCII, which the table leaves as it is.
                 for (char& c : out)
                     if (static_cast<unsigned char>(c) >= 0x80) c = t->map[static_cast<unsigned char>(c)];
+            } else if (t->asciiSame) {
+                for (char& c : out) {
+                    const auto b = static_cast<unsigned char>(c);
+                    if (b < 0x80) continue;
+                    c = t->map[b];
+                    count(t->entries[b]);
+                }
             } else {
-                for (char& c : out) c = t->map[static_cast<unsigned char>(c)];
+                for (char& c : out) {
+                    const auto b = static_cast<unsigned char>(c);
+                    c = t->map[b];
+                    count(t->entries[b]);
+                }
             }
         } else {
             out.clear();
             for (char c : text) {
                 const Entry& e = t->entries[static_cast<unsigned char>(c)];
                 out.append(e.bytes, e.length);
+                count(e);
             }
         }
         return;
     }
-    Decode(impl_->decode->get(), text, impl_->ucs);
-    Encode(impl_->encode->get(), impl_->ucs, out);
+    counts.Undefined += Decode(impl_->decode->get(), text, impl_->ucs);
+    counts.Unmappable += Encode(impl_->encode->get(), impl_->ucs, out);
 }
 
 void TCodePageConverter::ConvertCounting(std::string_view text, std::string& out) const {

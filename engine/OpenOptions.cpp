@@ -11,6 +11,7 @@ const char* CodePageSourceName(TCodePageSource source) {
     case TCodePageSource::SortOrder: return "sort order";
     case TCodePageSource::Locale: return "locale";
     case TCodePageSource::Option: return "option";
+    case TCodePageSource::Detection: return "detection";
     }
     return "header";
 }

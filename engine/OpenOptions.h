@@ -20,16 +20,25 @@ enum class TCodePageSource {
     SortOrder,      // the sort-order byte of a 3.x header, a driver with its own code page
     Locale,         // none recorded: the DOS code page of the user's locale
     Option,         // SourceCodePage of the open options
+    Detection,      // found from the table's text (SourceCodePage kCodePageAuto)
 };
 
 // The source's name where outputs record it ("header", "language driver",
-// "sort order", "locale", "option"): info's JSON, a database's metadata.
+// "sort order", "locale", "option", "detection"): info's JSON, a database's metadata.
 const char* CodePageSourceName(TCodePageSource source);
+
+// A SourceCodePage: the code page is found from the table's own text (see
+// CodePageDetect); where that is unsure, what the table records.
+inline constexpr int kCodePageAuto = -1;
 
 // The code pages of one open. Code pages go by their Windows numbers.
 struct TCodePageOptions {
-    // What the table's text is read in; 0: what the table records.
+    // What the table's text is read in; 0: what the table records;
+    // kCodePageAuto: found from the text.
     int SourceCodePage = 0;
+    // Find the code page from the text also when it is not used, for what
+    // the table then tells of it (TTable::CodePageDetection).
+    bool DetectCodePage = false;
     // What names and text are delivered in: TargetCharset when it is not
     // empty (an iconv name such as "UTF-8"), else this code page; 0: the
     // locale's ANSI code page.

@@ -220,7 +220,8 @@ void TParadoxReader::PickCodePage() {
         codePage_ = codePage;
         codePageSource_ = source;
     };
-    if (int cp = codePages_.SourceCodePage) {
+    // Found from the text once the blocks can be read; until then what the table records.
+    if (int cp = codePages_.SourceCodePage; cp != 0 && cp != kCodePageAuto) {
         if (!IsKnownCodePage(cp)) Fail("unknown code page " + std::to_string(cp) + " given for its text");
         return pick(cp, TCodePageSource::Option);
     }
@@ -233,6 +234,12 @@ void TParadoxReader::PickCodePage() {
         if (int cp = CodePageOfSortOrder(sortOrder_)) return pick(cp, TCodePageSource::SortOrder);
     // DOS tables hold text in the code page the PC used.
     pick(codePages_.LocaleOemCodePage, TCodePageSource::Locale);
+}
+
+void TParadoxReader::UseCodePage(int codePage, TCodePageSource source) {
+    if (!IsKnownCodePage(codePage)) Fail("unknown code page " + std::to_string(codePage) + " for its text");
+    codePage_ = codePage;
+    codePageSource_ = source;
 }
 
 // Damage the walk met: in salvage mode the loss is recorded and the walk goes

@@ -57,6 +57,10 @@ public:
     const std::vector<TParadoxField>& Fields() const { return fields_; }
 
     void SetBlockTransform(TBlockTransform transform) { transform_ = std::move(transform); }
+    // True once the blocks are decrypted as they are read.
+    bool Decrypting() const { return static_cast<bool>(transform_); }
+    // From now on names and text are in this known code page.
+    void UseCodePage(int codePage, TCodePageSource source);
 
     TDamage Damage() const { return damage_; }
 

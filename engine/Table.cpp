@@ -33,9 +33,12 @@ void TTable::OpenPart(const TTable& parent, const TTablePart& part, const TBlobC
     DatabaseName = parent.DatabaseName;
     TableName = parent.TableName;
     Options = parent.Options;
-    // The password was checked when the whole table opened.
+    // The password was checked when the whole table opened, and its text looked at.
     Options.Passwords.reset();
     Options.PasswordPrompt.reset();
+    Options.DetectCodePage = false;
+    const TParadoxReader* whole = parent.Reader();
+    partCodePage_ = whole && whole->CodePageSource() == TCodePageSource::Detection ? whole->CodePage() : 0;
     part_ = &part;
     isPart_ = true;
     recordBase_ = static_cast<int>(std::min<std::uint64_t>(part.FirstRecord - 1, INT_MAX));
@@ -79,6 +82,7 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
                       const TBlobFileMaker& blobFile) {
     if (Active()) return;
     countWarning_.clear();
+    detection_.reset();
     closedCounts_ = {};
     partsCounts_ = {};
     path_.clear();
@@ -96,6 +100,15 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
         reader->SetBlockTransform([key](std::uint32_t number, unsigned char* bytes, std::size_t size) {
             crypto::DecryptDbBlock({bytes, size}, key, number);
         });
+    // An encrypted table's .MB is encrypted under the same key word.
+    std::unique_ptr<TLazyBlobFile> blobs = blobFile(reader->KeyWord());
+    // The text is looked at before the names are made in the code page it
+    // gives; a part reads it in what the whole table's look found.
+    if (part_) {
+        if (partCodePage_ != 0) reader->UseCodePage(partCodePage_, TCodePageSource::Detection);
+    } else if (codePages.SourceCodePage == kCodePageAuto || codePages.DetectCodePage) {
+        detection_ = DetectTableCodePage(*reader, blobs.get(), codePages.SourceCodePage == kCodePageAuto);
+    }
     if (codePages.TargetCharset.empty()) {
         ansiCodePage_ = codePages.TargetCodePage;
         converter_ = std::make_unique<TCodePageConverter>(reader->CodePage(), ansiCodePage_);
@@ -111,8 +124,7 @@ void TTable::OpenWith(std::unique_ptr<TByteSource> source, const std::string& na
     // Names are compared by the letters of the code page they are in; ASCII's alone when it is not ours.
     folding_ = TCaseFolding::For(ansiCodePage_);
     reader_ = std::move(reader);
-    // An encrypted table's .MB is encrypted under the same key word.
-    blobFile_ = blobFile(reader_->KeyWord());
+    blobFile_ = std::move(blobs);
     context_.Reader = reader_.get();
     context_.Blobs = blobFile_.get();
     // A header count beyond any int is damage: the blocks tell how many records there are.

@@ -9,10 +9,12 @@
 #include "OpenOptions.h"
 #include "ParadoxReader.h"
 #include "SalvageReport.h"
+#include "TableCodePage.h"
 #include "TableFields.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,12 @@ public:
     // or Next raise EDamagedTable at the end of the walk (not the walk Open
     // starts: the caller's own First meets it).
     const std::string& CountWarning() const override { return countWarning_; }
+    // With Options.SourceCodePage = kCodePageAuto or Options.DetectCodePage,
+    // what the last Open found the code page of the text to be, beside what
+    // the table gives (Facts() has the one used); kept after Close, cleared
+    // by the next Open. Empty without those options, and in a part (the
+    // whole table's look holds for it).
+    const std::optional<TCodePageDetection>& CodePageDetection() const { return detection_; }
     // With Options.Damage = TDamage::Salvage, what the walk since the last
     // First passed by and which values it could not read; kept after Close,
     // cleared by the next Open. Without salvage the walk stops at the first
@@ -123,6 +131,7 @@ private:
     TTableFacts facts_;     // of the open table
     std::string path_;      // the file Open() read; empty for bytes from elsewhere
     const TTablePart* part_ = nullptr; // while a part opens
+    int partCodePage_ = 0;             // a part's: the one the whole table's text was found to be in
     bool isPart_ = false;
     int recordBase_ = 0;    // a part's records before its first
     TConversionCounts partsCounts_; // of the parts, once the walk was made in parts
@@ -134,6 +143,7 @@ private:
     bool missingIsDamage_ = false; // Options.MissingRecordsAreDamage without salvage, from Open
     bool opening_ = false;
     std::string countWarning_;
+    std::optional<TCodePageDetection> detection_;
     TConversionCounts closedCounts_; // the last open's, once closed
     TSalvageReport salvage_; // after Close
 };

@@ -1,12 +1,32 @@
 #include "TableParts.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace dorvek {
 
+namespace {
+
+// Parts in flight hold their values' text: a .MB larger than this is read
+// record after record, each value written out in pieces.
+constexpr std::uintmax_t kMaxPartedBlobFile = 64u << 20;
+
+bool HasLargeBlobFile(const TTable& table, const std::string& path) {
+    bool blobs = false;
+    for (int i = 0; i < table.FieldCount(); ++i)
+        blobs |= dynamic_cast<const TBlobField*>(table.Fields(i)) != nullptr;
+    if (!blobs) return false;
+    const std::string mb = FindBlobFile(path);
+    std::error_code error;
+    return !mb.empty() && std::filesystem::file_size(mb, error) > kMaxPartedBlobFile;
+}
+
+} // namespace
+
 std::unique_ptr<TTableParts> TTableParts::Split(TTable& table, std::size_t maxPartBytes, std::size_t minParts) {
     const TParadoxReader* reader = table.Reader();
-    if (!reader || table.path_.empty()) return nullptr;
+    if (!reader || table.path_.empty() || HasLargeBlobFile(table, table.path_)) return nullptr;
     std::vector<TParadoxReader::TChainBlock> chain;
     if (!reader->PlanChain(chain)) return nullptr;
     const std::size_t blockSize = static_cast<std::size_t>(std::max(1, reader->BlockSize()));

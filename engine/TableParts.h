@@ -24,7 +24,8 @@ public:
     // parts (as far as its blocks go) of at most maxPartBytes bytes of blocks;
     // nullptr when it cannot be read so: a table
     // not opened from a file, opened for salvage, a chain that a walk would
-    // find damaged (the walk says so), a table of one part. It is read whole
+    // find damaged (the walk says so), a table of one part, a table whose .MB
+    // is so large that parts in flight would hold too much of its text. It is read whole
     // then. The table must stay open while the parts are read.
     static std::unique_ptr<TTableParts> Split(TTable& table, std::size_t maxPartBytes, std::size_t minParts);
 

@@ -190,6 +190,7 @@ TConversionResult ConvertTableFile(const TConversion& conversion, const TOpenOpt
     };
     TConversionResult result = RunConversion(table, c);
     crypto::WipeAll(*table.Options.Passwords);
+    result.CodePageDetection = table.CodePageDetection();
     return result;
 }
 

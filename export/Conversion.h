@@ -13,10 +13,12 @@
 #include "engine/DataSet.h"
 #include "engine/OpenOptions.h"
 #include "engine/SalvageReport.h"
+#include "engine/TableCodePage.h"
 
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,9 @@ struct TConversionResult {
     TTableNotes Notes;
     std::string CountWarning;
     TSalvageReport Salvage;
+    // A table file opened to find its code page (TOpenOptions::DetectCodePage,
+    // kCodePageAuto): what it found.
+    std::optional<TCodePageDetection> CodePageDetection;
 };
 
 // Opens the table (closed, as the table source it is given), writes it into

@@ -156,6 +156,11 @@ bool TCsvLayout::AppendHeaderLine(std::string& line) {
     return true;
 }
 
+// Cells larger than this go out in pieces of kPiece bytes of value (a
+// multiple of 3, so that base64 pieces join into the text of the whole).
+constexpr std::size_t kLargeCell = 1 << 20;
+constexpr std::size_t kPiece = 3 << 16;
+
 // The cells of one record line. Short texts that never need quotes gather
 // here, with their delimiters, and go into the line together; every other
 // cell goes into the line itself and is quoted there where it must be.
@@ -227,22 +232,50 @@ struct TCsvLayout::Cell {
         std::replace(line.begin() + static_cast<std::ptrdiff_t>(cell), line.end(), '.', ',');
         if (layout.mayNeedQuotes_[static_cast<std::size_t>(TCsvText::Decimal)]) layout.QuoteFrom(line, cell);
     }
-    void Text(std::string_view text) { Long(TCsvText::Text, text); }
+    void Text(std::string_view text) {
+        if (!LargeText(text)) Long(TCsvText::Text, text);
+    }
     void Bytes(std::string_view bytes, TFieldType type) {
         Flush();
         const std::size_t cell = line.size();
-        TCsvText kind = TCsvText::Binary;
-        if (type == ftBytes || type == ftVarBytes) {
-            kind = TCsvText::Bytes;
-            AppendHex(line, bytes);
-        } else {
-            switch (layout.options_.Binary) {
-            case TBinaryText::Hex: AppendHex(line, bytes); break;
-            case TBinaryText::Base64: AppendBase64(line, bytes); break;
-            case TBinaryText::Omit: break;
-            }
+        const bool hex = type == ftBytes || type == ftVarBytes || layout.options_.Binary == TBinaryText::Hex;
+        const TCsvText kind = type == ftBytes || type == ftVarBytes ? TCsvText::Bytes : TCsvText::Binary;
+        const bool quoted = layout.mayNeedQuotes_[static_cast<std::size_t>(kind)];
+        if (kind == TCsvText::Binary && layout.options_.Binary == TBinaryText::Omit) return;
+        // A large value goes out in pieces: its text never whole in the line.
+        const bool pieces = layout.spill_ && !quoted && bytes.size() > kLargeCell;
+        for (std::size_t at = 0; at < bytes.size() || at == 0; at += kPiece) {
+            const std::string_view piece = pieces ? bytes.substr(at, kPiece) : bytes;
+            if (hex) AppendHex(line, piece);
+            else AppendBase64(line, piece);
+            if (!pieces) break;
+            if (line.size() >= kLargeCell) layout.spill_->Spill(line);
         }
-        if (layout.mayNeedQuotes_[static_cast<std::size_t>(kind)]) layout.QuoteFrom(line, cell);
+        if (quoted) layout.QuoteFrom(line, cell);
+    }
+    // A text far larger than any line: quoted on the way, in pieces.
+    bool LargeText(std::string_view text) {
+        if (!layout.spill_ || text.size() <= kLargeCell) return false;
+        Flush();
+        const bool quoted = text.front() == ' ' || text.back() == ' ' || layout.HoldsSpecial(text.data(), text.size());
+        if (quoted) line += '"';
+        for (std::size_t at = 0; at < text.size(); at += kPiece) {
+            const std::string_view piece = text.substr(at, kPiece);
+            if (!quoted) {
+                line.append(piece);
+            } else {
+                for (std::size_t from = 0; from < piece.size();) {
+                    const std::size_t quote = piece.find('"', from);
+                    const std::size_t end = quote == std::string_view::npos ? piece.size() : quote + 1;
+                    line.append(piece.substr(from, end - from));
+                    if (quote != std::string_view::npos) line += '"';
+                    from = end;
+                }
+            }
+            if (line.size() >= kLargeCell) layout.spill_->Spill(line);
+        }
+        if (quoted) line += '"';
+        return true;
     }
 };
 

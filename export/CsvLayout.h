@@ -67,6 +67,7 @@ public:
     void AppendPreamble(std::string& out) override;
     bool AppendHeaderLine(std::string& line) override;
     void AppendRecordLine(std::string& line) override;
+    void SetSpill(TLineSpill* spill) override { spill_ = spill; }
 
     const TCsvOptions& Options() const { return options_; }
     // What the table source's conversion into the output encoding could not
@@ -84,6 +85,7 @@ private:
 
     struct Cell;
     TCsvOptions options_;
+    TLineSpill* spill_ = nullptr;
     bool special_[256] = {}; // bytes that make a cell quoted
     std::uint64_t specialWords_[4] = {}; // each of them eight times
     // The kinds of text that may hold a byte that makes a cell quoted.

@@ -10,6 +10,15 @@
 
 namespace dorvek {
 
+// Takes what a line holds so far and clears it: lets a layout write a large
+// cell (a BLOB of many megabytes) in pieces, without the whole cell text in
+// memory at once.
+class TLineSpill {
+public:
+    virtual ~TLineSpill() = default;
+    virtual void Spill(std::string& line) = 0;
+};
+
 class TLineLayout {
 public:
     virtual ~TLineLayout() = default;
@@ -22,6 +31,9 @@ public:
     virtual bool AppendHeaderLine(std::string& line) = 0;
     // The line of the table's current record.
     virtual void AppendRecordLine(std::string& line) = 0;
+    // Where a large cell may go in pieces while its line is being made; none
+    // by default (a layout without such cells ignores it).
+    virtual void SetSpill(TLineSpill* spill) { (void)spill; }
 };
 
 } // namespace dorvek

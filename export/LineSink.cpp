@@ -8,6 +8,7 @@ void TLineSink::BeginRun() {
 
 void TLineSink::BeginTable(const TSinkTable& table) {
     layout_.Begin(*table.Data);
+    layout_.SetSpill(this);
     line_.clear();
     layout_.AppendPreamble(line_);
     layout_.AppendHeaderLine(line_);
@@ -23,13 +24,25 @@ void TLineSink::Record() {
         return;
     }
     const std::size_t finished = line_.size();
+    spilled_ = false;
     try {
         layout_.AppendRecordLine(line_);
     } catch (...) {
-        line_.resize(finished); // nothing of a line broken off
+        // Nothing of a line broken off, but for the pieces of a large cell gone out.
+        if (spilled_) line_.clear();
+        else line_.resize(finished);
         throw;
     }
     if (line_.size() >= kBlockWrite) WriteBlock();
+}
+
+void TLineSink::Spill(std::string& line) {
+    spilled_ = true;
+    std::string pieces;
+    pieces.swap(line);
+    out_.Write(pieces);
+    pieces.clear();
+    line.swap(pieces);
 }
 
 // A block that fails to go out is not tried again.

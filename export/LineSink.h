@@ -26,7 +26,7 @@ enum class TFlush {
 // The size of a large write.
 inline constexpr std::size_t kBlockWrite = 1 << 20;
 
-class TLineSink final : public TRecordSink {
+class TLineSink final : public TRecordSink, private TLineSpill {
 public:
     // target: opened in BeginRun and committed in EndRun; nullptr when the
     // caller has opened out and closes it itself.
@@ -53,12 +53,15 @@ public:
 
 private:
     void WriteBlock();
+    // A large cell's piece: the line so far goes out.
+    void Spill(std::string& line) override;
 
     TLineLayout& layout_;
     TTextWriter& out_;
     TTextTarget* target_;
     TFlush flush_;
     TLayoutMaker makeLayout_;
+    bool spilled_ = false; // the current record's line went out in part
     // The lines not yet written: one line, or a block of finished lines.
     std::string line_;
 };

@@ -8,6 +8,7 @@ packages=(
   fonts-liberation fonts-wine
   xvfb xdotool imagemagick
   dpkg-dev file python3 python3-pandas
+  pkg-config libuchardet-dev
   desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin man-db bash-completion
   libsqlite3-dev sqlite3
 )

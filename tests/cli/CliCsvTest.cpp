@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -451,6 +453,92 @@ TEST_F(CliCsv, DecimalCommasReadBackByADecimalCommaReader) {
     std::ofstream(file, std::ios::binary) << csv;
     const Result r = RunCli("/usr/bin/python3", {"-c", script, file}, dir_, "C");
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A BLOB of 48 MB and a memo of 8 MB: their cells are whole and right, in
+// hexadecimal and in base64, and the run never holds a cell's text whole:
+// its memory stays near the value's own size.
+namespace {
+
+std::string BigBlob() {
+    std::string blob(48u << 20, '\0');
+    std::uint64_t state = 5;
+    for (char& c : blob) c = static_cast<char>((state = state * 6364136223846793005ull + 1) >> 56);
+    return blob;
+}
+
+std::string BigMemo() {
+    std::string memo;
+    for (int i = 0; memo.size() < (8u << 20); ++i) memo += "sat\xFDr \"" + std::to_string(i) + "\"\r\n";
+    return memo;
+}
+
+} // namespace
+
+TEST_F(CliCsv, LargeValuesGoOutInPieces) {
+    const std::string table = Path("big.db");
+    // Written by a child: a run's peak memory counts the peak of the process
+    // that starts it, which must stay small until the runs are done.
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        MbWriter mb;
+        ParadoxWriter w(table, Level::V7);
+        w.AddField('I', "Id");
+        w.AddField('B', 10, "Veri");
+        w.AddField('M', 10, "Not");
+        w.AddRecord({1, mb.Store('B', 10, BigBlob(), BlobPlace::Single), mb.Store('M', 10, BigMemo(), BlobPlace::Single)});
+        w.Finish();
+        mb.Write(Path("big.mb"));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::vector<Result> runs;
+    for (const char* jobs : {"1", "4"}) {
+        runs.push_back(RunCli(DORVEK_CLI, {"--format", "csv", "--jobs", jobs, table, Path(std::string("big-") + jobs + ".csv")}, dir_));
+        // The value (48 + 8 MB, the memo once more converted) and fixed
+        // buffers; not the cell's text (96 MB more) nor copies of it.
+        EXPECT_LT(runs.back().peakKb / 1024, 48 + 2 * 8 + 40) << jobs << " workers: peak " << runs.back().peakKb / 1024 << " MB";
+    }
+    runs.push_back(RunCli(DORVEK_CLI, {"--format", "csv", "--binary", "base64", "--jobs", "1", table, Path("big-64.csv")}, dir_));
+    for (const Result& r : runs) ASSERT_EQ(r.status, 0) << r.err;
+
+    // By hand: two digits a byte; the memo in quotes, its quotes doubled, ý as UTF-8.
+    const std::string blob = BigBlob(), memo = BigMemo();
+    std::string hex;
+    hex.reserve(blob.size() * 2);
+    for (unsigned char c : blob) {
+        hex += "0123456789abcdef"[c >> 4];
+        hex += "0123456789abcdef"[c & 15];
+    }
+    std::string quoted = "\"";
+    for (char c : memo) {
+        if (c == '\xFD') quoted += "\xC3\xBD";
+        else quoted += c;
+        if (c == '"') quoted += '"';
+    }
+    quoted += '"';
+    const std::string expected = "Id,Veri,Not\r\n1," + hex + "," + quoted + "\r\n";
+    EXPECT_TRUE(ReadFile(Path("big-1.csv")) == expected) << "the cells differ";
+    EXPECT_TRUE(ReadFile(Path("big-4.csv")) == expected) << "the cells differ with 4 workers";
+
+    const std::string out = ReadFile(Path("big-64.csv"));
+    const std::size_t from = out.find("\r\n1,") + 4;
+    const std::string base64 = out.substr(from, out.find(',', from) - from);
+    // Every 4 characters the 3 bytes they stand for, as RFC 4648 says.
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    bool same = base64.size() == (blob.size() + 2) / 3 * 4;
+    for (std::size_t i = 0; same && i + 3 <= blob.size(); i += 3) {
+        const auto v = std::uint32_t(static_cast<unsigned char>(blob[i])) << 16 |
+                       std::uint32_t(static_cast<unsigned char>(blob[i + 1])) << 8 | static_cast<unsigned char>(blob[i + 2]);
+        const std::size_t at = i / 3 * 4;
+        same = base64[at] == alphabet[v >> 18] && base64[at + 1] == alphabet[v >> 12 & 63] &&
+               base64[at + 2] == alphabet[v >> 6 & 63] && base64[at + 3] == alphabet[v & 63];
+    }
+    EXPECT_TRUE(same) << "the base64 text differs";
 }
 
 // Large-object values that live wholly in the record's leader need no .MB

@@ -202,9 +202,11 @@ bool IsUtf8(const std::string& s) {
     return true;
 }
 
-const std::vector<std::string> kTableKeys = {"file",      "level",         "version_byte",     "indexed",
-                                             "block_size", "records",      "code_page",        "code_page_source",
-                                             "language_driver", "encrypted", "primary_key_fields", "fields"};
+const std::vector<std::string> kTableKeys = {"file",          "level",           "version_byte",
+                                             "indexed",       "block_size",      "records",
+                                             "code_page",     "code_page_source", "csv_code_page",
+                                             "detected_code_page", "detected_confidence", "language_driver",
+                                             "encrypted",     "primary_key_fields", "fields"};
 const std::vector<std::string> kFieldKeys = {"name", "type", "type_name", "size", "padded"};
 
 class CliInfo : public TTempDirTest {
@@ -237,18 +239,34 @@ protected:
 // The label column is as wide as its longest label, "Anahtar alan sayısı:",
 // and one space; counted in characters.
 std::string Labels(const std::string& file, const std::string& level, const std::string& indexed, int blockSize,
-                   int records, const std::string& codePage, const std::string& driver, const std::string& encrypted,
-                   int keyFields, int fields) {
+                   int records, const std::string& codePage, const std::string& detected, const std::string& driver,
+                   const std::string& encrypted, int keyFields, int fields) {
     return "Tablo:               " + file + "\n" +
            "Düzey:               " + level + "\n" +
            "Dizinli:             " + indexed + "\n" +
            "Blok boyu:           " + std::to_string(blockSize) + " bayt\n" +
            "Kayıt sayısı:        " + std::to_string(records) + " (başlığa göre)\n" +
            "Kod sayfası:         " + codePage + "\n" +
+           "Metinden algılanan:  " + detected + "\n" +
            "Dil sürücüsü:        " + driver + "\n" +
            "Parola korumalı:     " + encrypted + "\n" +
            "Anahtar alan sayısı: " + std::to_string(keyFields) + "\n" +
            "Alan sayısı:         " + std::to_string(fields) + "\n";
+}
+
+// The table's four bytes beyond ASCII, or nine, are too few to be sure of any
+// code page: the confidence after `key` in the part of out about `file` is
+// below the mark of sureness; it becomes "N" (the text up to `end`).
+std::string WithoutConfidence(std::string out, const std::string& key, const std::string& end,
+                              const std::string& file) {
+    const std::size_t at = out.find(key, out.find(file));
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no " << key << " for " << file;
+        return out;
+    }
+    const std::size_t start = at + key.size(), stop = out.find(end, start);
+    EXPECT_LT(std::stoi(out.substr(start, stop - start)), 50) << file;
+    return out.replace(start, stop - start, "N");
 }
 
 } // namespace
@@ -260,15 +278,16 @@ TEST_F(CliInfo, HumanTextOfProtectedOldAndDriverTables) {
     const TCliResult r = Run({"info", Fixture("encrypted.db"), Fixture("STATES.DB"), Fixture("ROMAN8.db")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
+    const std::string ascii = "belirsiz (metinde ASCII dışında karakter yok)";
     const std::string expected =
-        Labels(Fixture("encrypted.db"), "5.x (sürüm baytı 11)", "hayır", 2048, 4, "850 IBM850 (başlıktan)", "ascii",
-               "evet", 0, 2) +
+        Labels(Fixture("encrypted.db"), "5.x (sürüm baytı 11)", "hayır", 2048, 4, "850 IBM850 (başlıktan)",
+               ascii + "; parola korumalı: yalnızca alan adlarına bakıldı", "ascii", "evet", 0, 2) +
         "  #  Ad    Tür  Tür adı        Boy  Sütun\n"
         "  1  Id    +    Autoincrement    4  var\n"
         "  2  Text  A    Alpha           30  var\n"
         "\n" +
         Labels(Fixture("STATES.DB"), "3.0 (sürüm baytı 3)", "evet (birincil dizini var)", 1024, 53,
-               "437 IBM437 (başlıkta yok, yerel ayardan)", "yok", "hayır", 1, 4) +
+               "437 IBM437 (başlıkta yok, yerel ayardan)", ascii, "yok", "hayır", 1, 4) +
         "  #  Ad        Tür  Tür adı  Boy  Sütun\n"
         "  1  Abv       A    Alpha      2  var\n"
         "  2  State     A    Alpha     14  var\n"
@@ -276,10 +295,10 @@ TEST_F(CliInfo, HumanTextOfProtectedOldAndDriverTables) {
         "  4  Zip To    A    Alpha      3  var\n"
         "\n" +
         Labels(Fixture("ROMAN8.db"), "4.x (sürüm baytı 9)", "hayır", 2048, 1, "1051 HP-ROMAN8 (dil sürücüsünden)",
-               "BLROM800", "hayır", 0, 1) +
+               "belirsiz (güven %N)", "BLROM800", "hayır", 0, 1) +
         "  #  Ad  Tür  Tür adı  Boy  Sütun\n"
         "  1  A   A    Alpha     20  var\n";
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(WithoutConfidence(r.out, "güven %", ")", Fixture("ROMAN8.db")), expected);
 }
 
 TEST_F(CliInfo, JsonOfProtectedOldAndDriverTables) {
@@ -297,6 +316,9 @@ TEST_F(CliInfo, JsonOfProtectedOldAndDriverTables) {
         "    \"records\": 4,\n"
         "    \"code_page\": 850,\n"
         "    \"code_page_source\": \"header\",\n"
+        "    \"csv_code_page\": 850,\n"
+        "    \"detected_code_page\": null,\n"
+        "    \"detected_confidence\": 0,\n"
         "    \"language_driver\": \"ascii\",\n"
         "    \"encrypted\": true,\n"
         "    \"primary_key_fields\": 0,\n"
@@ -314,6 +336,9 @@ TEST_F(CliInfo, JsonOfProtectedOldAndDriverTables) {
         "    \"records\": 53,\n"
         "    \"code_page\": 437,\n"
         "    \"code_page_source\": \"locale\",\n"
+        "    \"csv_code_page\": 437,\n"
+        "    \"detected_code_page\": null,\n"
+        "    \"detected_confidence\": 0,\n"
         "    \"language_driver\": null,\n"
         "    \"encrypted\": false,\n"
         "    \"primary_key_fields\": 1,\n"
@@ -333,6 +358,9 @@ TEST_F(CliInfo, JsonOfProtectedOldAndDriverTables) {
         "    \"records\": 1,\n"
         "    \"code_page\": 1051,\n"
         "    \"code_page_source\": \"language driver\",\n"
+        "    \"csv_code_page\": 1051,\n"
+        "    \"detected_code_page\": null,\n"
+        "    \"detected_confidence\": N,\n"
         "    \"language_driver\": \"BLROM800\",\n"
         "    \"encrypted\": false,\n"
         "    \"primary_key_fields\": 0,\n"
@@ -341,7 +369,7 @@ TEST_F(CliInfo, JsonOfProtectedOldAndDriverTables) {
         "    ]\n"
         "  }\n"
         "]\n";
-    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(WithoutConfidence(r.out, "\"detected_confidence\": ", ",", Fixture("ROMAN8.db")), expected);
 
     // One table alone is one object.
     const TCliResult one = Run({"info", "--json", Fixture("ROMAN8.db")});
@@ -428,6 +456,12 @@ TEST_F(CliInfo, JsonOfEveryRealTable) {
         EXPECT_EQ(t["records"].number, e.records);
         EXPECT_EQ(t["code_page"].number, e.codePage);
         EXPECT_EQ(t["code_page_source"].text, e.source);
+        // The C locale's DOS code page is the csv layout's 437 too.
+        EXPECT_EQ(t["csv_code_page"].number, e.codePage);
+        // English sample data: nothing beyond ASCII to go by but ROMAN8.db's four bytes.
+        EXPECT_EQ(t["detected_code_page"].kind, Json::Null);
+        EXPECT_EQ(t["detected_confidence"].kind, Json::Number);
+        EXPECT_LT(t["detected_confidence"].number, 50);
         if (e.driver) {
             EXPECT_EQ(t["language_driver"].kind, Json::String);
             EXPECT_EQ(t["language_driver"].text, e.driver);
@@ -610,10 +644,10 @@ TEST_F(CliInfo, UsageErrorsOfFoldersAndCodePages) {
         {{Path("db"), Path("out.csv")},
          "kaynak bir klasör: " + Path("db") + " (bir klasördeki tabloları dönüştürmek için --out-dir KLASÖR verin)."},
         {{"--code-page", "1234", Fixture("long.db"), Path("out.csv")},
-         "bilinmeyen kod sayfası: 1234 (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
+         "bilinmeyen kod sayfası: 1234 (--code-page auto ya da bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
          "1251 ...)"},
         {{"info", "--code-page=utf8", Fixture("long.db")},
-         "bilinmeyen kod sayfası: utf8 (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
+         "bilinmeyen kod sayfası: utf8 (--code-page auto ya da bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, "
          "1251 ...)"},
         {{"info"}, "info için en az bir tablo ya da klasör gerekli."},
     };
@@ -662,8 +696,9 @@ TEST_F(CliInfo, CodePageOptionOverridesALyingHeader) {
     // info names the option as the source; the name comes out in UTF-8, aligned by its letters.
     TCliResult r = Run({"info", "--code-page", "1251", table});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, Labels(table, "7.x (sürüm baytı 12)", "hayır", 1024, 1, "1251 CP1251 (--code-page seçeneğinden)",
-                            "ANSII850", "hayır", 0, 1) +
+    EXPECT_EQ(WithoutConfidence(r.out, "güven %", ")", table),
+              Labels(table, "7.x (sürüm baytı 12)", "hayır", 1024, 1, "1251 CP1251 (--code-page seçeneğinden)",
+                     "belirsiz (güven %N)", "ANSII850", "hayır", 0, 1) +
                          "  #  Ad   Tür  Tür adı  Boy  Sütun\n"
                          "  1  Имя  A    Alpha      8  var\n");
     r = Run({"info", "--json", "--code-page=1251", table});

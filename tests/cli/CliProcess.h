@@ -11,6 +11,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +27,7 @@ struct TCliResult {
     int status = -1;  // the exit status; -1 when it did not exit
     int signal = 0;   // the signal that ended it, if one did
     bool timedOut = false;
+    long peakKb = 0; // the run's peak resident memory
     std::string out, err;
 };
 
@@ -60,7 +62,8 @@ inline pid_t SpawnCli(const std::string& cli, std::vector<std::string> args, con
 // Waits for a started run and notes how it ended in r.
 inline void WaitForCli(pid_t pid, TCliResult& r, int timeoutSeconds = 60) {
     int status = 0;
-    for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
+    rusage usage{};
+    for (int waited = 0; ::wait4(pid, &status, WNOHANG, &usage) == 0; waited += 10) {
         if (waited >= timeoutSeconds * 1000) {
             r.timedOut = true;
             ::kill(pid, SIGKILL);
@@ -71,6 +74,7 @@ inline void WaitForCli(pid_t pid, TCliResult& r, int timeoutSeconds = 60) {
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) && !r.timedOut ? WTERMSIG(status) : 0;
+    r.peakKb = usage.ru_maxrss;
 }
 
 // Starts dorvek-cli with outFd and errFd as its standard output and error,

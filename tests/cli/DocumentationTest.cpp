@@ -46,6 +46,10 @@ TEST(CliDocumentation, EveryOptionIsInTheHelpTheManualsAndTheCompletion) {
             EXPECT_NE(completion.find("[" + name + "]="), std::string::npos) << name << " is not completed";
         }
     }
+    // --code-page's word beside its numbers.
+    EXPECT_NE(help.find("--code-page auto"), std::string::npos);
+    for (const std::string& manual : manuals) EXPECT_NE(manual.find(Groff("--code-page") + " auto"), std::string::npos);
+    EXPECT_NE(completion.find("codepages=\"auto "), std::string::npos);
     for (const TOutputFormat& format : OutputFormats()) {
         const std::string name(format.Name);
         EXPECT_NE(help.find(name), std::string::npos) << name << " is not in --help";

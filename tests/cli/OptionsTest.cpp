@@ -2,6 +2,7 @@
 // and each refused line's own usage error.
 
 #include "cli/Options.h"
+#include "engine/OpenOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(CliOptions, EachRefusalHasItsOwnMessage) {
     };
     const std::string oneTable = "bir kaynak tablo ve bir hedef dosya gerekli.";
     const std::string unknownCodePage =
-        " (--code-page bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
+        " (--code-page auto ya da bir DOS ya da Windows kod sayfasının numarasını alır: 857, 1254, 1251 ...)";
     const Case cases[] = {
         // Operands.
         {{}, oneTable},
@@ -82,6 +83,8 @@ TEST(CliOptions, EachRefusalHasItsOwnMessage) {
         {{"--code-page= 857", "a.db", "b"}, "bilinmeyen kod sayfası:  857" + unknownCodePage},
         {{"--code-page=99999999999999999999", "a.db", "b"}, "bilinmeyen kod sayfası: 99999999999999999999" + unknownCodePage},
         {{"info", "--code-page", "cp1254", "a.db"}, "bilinmeyen kod sayfası: cp1254" + unknownCodePage},
+        {{"--code-page=AUTO", "a.db", "b"}, "bilinmeyen kod sayfası: AUTO" + unknownCodePage},
+        {{"--code-page=automatic", "a.db", "b"}, "bilinmeyen kod sayfası: automatic" + unknownCodePage},
         {{"a.db", "b", "--code-page"}, "--code-page için bir kod sayfası gerekli."},
         {{"--code-page=857", "--code-page=857", "a.db", "b"}, "--code-page bir kez verilebilir."},
         // Folders stand for many tables: they need an output folder.
@@ -179,6 +182,10 @@ TEST(CliOptions, InfoFoldersAndCodePagesAccepted) {
         {{"./info", "t.csv"}, TCommand::Convert, {"./info"}, "t.csv", "", false, false, 0},
         {{"--code-page", "857", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false, 857},
         {{"--code-page=01254", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false, 1254},
+        {{"--code-page", "auto", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false, dorvek::kCodePageAuto},
+        {{"--format=csv", "--code-page=auto", "a.db", "b"}, TCommand::Convert, {"a.db"}, "b", "", false, false,
+         dorvek::kCodePageAuto},
+        {{"info", "--code-page=auto", "a.db"}, TCommand::Info, {"a.db"}, "", "", false, false, dorvek::kCodePageAuto},
         {{"--out-dir", "d", "--recursive", ".", "a.db"}, TCommand::Convert, {".", "a.db"}, "", "d", true, false, 0},
         // A folder as the target of one table is the target file's business.
         {{"a.db", "."}, TCommand::Convert, {"a.db"}, ".", "", false, false, 0},

@@ -29,7 +29,7 @@ complete_line() {
 
 tables=$'MUSTERI.DB\narsiv.DB\nkarma.Db\nklasor\nstok.db'
 first=$'MUSTERI.DB\narsiv.DB\ninfo\nkarma.Db\nklasor\nstok.db'
-codepages=$'1250\n1251\n1252\n1254\n437\n850\n852\n857\n866'
+codepages=$'1250\n1251\n1252\n1254\n437\n850\n852\n857\n866\nauto'
 everything=$'MUSTERI.DB\narsiv.DB\nkarma.Db\nklasor\nliste.csv\nnotlar.txt\nparola\nstok.db'
 folders=$'arsiv.DB\nklasor'
 while IFS='|' read -r line want; do
@@ -61,6 +61,9 @@ dorvek-cli MUSTERI.DB info |
 dorvek-cli --code-page |@codepages
 dorvek-cli --code-page 1254 |@tables
 dorvek-cli --code-page 1254 MUSTERI.DB |@everything
+dorvek-cli --code-page a|auto
+dorvek-cli --code-page=auto |@tables
+dorvek-cli info --code-page au|auto
 dorvek-cli --recursive --out-dir klasor |@tables
 dorvek-cli MUSTERI.DB |@everything
 dorvek-cli MUSTERI.DB l|liste.csv

@@ -60,8 +60,9 @@ struct TBlobValue {
 // The one walk over a table: its records in table order through the table
 // source (opened with the password, if any), every large-object value read
 // twice, by mb from the record's bytes and through the field; visit gets
-// each, blank ones included.
-void ForEachValue(const std::string& tablePath, TLazyBlobFile& mb,
+// each, blank ones included. Returns what the table source's conversion of
+// the text could not carry.
+TConversionCounts ForEachValue(const std::string& tablePath, TLazyBlobFile& mb,
                   const std::function<void(const TBlobValue&)>& visit, const std::string& password = {}) {
     testing::UseCLocale();
     TTable table;
@@ -85,7 +86,7 @@ void ForEachValue(const std::string& tablePath, TLazyBlobFile& mb,
             visit({record, f->FieldName(), f->Code(), pointer, bytes, std::string(f->AsBytes()), null});
         }
     }
-    EXPECT_FALSE(table.ConversionCounts().Any()) << tablePath;
+    return table.ConversionCounts();
 }
 
 // Reads every value and returns them by "record/field".
@@ -162,7 +163,7 @@ TEST_P(RealTables, EveryValueReadsWithTheRecordsLength) {
     TLazyBlobFile mb(path, 0);
     int leader = 0, slot = 0, single = 0, blank = 0;
     std::uint64_t lastRecord = 0;
-    ForEachValue(path, mb, [&](const TBlobValue& v) {
+    const TConversionCounts counts = ForEachValue(path, mb, [&](const TBlobValue& v) {
         lastRecord = v.record;
         const TBlobPointer& p = v.pointer;
         const std::string where = std::string(t.table) + " record " + std::to_string(v.record) + " " + v.field;
@@ -191,6 +192,13 @@ TEST_P(RealTables, EveryValueReadsWithTheRecordsLength) {
         }
     });
     EXPECT_EQ(lastRecord, static_cast<std::uint64_t>(t.records));
+    // Their code pages define every byte they hold; 1252 lacks the Russian table's Cyrillic letters.
+    EXPECT_EQ(counts.Undefined, 0u);
+    if (std::string_view(t.table) == "lekarstva.DB") {
+        EXPECT_GT(counts.Unmappable, 0u);
+    } else {
+        EXPECT_EQ(counts.Unmappable, 0u);
+    }
     EXPECT_EQ(leader, t.inLeader);
     EXPECT_EQ(slot, t.inSlot);
     EXPECT_EQ(single, t.inSingle);

@@ -48,6 +48,34 @@ TEST(CharsetConverter, ConvertsAndCounts) {
     }
 }
 
+// A target given by its number writes "?" for both kinds of loss, and counts them too.
+TEST(CharsetConverter, TargetByNumberCounts) {
+    struct Case {
+        const char* what;
+        int from, to;
+        std::string text;
+        std::string expected;
+        std::uint64_t undefined, unmappable;
+    };
+    const Case cases[] = {
+        {"Turkish text read as Western, into Turkish", 1252, 1254, "Al\xFD" "c\xFD", "Al?c?", 0, 2},
+        {"an undefined byte of 1252", 1252, 1254, "a\x81" "b", "a?b", 1, 0},
+        {"Turkish into DOS Turkish, nothing lost", 1254, 857, "\xFE\xFD\xDD\xF0", "\x9F\x8D\x98\xA7", 0, 0},
+        {"DOS Turkish lacks the euro sign", 1252, 857, "\x80\x80", "??", 0, 2},
+        {"into UTF-8: several bytes for one", 1251, kCodePageUtf8, "\xC6", "\xD0\x96", 0, 0},
+        {"into UTF-8: an undefined byte", 1252, kCodePageUtf8, "a\x81", "a?", 1, 0},
+        {"double-byte: the target lacks it", 936, 1254, "\xD6\xD0" "A", "?A", 0, 1},
+        {"double-byte: an invalid byte", 936, kCodePageUtf8, "a\xFF" "b", "a?b", 1, 0},
+        {"ASCII as it is", 1252, 1254, "Mari 100", "Mari 100", 0, 0},
+    };
+    for (const Case& c : cases) {
+        TCodePageConverter converter(c.from, c.to);
+        EXPECT_EQ(converter.Convert(c.text), c.expected) << c.what;
+        EXPECT_EQ(converter.Counts().Undefined, c.undefined) << c.what;
+        EXPECT_EQ(converter.Counts().Unmappable, c.unmappable) << c.what;
+    }
+}
+
 TEST(CharsetConverter, CountsAddUpUntilReset) {
     TCodePageConverter converter(1252, "CP857");
     std::string out;
@@ -61,10 +89,11 @@ TEST(CharsetConverter, CountsAddUpUntilReset) {
 }
 
 TEST(CharsetConverter, TargetsGivenAsCodePagesKeepTheirRules) {
-    // An undefined byte is "?" there, and nothing is counted.
+    // An undefined byte is "?" there, not U+FFFD.
     TCodePageConverter converter(1252, kCodePageUtf8);
     EXPECT_EQ(converter.Convert("a\x81" "b\xFE"), "a?b\xC3\xBE");
-    EXPECT_FALSE(converter.Counts().Any());
+    EXPECT_EQ(converter.Counts().Undefined, 1u);
+    EXPECT_EQ(converter.Counts().Unmappable, 0u);
     EXPECT_EQ(converter.ToCharset(), "UTF-8");
 }
 

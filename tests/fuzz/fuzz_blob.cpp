@@ -35,6 +35,8 @@ void WalkTable(const dorvek::fuzz::TBlobInput& input, dorvek::TDamage damage) {
     table.Options.Passwords = std::vector<std::string>{};
     table.Options.PasswordPrompt = TPasswordPrompt{};
     table.Options.Damage = damage;
+    // The salvage walk also finds the code page from the text, memos from the .MB among it.
+    if (damage == TDamage::Salvage) table.Options.SourceCodePage = kCodePageAuto;
     try {
         table.Open(std::make_unique<TMemorySource>(input.table), "fuzz.db",
                    input.hasMb ? std::make_unique<TMemorySource>(input.mb) : nullptr);

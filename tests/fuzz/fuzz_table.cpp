@@ -18,6 +18,8 @@ void Walk(const std::uint8_t* data, std::size_t size, dorvek::TDamage damage) {
     using namespace dorvek;
     TTable table;
     table.Options.Damage = damage;
+    // The salvage walk also finds the code page from the text, sampling the records first.
+    if (damage == TDamage::Salvage) table.Options.SourceCodePage = kCodePageAuto;
     try {
         table.Open(std::make_unique<TMemorySource>(std::string_view(reinterpret_cast<const char*>(data), size)),
                    "fuzz.db");
