@@ -53,6 +53,9 @@ constexpr double kGoalEngineSeconds = 0.5; // for 1,000,000 records
 // The SQLite output against sqlite3's own import of the standard CSV.
 constexpr double kGoalSqliteRatio = 0.35;
 constexpr double kGoalSqlitePeakMb = 32;
+// The workbook against libxlsxwriter's own floor, with its sheet files.
+constexpr double kGoalWorkbookRatio = 1.15;
+constexpr double kGoalWorkbookPeakMb = 32;
 
 // ---- the table ----
 
@@ -238,6 +241,55 @@ bool SameBytes(const std::string& a, const std::string& b) {
     }
 }
 
+// The members of a zip file with their CRC-32 and size, from its central
+// directory; empty when it has none that can be read.
+std::vector<std::string> ZipMembers(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    const std::streamoff tail = std::min<std::streamoff>(size, 65557);
+    std::string end(static_cast<std::size_t>(tail), '\0');
+    in.seekg(size - tail);
+    in.read(end.data(), tail);
+    const auto u16 = [](const char* p) {
+        return unsigned(static_cast<unsigned char>(p[0])) | unsigned(static_cast<unsigned char>(p[1])) << 8;
+    };
+    const auto u32 = [&](const char* p) { return u16(p) | static_cast<unsigned long>(u16(p + 2)) << 16; };
+    const std::size_t eocd = end.rfind(std::string("PK\5\6", 4));
+    if (eocd == std::string::npos || eocd + 22 > end.size()) return {};
+    const unsigned entries = u16(end.data() + eocd + 10);
+    std::string directory(u32(end.data() + eocd + 12), '\0');
+    in.seekg(static_cast<std::streamoff>(u32(end.data() + eocd + 16)));
+    in.read(directory.data(), static_cast<std::streamsize>(directory.size()));
+    std::vector<std::string> members;
+    for (std::size_t at = 0, n = 0; n < entries && at + 46 <= directory.size(); ++n) {
+        const char* e = directory.data() + at;
+        const std::size_t name = u16(e + 28), extra = u16(e + 30), comment = u16(e + 32);
+        if (at + 46 + name > directory.size()) break;
+        char numbers[40];
+        std::snprintf(numbers, sizeof numbers, " %08lx %lu", u32(e + 16), u32(e + 24));
+        members.push_back(std::string(e + 46, name) + numbers);
+        at += 46 + name + extra + comment;
+    }
+    return members;
+}
+
+// Two workbooks with the same sheets, styles and sheet list (by the CRC-32
+// and size of their uncompressed members): the floor wrote what the sink
+// wrote. Their dates of creation differ.
+bool SameSheets(const std::string& a, const std::string& b) {
+    auto sheets = [](const std::string& file) {
+        std::vector<std::string> kept;
+        for (const std::string& m : ZipMembers(file))
+            if (m.rfind("xl/worksheets/", 0) == 0 || m.rfind("xl/styles.xml", 0) == 0 ||
+                m.rfind("xl/workbook.xml", 0) == 0)
+                kept.push_back(m);
+        return kept;
+    };
+    const std::vector<std::string> left = sheets(a);
+    return !left.empty() && left == sheets(b);
+}
+
 // The first record line (the second line of the file), for a look at the texts.
 std::string FirstRecordLine(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -281,6 +333,7 @@ struct TResult {
     bool engine = false;
     bool sqlite = false;      // ratio: the SQLite output / sqlite3's import
     bool sqliteAlone = false; // no import to compare with
+    bool workbook = false;    // ratio: the workbook / libxlsxwriter's floor
     double engineSeconds = 0; // per 1,000,000 records
     double ratio = 0, cpuRatio = 0, peakMb = 0, loadLow = 0, loadHigh = 0;
     // The modes of dorvek-cli: --jobs 1 against the run of one write per
@@ -291,7 +344,7 @@ struct TResult {
 };
 
 struct TPrograms {
-    std::string cli, floor, engineRead, sqliteRun, windowRun;
+    std::string cli, floor, engineRead, sqliteRun, windowRun, xlsxRun, xlsxFloor;
 };
 
 // Padded to width characters (not bytes: the titles hold Turkish letters).
@@ -578,9 +631,92 @@ TResult MeasureSqlite(const TPrograms& p, const std::string& table, long records
     return result;
 }
 
+// The Excel workbook of the table (dorvek-cli --format xlsx, or bench_xlsx,
+// the sink over the table, while dorvek-cli does not know the format) against
+// libxlsxwriter's own floor: bench_xlsx_floor writes the same rows, cells and
+// formats from the benchmark's sequence of values, with no table to read. In
+// alternating pairs; each run makes its workbook anew.
+TResult MeasureWorkbook(const TPrograms& p, const std::string& table, long records, const std::string& dir, int runs,
+                        bool keep) {
+    TResult result;
+    result.workbook = true;
+    result.what = "Excel çalışma kitabı (--format xlsx / libxlsxwriter tabanı), " + std::to_string(records) + " kayıt";
+    std::printf("\n== %s ==\n", result.what.c_str());
+    const std::string stem = dir + "/xlsx-" + std::to_string(records);
+    const std::string output = stem + ".xlsx", floorOutput = stem + "-floor.xlsx";
+    const std::vector<std::string> env = {"LC_ALL=C"};
+
+    std::vector<std::string> ours = {p.cli, "--format", "xlsx", table, output};
+    fs::remove(output);
+    Measured probe = RunProgram(ours, env);
+    if (probe.status == 2) {
+        std::printf("  dorvek-cli --format xlsx henüz yok; bench_xlsx ölçülüyor (TXlsxSink, aynı tablo)\n");
+        ours = {p.xlsxRun, table, output};
+    } else if (probe.status != 0) {
+        Failed(ours, probe);
+    }
+    // The sheet is named after the table.
+    const std::vector<std::string> floorArgs = {p.xlsxFloor, std::to_string(records), fs::path(table).stem().string(),
+                                                floorOutput};
+
+    std::vector<Measured> sink, floor;
+    for (int run = 0; run < runs; ++run) {
+        fs::remove(output);
+        ::sync();
+        Measured s = RunProgram(ours, env);
+        if (s.status != 0) Failed(ours, s);
+        sink.push_back(s);
+        fs::remove(floorOutput);
+        ::sync();
+        Measured f = RunProgram(floorArgs, env);
+        if (f.status != 0) Failed(floorArgs, f);
+        floor.push_back(f);
+    }
+    auto wall = [](const Measured& m) { return m.wall; };
+    auto user = [](const Measured& m) { return m.user; };
+    auto sys = [](const Measured& m) { return m.sys; };
+    auto cpu = [](const Measured& m) { return m.user + m.sys; };
+    auto peak = [](const Measured& m) { return m.peakKb / 1024.0; };
+    for (const Measured& m : sink) result.peakMb = std::max(result.peakMb, m.peakKb / 1024.0);
+    result.loadLow = result.loadHigh = sink.front().load;
+    for (const auto* side : {&sink, &floor})
+        for (const Measured& m : *side) {
+            result.loadLow = std::min(result.loadLow, m.load);
+            result.loadHigh = std::max(result.loadHigh, m.load);
+        }
+    std::printf("  çift   çalışma kitabı: gerçek  kull.  sist.  bellek | taban: gerçek  kull.  sist.  bellek | oran   yük\n");
+    for (std::size_t i = 0; i < sink.size(); ++i)
+        std::printf("  %3zu    %21.3f %6.2f %6.2f %5.1fMB | %13.3f %6.2f %6.2f %5.1fMB | %4.2f  %5.2f\n", i + 1,
+                    sink[i].wall, sink[i].user, sink[i].sys, sink[i].peakKb / 1024.0, floor[i].wall, floor[i].user,
+                    floor[i].sys, floor[i].peakKb / 1024.0, sink[i].wall / floor[i].wall, sink[i].load);
+    const double sinkWall = MedianOf(sink, wall), floorWall = MedianOf(floor, wall);
+    result.ratio = sinkWall / floorWall;
+    result.cpuRatio = MedianOf(sink, cpu) / MedianOf(floor, cpu);
+    const bool same = SameSheets(output, floorOutput);
+    std::printf("  ortanca çalışma kitabı: %.3f s (kullanıcı %.3f, sistem %.3f), %.0f kayıt/s, en yüksek bellek "
+                "%.1f MB (ortanca %.1f)\n",
+                sinkWall, MedianOf(sink, user), MedianOf(sink, sys), records / sinkWall, result.peakMb,
+                MedianOf(sink, peak));
+    std::printf("  ortanca taban:          %.3f s (kullanıcı %.3f, sistem %.3f), en yüksek bellek %.1f MB\n",
+                floorWall, MedianOf(floor, user), MedianOf(floor, sys), MedianOf(floor, peak));
+    std::printf("  çalışma kitabı %.1f MB, taban %.1f MB; taban %s\n", fs::file_size(output) / 1e6,
+                fs::file_size(floorOutput) / 1e6,
+                same ? "aynı sayfaları ve biçimleri yazdı" : "BAŞKA SAYFALAR YAZDI (ölçüm geçersiz)");
+    std::printf("  ORAN %.2f (hedef en çok %.2f: %s), işlemci süresi oranı %.2f, bellek %s (hedef en çok %.0f MB); "
+                "yük %.2f-%.2f\n",
+                result.ratio, kGoalWorkbookRatio, Verdict(result.ratio <= kGoalWorkbookRatio), result.cpuRatio,
+                Verdict(result.peakMb <= kGoalWorkbookPeakMb), kGoalWorkbookPeakMb, result.loadLow, result.loadHigh);
+    if (!same) std::exit(1);
+    if (!keep) {
+        fs::remove(output);
+        fs::remove(floorOutput);
+    }
+    return result;
+}
+
 void Usage() {
     std::fprintf(stderr,
-                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,engine,sqlite]\n"
+                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,engine,sqlite,xlsx]\n"
                  "                       [--dir KLASÖR] [--no-large] [--keep]\n");
 }
 
@@ -592,7 +728,8 @@ int main(int argc, char** argv) {
     bool large = true, keep = false;
     std::set<std::string> only;
     std::string dir = DORVEK_BENCH_DIR;
-    TPrograms programs{DORVEK_CLI, DORVEK_FLOOR, DORVEK_ENGINE_READ, DORVEK_SQLITE_RUN, DORVEK_WINDOW_RUN};
+    TPrograms programs{DORVEK_CLI,        DORVEK_FLOOR,      DORVEK_ENGINE_READ, DORVEK_SQLITE_RUN,
+                       DORVEK_WINDOW_RUN, DORVEK_XLSX_RUN, DORVEK_XLSX_FLOOR};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--records" && i + 1 < argc) records = std::atol(argv[++i]);
@@ -628,6 +765,10 @@ int main(int argc, char** argv) {
         for (const TMode& mode : Modes())
             if (wanted(mode.key)) results.push_back(MeasureMode(mode, programs, table, count, dir, pairs, keep));
         if (wanted("sqlite")) results.push_back(MeasureSqlite(programs, table, count, dir, pairs, keep));
+        // The workbook's goal is for 1,000,000 records; ten times that would
+        // take a quarter of an hour a pair.
+        if (wanted("xlsx") && count == records)
+            results.push_back(MeasureWorkbook(programs, table, count, dir, pairs, keep));
         if (!keep) fs::remove(table);
     };
     measureTable(records, runs);
@@ -643,6 +784,10 @@ int main(int argc, char** argv) {
         else if (r.sqlite)
             std::printf("  %s oran %.2f (hedef en çok %.2f)  bellek %4.1f MB  yük %.2f-%.2f\n",
                         Padded(r.what, 68).c_str(), r.ratio, kGoalSqliteRatio, r.peakMb, r.loadLow, r.loadHigh);
+        else if (r.workbook)
+            std::printf("  %s oran %.2f (hedef en çok %.2f)  işlemci %.2f  bellek %4.1f MB  yük %.2f-%.2f\n",
+                        Padded(r.what, 68).c_str(), r.ratio, kGoalWorkbookRatio, r.cpuRatio, r.peakMb, r.loadLow,
+                        r.loadHigh);
         else if (r.engine)
             std::printf("  %s %.3f s / 1M kayıt  yük %.2f\n", Padded(r.what, 68).c_str(), r.engineSeconds,
                         r.loadLow);

@@ -200,10 +200,7 @@ std::string HumanText(const TTableInfo& t) {
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
-        // JSON text must be UTF-8: an ill-formed sequence is one byte and U+FFFD.
-        std::optional<char32_t> next = NextUtf8(text, i);
-        if (!next) ++i;
-        const char32_t c = next.value_or(0xFFFD);
+        const char32_t c = NextCodePoint(text, i);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);

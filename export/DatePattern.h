@@ -5,6 +5,7 @@
 #include "engine/Fields.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,6 @@
 namespace dorvek {
 
 namespace datepattern {
-struct Op;
 struct Step;
 } // namespace datepattern
 
@@ -41,9 +41,28 @@ public:
     char* WriteGeneral(char* out, TDateTime value) const;
     bool TakesShortWay() const { return shortWay_; }
 
+    // One item of the pattern as it was read: a text, a separator, a number or
+    // name of the calendar or the clock, a marker, or a condition on the time.
+    struct Op {
+        enum Kind : std::uint8_t {
+            Text, WholeText, DateSeparator, TimeSeparator, Day, ShortDayName, LongDayName,
+            Month, ShortMonthName, LongMonthName, Year2, Year4, Hour, Hour12, Minute, Second,
+            AmPmString, AmPmLetters, APLetter,
+            IfTime, // the next `skip` ops only when the hour, minute or second is not 0
+        };
+        Kind kind;
+        std::uint8_t digits = 1;
+        std::uint32_t skip = 0;
+        std::string text;
+    };
+    // The items the pattern was read into, the patterns it expands in place
+    // among them: for outputs that translate it into a pattern language of
+    // their own.
+    const std::vector<Op>& Ops() const { return ops_; }
+
 private:
     const TFormatSettings& settings_;
-    std::vector<datepattern::Op> ops_;     // as the parser read them
+    std::vector<Op> ops_;                  // as the parser read them
     std::vector<datepattern::Step> steps_; // the short way's
     bool needsDate_ = false; // a time pattern need not work out the calendar date
     bool needsTime_ = false; // nor a date pattern the clock

@@ -1,6 +1,6 @@
 #pragma once
-// The pieces of a date and time pattern that its files share: the ops the
-// parser reads, the steps of the short way, and the numbers a value shows.
+// The pieces of a date and time pattern that its files share: the steps of
+// the short way and the numbers a value shows.
 // Not for other callers: DatePattern.h is the interface.
 
 #include "Calendar.h"
@@ -20,19 +20,8 @@ inline constexpr double kLastDay = 2958465;   // 31 December 9999
 inline constexpr std::size_t kMaxDateTimeText = 256;
 static_assert(kMaxDateText >= kMaxDateTimeText + 8);
 
-// One item of a pattern as the parser reads it; the general interpreter runs them.
-struct Op {
-    enum Kind : std::uint8_t {
-        Text, WholeText, DateSeparator, TimeSeparator, Day, ShortDayName, LongDayName,
-        Month, ShortMonthName, LongMonthName, Year2, Year4, Hour, Hour12, Minute, Second,
-        AmPmString, AmPmLetters, APLetter,
-        IfTime, // the next `skip` ops only when the hour, minute or second is not 0
-    };
-    Kind kind;
-    std::uint8_t digits = 1;
-    std::uint32_t skip = 0;
-    std::string text;
-};
+// The items the parser reads; the general interpreter runs them.
+using Op = TDatePattern::Op;
 
 // A step of the short way: texts in place, numbers by which one they show.
 struct Step {

@@ -39,6 +39,8 @@ struct TTableNotes {
     // Warnings for the user (Turkish, one line each, without the program's
     // name): a cut cell, a key that the records break ...
     std::vector<std::string> Warnings;
+    // Cells whose text the format had to cut at its limit (each has its warning).
+    std::uint64_t CutTexts = 0;
 };
 
 // Lays out the records of one part of a table in a worker's thread, into

@@ -3,11 +3,11 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ clang make libgtest-dev
+  cmake g++ clang make libgtest-dev pkg-config libxlsxwriter-dev
   qt6-base-dev qt6-translations-l10n
   fonts-liberation fonts-wine
   xvfb xdotool imagemagick
-  dpkg-dev file python3 python3-pandas
+  dpkg-dev file python3 python3-pandas python3-openpyxl
   pkg-config libuchardet-dev
   desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin man-db bash-completion
   libsqlite3-dev sqlite3
