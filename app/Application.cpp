@@ -106,6 +106,14 @@ void TApplication::HandleException(const std::exception& e) {
     ErrorBoxSeam(content);
 }
 
+void TApplication::ShowMessage(const QString& text, QMessageBox::Icon icon) {
+    TErrorBoxContent content;
+    content.Text = text;
+    content.Caption = title_;
+    content.Icon = icon;
+    ErrorBoxSeam(content);
+}
+
 void TApplication::HandleUnknownException() {
     HandleException(Exception("Bilinmeyen hata"));
 }

@@ -80,6 +80,8 @@ public:
 
     // Shows an exception in the error box; EAbort shows nothing.
     void HandleException(const std::exception& e);
+    // Shows a message in the same kind of box, with the icon given.
+    void ShowMessage(const QString& text, QMessageBox::Icon icon);
     void HandleUnknownException();
     // Where the error box goes; replaced in tests to record what would be shown.
     std::function<void(const TErrorBoxContent&)> ErrorBoxSeam;

@@ -4,6 +4,7 @@
 #include "LineSink.h"
 #include "PaddedLayout.h"
 #include "TextTarget.h"
+#include "XlsxSink.h"
 #include "engine/Table.h"
 
 #include <exception>
@@ -70,6 +71,30 @@ bool ExportTable(TTable& table, std::string fileName, TCustomGauge& bar, TScreen
                  const TFormatSettings& settings, TExportFailure* failure) {
     TPaddedLayout layout(settings);
     return Export(table, table.DatabaseName, table.TableName, std::move(fileName), layout, bar, screen, failure);
+}
+
+bool ExportWorkbook(TTable& table, std::string fileName, TCustomGauge& bar, TScreenCursor& screen,
+                    const TFormatSettings& settings, TExportFailure* failure, std::uint64_t* cutTexts) {
+    if (failure) *failure = TExportFailure{};
+    if (cutTexts) *cutTexts = 0;
+    // The workbook's rule is the text file's, with its own extension.
+    if (TargetFileName(fileName) != fileName) fileName += ".xlsx";
+    TXlsxSink sink(fileName, settings);
+    TConversion conversion;
+    conversion.Directory = table.DatabaseName;
+    conversion.TableName = table.TableName;
+    conversion.Target = fileName;
+    conversion.Sink = &sink;
+    conversion.Gauge = &bar;
+    conversion.Cursor = &screen;
+    const TOpenOptions kept = table.Options;
+    ApplyXlsxOpenOptions(table.Options);
+    TConversionResult result = RunConversion(table, conversion);
+    table.Options = kept;
+    if (result.Error && result.Stage != TConversionResult::NotCreated) std::rethrow_exception(result.Error);
+    if (failure) *failure = std::move(result.Quiet);
+    if (cutTexts) *cutTexts = result.Notes.CutTexts;
+    return result.Converted();
 }
 
 } // namespace dorvek

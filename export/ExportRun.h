@@ -11,6 +11,7 @@
 #include "TextWriter.h"
 #include "engine/DataSet.h"
 
+#include <cstdint>
 #include <string>
 
 namespace dorvek {
@@ -56,5 +57,14 @@ bool ExportTable(TDataSet& table, std::string fileName, TCustomGauge& bar, TScre
 // opened or made (failure TargetIsTable or TargetIsTableFile).
 bool ExportTable(TTable& table, std::string fileName, TCustomGauge& bar, TScreenCursor& screen,
                  const TFormatSettings& settings, TExportFailure* failure = nullptr);
+
+// The same into an Excel workbook (a sheet of typed cells; see TXlsxSink):
+// ".xlsx" added to a name without extension, the workbook appearing whole or
+// not at all. The table's names and text are read in UTF-8 for it (the
+// table's open options are put back afterwards). cutTexts, when given, gets
+// how many texts were cut at Excel's limit of 32,767 characters.
+bool ExportWorkbook(TTable& table, std::string fileName, TCustomGauge& bar, TScreenCursor& screen,
+                    const TFormatSettings& settings, TExportFailure* failure = nullptr,
+                    std::uint64_t* cutTexts = nullptr);
 
 } // namespace dorvek

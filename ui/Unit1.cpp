@@ -184,7 +184,9 @@ TForm_Dorvek::TForm_Dorvek()
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setDefaultSuffix(QString());
-    SaveDialog->setNameFilters(NameFilters(U("Excel metin dosyası (*.CSV)|*.CSV")));
+    SaveDialog->setNameFilters(
+        NameFilters(U("Excel metin dosyası (*.CSV)|*.CSV|Excel çalışma kitabı (*.xlsx)|*.xlsx")));
+    SaveDialog->selectNameFilter(SaveDialog->nameFilters().value(0));
 
     Panel1 = new TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -242,17 +244,20 @@ void TForm_Dorvek::ExportChosenTable(const QString& source) {
     if (QLocale::system().toUpper(ExtractFileExt(source)) != QLatin1String(".DB")) return;
     if (SaveDialog->exec() != QDialog::Accepted) return;
     const QString target = SaveDialog->selectedFiles().value(0);
+    // The second choice of the save dialog: a workbook instead of the text file.
+    const bool workbook = SaveDialog->selectedNameFilter() == SaveDialog->nameFilters().value(1);
 
     b_Start->setEnabled(false);
     repaint();
 
     TExportFailure failure;
     bool written = false;
+    std::uint64_t cutTexts = 0;
     try {
         const int slash = source.lastIndexOf(QLatin1Char('/'));
         DefTable->DatabaseName = FileSystemName(source.left(slash + 1));
         DefTable->TableName = FileSystemName(source.mid(slash + 1));
-        written = ExportTable(*DefTable, target, &failure);
+        written = workbook ? ExportWorkbook(*DefTable, target, &failure, &cutTexts) : ExportTable(*DefTable, target, &failure);
     } catch (...) {
         b_Start->setEnabled(true);
         Beep();
@@ -261,6 +266,12 @@ void TForm_Dorvek::ExportChosenTable(const QString& source) {
     b_Start->setEnabled(true);
     Beep();
 
+    // Excel holds 32,767 characters in a cell: the workbook is written, and says what it cut.
+    if (written && cutTexts != 0)
+        if (TApplication* app = Application())
+            app->ShowMessage(U("Çalışma kitabı yazıldı, ancak ") + QString::number(cutTexts) +
+                                 U(" hücrenin metni Excel'in 32767 karakter sınırında kesildi."),
+                             QMessageBox::Warning);
     // A run that ended quietly wrote no file: say so rather than look finished.
     if (written || failure.Step == TExportFailure::None) return;
     // The file's name and the message come as the system gives them; the box shows
@@ -270,6 +281,12 @@ void TForm_Dorvek::ExportChosenTable(const QString& source) {
     shown.Message = DisplayName(MessageToUtf8(failure.Message));
     const TFailureText text = DescribeExportFailure(shown, DisplayName(source.toStdString()));
     throw Exception(text.Detail.empty() ? text.Headline : text.Headline + "\n" + text.Detail);
+}
+
+bool TForm_Dorvek::ExportWorkbook(TTable& table, const QString& fileName, TExportFailure* failure,
+                                  std::uint64_t* cutTexts) {
+    return dorvek::ExportWorkbook(table, FileSystemName(fileName), *Bar, screen_, locale_.Settings(), failure,
+                                  cutTexts);
 }
 
 bool TForm_Dorvek::ExportTable(TTable& table, const QString& fileName, TExportFailure* failure) {

@@ -68,6 +68,10 @@ public:
     // table or one of its files is refused first. failure, when given, tells why
     // a run ended quietly with false.
     bool ExportTable(TTable& table, const QString& fileName, TExportFailure* failure = nullptr);
+    // The same into an Excel workbook, the save dialog's second choice;
+    // cutTexts gets how many texts were cut at Excel's limit.
+    bool ExportWorkbook(TTable& table, const QString& fileName, TExportFailure* failure = nullptr,
+                        std::uint64_t* cutTexts = nullptr);
 
     // The engine the check reaches; set before the window is created (tests bind fakes).
     static const TEngineEntryPoints* EngineEntries;

@@ -1,6 +1,8 @@
 // The export command end to end through the real window and its real dialogs.
 #include "DialogDriver.h"
 #include "WindowTest.h"
+#include "tests/support/MbWriter.h"
+#include "tests/support/ParadoxWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -40,8 +43,39 @@ protected:
         QTest::mouseClick(Form_Dorvek->b_Start, Qt::LeftButton);
     }
 
+    // The same with the save dialog's second choice, the workbook.
+    void RunWorkbook(const QString& source, const QString& target) {
+        saveShown = false;
+        test::WhenShown(TimerScope(), Form_Dorvek->OpenDialog, test::TypeOrCancel(source));
+        const test::TDialogAnswer type = test::TypeOrCancel(target);
+        test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, test::Noting(&saveShown, [type](QFileDialog* d) {
+                            d->selectNameFilter(d->nameFilters().value(1));
+                            type(d);
+                        }));
+        QTest::mouseClick(Form_Dorvek->b_Start, Qt::LeftButton);
+        // The next run starts from the first choice again, as the dialog is left.
+        Form_Dorvek->SaveDialog->selectNameFilter(Form_Dorvek->SaveDialog->nameFilters().value(0));
+    }
+
     bool saveShown = false;
 };
+
+// What openpyxl reads of a workbook: its sheets and each row's cells as Python shows them.
+std::string ReadWorkbook(const QString& file) {
+    const std::string command = "/usr/bin/python3 -c \"import openpyxl, sys\n"
+                                "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                "for ws in wb.worksheets:\n"
+                                "    print(ws.title)\n"
+                                "    for row in ws.iter_rows(values_only=True): print(repr(row))\" '" +
+                                file.toStdString() + "' 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
 
 TEST_F(ExportCommandTest, DialogsCarryTheirTitlesAndFilters) {
     TForm_Dorvek& f = *Form_Dorvek;
@@ -50,7 +84,9 @@ TEST_F(ExportCommandTest, DialogsCarryTheirTitlesAndFilters) {
               QStringList({"Paradox 3.5 (*.DB)", "Paradox 4.0 (*.DB)", "Paradox 5.0 (*.DB)", "Paradox 7.0 (*.DB)",
                            QString::fromUtf8("Tüm Dosyalar (*.*)")}));
     EXPECT_EQ(f.SaveDialog->windowTitle(), QString::fromUtf8("Dorvekılacağı Yeni Dosya İsmi"));
-    EXPECT_EQ(f.SaveDialog->nameFilters(), QStringList({QString::fromUtf8("Excel metin dosyası (*.CSV)")}));
+    EXPECT_EQ(f.SaveDialog->nameFilters(), QStringList({QString::fromUtf8("Excel metin dosyası (*.CSV)"),
+                                                         QString::fromUtf8("Excel çalışma kitabı (*.xlsx)")}));
+    EXPECT_EQ(f.SaveDialog->selectedNameFilter(), QString::fromUtf8("Excel metin dosyası (*.CSV)"));
     EXPECT_TRUE(f.SaveDialog->defaultSuffix().isEmpty());
     EXPECT_TRUE(f.SaveDialog->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_TRUE(f.OpenDialog->testOption(QFileDialog::DontUseNativeDialog));
@@ -132,6 +168,58 @@ TEST_F(ExportCommandTest, ANameWithoutExtensionGetsDotCsv) {
     EXPECT_EQ(ReadAll(dir + "/liste.Csv").substr(0, 23), "Id        ,LONG      \r\n");
     EXPECT_FALSE(QFile::exists(dir + "/liste"));
     EXPECT_EQ(beeps, 1);
+}
+
+// The save dialog's second choice writes a workbook: long.db as one sheet of
+// typed cells, ".xlsx" added to a name without extension; the first choice
+// stays the text file.
+TEST_F(ExportCommandTest, TheSecondChoiceWritesAWorkbook) {
+    const std::string expected = "long\n('Id', 'LONG')\n(1, 1)\n(2, 2)\n(3, None)\n";
+    RunWorkbook(kFixtures + "/long.db", dir + "/liste");
+    EXPECT_TRUE(saveShown);
+    EXPECT_FALSE(QFile::exists(dir + "/liste"));
+    EXPECT_FALSE(QFile::exists(dir + "/liste.Csv"));
+    EXPECT_EQ(ReadWorkbook(dir + "/liste.xlsx"), expected);
+    RunWorkbook(kFixtures + "/long.db", dir + "/tablo.XLSX");
+    EXPECT_EQ(ReadWorkbook(dir + "/tablo.XLSX"), expected);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
+    Run(kFixtures + "/long.db", dir + "/metin");
+    EXPECT_EQ(ReadAll(dir + "/metin.Csv").substr(0, 23), "Id        ,LONG      \r\n");
+}
+
+// A memo longer than a cell holds: the workbook is written, the text cut at
+// 32,767 characters, and one box says so after the beep.
+TEST_F(ExportCommandTest, ACutTextIsToldInOneBoxAfterTheRun) {
+    const std::string table = (dir + "/NOT.DB").toStdString();
+    {
+        test::MbWriter mb;
+        test::ParadoxWriter w(table, test::Level::V7);
+        w.AddField('M', 10, "Not");
+        w.AddRecord({mb.Store('M', 10, std::string(40000, 'a'), test::BlobPlace::Single)});
+        w.AddRecord({mb.Store('M', 10, std::string(32767, 'b'), test::BlobPlace::Single)});
+        w.Finish();
+        mb.Write((dir + "/NOT.MB").toStdString());
+    }
+    RunWorkbook(dir + "/NOT.DB", dir + "/not.xlsx");
+    EXPECT_EQ(beeps, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Icon, QMessageBox::Warning);
+    EXPECT_EQ(shown[0].Text, QString::fromUtf8("Çalışma kitabı yazıldı, ancak 1 hücrenin metni Excel'in 32767 karakter "
+                                               "sınırında kesildi."));
+    EXPECT_EQ(ReadWorkbook(dir + "/not.xlsx"),
+              "NOT\n('Not',)\n('" + std::string(32767, 'a') + "',)\n('" + std::string(32767, 'b') + "',)\n");
+}
+
+TEST_F(ExportCommandTest, AWorkbookThatCannotBeMadeShowsWhatFailed) {
+    const QString target = dir + "/yok/klasor/olamaz\x01/liste.xlsx";
+    QFile(dir + "/yok").open(QIODevice::WriteOnly); // a file where a folder would have to be
+    RunWorkbook(kFixtures + "/long.db", target);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].Text.startsWith(QString::fromUtf8("Yeni dosya oluşturulamadı: "))) << shown[0].Text.toStdString();
 }
 
 TEST_F(ExportCommandTest, CancellingEitherDialogDoesNothing) {
