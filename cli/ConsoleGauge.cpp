@@ -12,7 +12,10 @@ TConsoleGauge::TConsoleGauge(std::string label, bool visible)
     : label_(std::move(label)), visible_(visible) {}
 
 void TConsoleGauge::PercentChanged(int percent) {
-    if (!visible_) return;
+    // A run only goes forward: a step back is the gauge set back once the run
+    // is over, and the line is about to be cleared, not shown at "0%".
+    if (!visible_ || (drawn_ && percent < shown_)) return;
+    shown_ = percent;
     int filled = percent * kBarWidth / 100;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kBarWidth - filled), '.');
@@ -26,6 +29,7 @@ void TConsoleGauge::Clear() {
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
     drawn_ = false;
+    shown_ = 0;
 }
 
 } // namespace dorvek::cli

@@ -1,6 +1,7 @@
 #pragma once
 // The progress bar of dorvek-cli on standard error: drawn only while standard
-// error is a terminal, redrawn when the whole percentage changes.
+// error is a terminal, redrawn when the whole percentage grows (never back to
+// "0%" after "100%": a gauge set back is cleared, not drawn).
 
 #include "export/Gauge.h"
 
@@ -22,6 +23,7 @@ private:
     std::string label_;
     bool visible_;
     bool drawn_ = false;
+    int shown_ = 0; // the percentage on the line while drawn_
 };
 
 } // namespace dorvek::cli

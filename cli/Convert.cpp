@@ -1,5 +1,6 @@
 #include "Convert.h"
 
+#include "BatchTargets.h"
 #include "CharsetNotes.h"
 #include "ConsoleGauge.h"
 #include "ExitStatus.h"
@@ -26,7 +27,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -109,6 +109,14 @@ public:
             std::fprintf(stderr, "dorvek-cli: Paradox dosyası açılamadı: %s\n  Dosya adı yok.\n", shownSource.c_str());
             return false;
         }
+        // Replacing a file that holds another table would destroy that table
+        // (the table's own files are the conversion's to refuse).
+        if (file != kStandardOutput &&
+            CheckTargetIsNotSource(conversion.Directory, conversion.TableName, file).Step == TExportFailure::None)
+            if (const TExportFailure refused = CheckTargetIsNoTable(file); refused.Step != TExportFailure::None) {
+                ShowFailure(DescribeExportFailure(refused, source));
+                return false;
+            }
         const TOutputFormat& format = *options_.Format;
         TOpenOptions open;
         open.SourceCodePage = SourceCodePage;
@@ -223,29 +231,31 @@ int ExitStatus(const TConverter& converter, bool allConverted) {
     return converter.Salvaged ? kExitDamaged : kExitOk;
 }
 
-// Every table into the output folder. Two tables of the same name from
-// different folders would meet in one file: the second is passed over.
+// Every table into the output folder. Two tables aimed at one file (the same
+// name from different folders, or names a link or the file system makes one)
+// would overwrite each other: the second fails. The same table given twice is
+// converted once.
 int ConvertIntoFolder(TConverter& converter, const TOptions& options) {
     const TSourceList sources = ListTables(options.Sources, options.Recursive);
     const bool listed = ReportListing(sources);
     const std::vector<TSourceTable>& tables = sources.Tables;
-    std::size_t succeeded = 0;
-    std::set<std::string> written;
+    std::size_t succeeded = 0, repeated = 0;
+    TBatchTargets batch;
     for (const TSourceTable& table : tables) {
         const std::string target = TargetInFolder(options.OutDir, table, TargetExtension(options));
-        if (written.count(target)) {
-            std::fprintf(stderr, "dorvek-cli: %s atlandı: %s bu çalıştırmada başka bir tablodan yazıldı\n",
-                         DisplayName(table.Path).c_str(), DisplayName(target).c_str());
+        if (const TBatchClaim claim = batch.Check(table.Path, target); claim.Kind != TBatchClaim::Free) {
+            ReportClaim(claim, table.Path, target);
+            if (claim.Kind == TBatchClaim::SameTable) ++repeated;
             continue;
         }
-        if (converter.Convert(table.Path, target)) {
-            ++succeeded;
-            written.insert(target);
-        }
+        const bool done = converter.Convert(table.Path, target);
+        if (done) ++succeeded;
+        batch.Note(table.Path, target, done);
     }
     // A run without a table has nothing to count: the listing has said why.
-    if (!tables.empty()) std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tables.size(), succeeded);
-    return ExitStatus(converter, listed && succeeded == tables.size());
+    if (!tables.empty())
+        std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", tables.size() - repeated, succeeded);
+    return ExitStatus(converter, listed && succeeded + repeated == tables.size());
 }
 
 } // namespace

@@ -20,6 +20,9 @@ namespace {
 
 // The longest password a Paradox table can have.
 constexpr std::size_t kMaxPassword = 255;
+// What is read of a password file at most, in large reads: its first line
+// must end within it (a file of no lines, /dev/zero, ends the reading at once).
+constexpr std::size_t kPasswordFileCap = 4096;
 
 class FileDescriptor {
 public:
@@ -142,6 +145,42 @@ private:
 
 void KeepSecretsOutOfCoreDumps() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
+namespace {
+
+// Reads the first line of fd into line, at most kPasswordFileCap bytes in
+// all, into a buffer reserved up front (no copy is left behind by a
+// reallocation). Bytes after the line are wiped. tooLong: no line end within
+// the cap, or a line longer than limit.
+void ReadFirstLine(int fd, std::string& line, std::size_t limit, bool& tooLong, int& error) {
+    line.assign(kPasswordFileCap, '\0');
+    std::size_t have = 0, end = std::string::npos;
+    error = 0;
+    while (have < kPasswordFileCap && end == std::string::npos) {
+        const ssize_t n = ::read(fd, line.data() + have, kPasswordFileCap - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        if (n == 0) break;
+        const std::size_t lf = line.find('\n', have);
+        have += static_cast<std::size_t>(n);
+        if (lf < have) end = lf;
+    }
+    tooLong = end == std::string::npos && have == kPasswordFileCap;
+    if (end == std::string::npos) end = have;
+    crypto::Wipe(line.data() + end, line.size() - end);
+    line.resize(end);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > limit) tooLong = true;
+    if (tooLong || error != 0) {
+        crypto::Wipe(line.data(), line.size());
+        line.clear();
+    }
+}
+
+} // namespace
+
 std::string ReadPasswordFile(const std::string& path) {
     KeepSecretsOutOfCoreDumps();
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -150,7 +189,7 @@ std::string ReadPasswordFile(const std::string& path) {
     std::string line;
     bool tooLong;
     int error;
-    ReadSecretLine(fd.get(), line, kMaxPassword, tooLong, error);
+    ReadFirstLine(fd.get(), line, kMaxPassword, tooLong, error);
     const auto refuse = [&line](const std::string& why) {
         crypto::Wipe(line.data(), line.size());
         throw Exception(why);
@@ -188,9 +227,11 @@ std::optional<std::string> TCliPasswordPrompt::operator()(const std::string& tab
         throw EDatabaseError("--password-file ile verilen parola " + tablePath + " tablosunu açmıyor.");
     }
     if (!terminal_ || !terminal_->IsTerminal()) {
-        hint_ = "Tablo parola ile korunuyor: parolayı bir dosyanın ilk satırına yazıp "
-                "--password-file DOSYA ile verin ya da komutu bir uçbirimde çalıştırın.";
-        return std::nullopt;
+        // Nothing was asked, so nothing was cancelled: the open fails with this.
+        hint_.clear();
+        throw EDatabaseError(tablePath + " tablosu parola ile korunuyor ve parola verilmedi: standart girdi bir "
+                                         "uçbirim değil. Parolayı bir dosyanın ilk satırına yazıp --password-file "
+                                         "DOSYA ile verin ya da komutu bir uçbirimde çalıştırın.");
     }
     hint_.clear();
     try {

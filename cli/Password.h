@@ -20,10 +20,12 @@ namespace dorvek::cli {
 void KeepSecretsOutOfCoreDumps();
 
 // Reads the password from the first line of a file, without its line end (LF
-// or CR LF); the process is made undumpable first. Raises Exception with a
-// Turkish message naming the file when the file cannot be read, or its first
-// line is empty or holds a zero byte (a password is text: the bytes before the
-// zero would be taken for it). The file may be a pipe ("<(...)" of a shell).
+// or CR LF); the process is made undumpable first. At most a few KiB are read,
+// in large reads. Raises Exception with a Turkish message naming the file when
+// the file cannot be read, its first line does not end within what is read or
+// is longer than a password can be, or is empty or holds a zero byte (a
+// password is text: the bytes before the zero would be taken for it). The file
+// may be a pipe ("<(...)" of a shell).
 std::string ReadPasswordFile(const std::string& path);
 
 // The terminal as the question needs it; tests give a fake.
@@ -52,7 +54,8 @@ std::optional<std::string> AskPasswordOnTerminal(TTerminal& terminal, const std:
 // the file's password is in the table's list and is the only one tried: the
 // prompt then raises EDatabaseError saying that it does not open the table,
 // and the open fails with that message. Without one it asks on the terminal when
-// standard input is one, and otherwise notes that there was no way to ask.
+// standard input is one, and otherwise raises EDatabaseError saying that the
+// table is protected and no password was given, naming --password-file.
 class TCliPasswordPrompt {
 public:
     TCliPasswordPrompt(bool havePasswordFile, TTerminal* terminal);

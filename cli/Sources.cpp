@@ -48,7 +48,10 @@ public:
             // a table by its name: opening it says what is wrong.
             const bool isFolder = ::stat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode);
             if (isFolder) {
-                if (recursive_) folders.push_back(name);
+                // A link to a folder is not followed, as find does not: it may lead out of the tree.
+                struct stat link {};
+                const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+                if (recursive_ && !isLink) folders.push_back(name);
             } else if (EndsWithDb(name)) {
                 // Another program's .db (a thumbnail cache, an SQLite database) is no table of the folder.
                 if (LookAtFile(path) == TTableLook::NotTable)

@@ -36,8 +36,9 @@ struct TSourceList {
 // go to PassedOver, and other files (indexes, memo and validity files) are no
 // tables and are passed over unsaid. With recursive, a folder's sub-folders follow its own
 // tables, each in name order, and their tables' OutName keeps the path below
-// the source folder; a folder reached twice (a symbolic link back up) is
-// listed once. Every other source is one table file, taken as it is given:
+// the source folder; a symbolic link to a folder below a source folder is not
+// followed (a table that is a link is listed), and a folder reached twice (a
+// bind mount) is listed once. Every other source is one table file, taken as it is given:
 // whether it opens shows when it is read.
 TSourceList ListTables(const std::vector<std::string>& sources, bool recursive = false);
 

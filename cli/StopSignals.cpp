@@ -12,7 +12,7 @@ namespace dorvek::cli {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile std::sig_atomic_t gCaught = 0;
 // The guarded file for the handler, which may not allocate: written only while
@@ -79,7 +79,7 @@ void TStopSignals::Check() const {
 
 void TStopSignals::Guard(const std::string& fileName) {
     gHaveGuarded = 0;
-    if (fileName.size() >= sizeof gGuarded) return;
+    if (fileName.empty() || fileName.size() >= sizeof gGuarded) return;
     std::memcpy(gGuarded, fileName.c_str(), fileName.size() + 1);
     gHaveGuarded = 1;
 }
@@ -98,5 +98,7 @@ THeldSignals::THeldSignals() {
 }
 
 THeldSignals::~THeldSignals() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 } // namespace dorvek::cli

@@ -1,8 +1,8 @@
 #pragma once
-// The signals that ask dorvek-cli to stop (SIGINT, SIGTERM, SIGHUP) while it
-// writes a temporary file: the run notices them between two records, removes
-// what it wrote and then ends with the status a shell gives a program that a
-// signal stopped: 128 plus the signal (130, 143, 129).
+// The signals that ask dorvek-cli to stop (SIGINT, SIGTERM, SIGHUP, SIGQUIT)
+// while it writes a temporary file: the run notices them between two records,
+// removes what it wrote and then ends with the status a shell gives a program
+// that a signal stopped: 128 plus the signal (130, 143, 129, 131).
 
 #include <csignal>
 #include <string>
@@ -11,7 +11,7 @@ namespace dorvek::cli {
 
 class TStopSignals {
 public:
-    // Catches the three signals, except one the caller had ignored (a job
+    // Catches the four signals, except one the caller had ignored (a job
     // started with nohup keeps running through the hang-up it asked to miss).
     TStopSignals();
     // Puts back what the signals did before.
@@ -26,7 +26,8 @@ public:
 
     // The file a second signal removes before it ends the program at once:
     // the run may be held in a write that does not come back. Set and clear
-    // it inside a THeldSignals.
+    // it inside a THeldSignals. An empty name guards nothing (a file without
+    // a name needs no removing).
     void Guard(const std::string& fileName);
     void Unguard();
 
@@ -34,14 +35,14 @@ public:
     [[noreturn]] void ExitAsStopped();
 
 private:
-    bool installed_[3] = {};
+    bool installed_[4] = {};
 };
 
 // Holds the stop signals back while it lives, so that a file is made and
 // guarded, or renamed and unguarded, in one step.
 class THeldSignals {
 public:
-    // Blocks SIGINT, SIGTERM and SIGHUP for the process.
+    // Blocks the stop signals for the process.
     THeldSignals();
     // Puts the signal mask back: what arrived meanwhile is delivered now.
     ~THeldSignals();
@@ -51,5 +52,10 @@ private:
     THeldSignals& operator=(const THeldSignals&) = delete;
     sigset_t saved_;
 };
+
+// A write past the file size limit (ulimit -f) fails with EFBIG, which the
+// run reports and cleans up after, instead of SIGXFSZ ending the program
+// with its temporary file left behind.
+void IgnoreFileSizeSignal();
 
 } // namespace dorvek::cli

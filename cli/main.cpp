@@ -8,6 +8,7 @@
 #include "Info.h"
 #include "Options.h"
 #include "StandardStreams.h"
+#include "StopSignals.h"
 #include "export/DisplayName.h"
 
 #include <cstdio>
@@ -40,5 +41,6 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     return CloseStandardStreams(Run(argc, argv));
 }

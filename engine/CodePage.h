@@ -67,6 +67,14 @@ bool IsKnownCharset(std::string_view charset);
 // True when tab, CR, LF and the printable ASCII characters come out as the
 // same single bytes, so that text of them can be written around converted text.
 bool CharsetKeepsAscii(std::string_view charset);
+// True when a character's bytes depend on what came before it: a shift state
+// that escape sequences switch (ISO-2022-*, UTF-7, HZ ...). Text of such a
+// character set cannot be converted value by value and put between
+// delimiters. The known families by name, any other by CharsetShiftsState.
+bool CharsetHasShiftStates(std::string_view charset);
+// The behaviour alone: a letter of one of several scripts, written twice,
+// comes out other than its bytes twice over.
+bool CharsetShiftsState(std::string_view charset);
 
 // What a conversion could not carry: bytes the source code page leaves
 // undefined (into a named character set they become U+FFFD, or "?" where the

@@ -111,4 +111,30 @@ bool CharsetKeepsAscii(std::string_view charset) {
     return Encode(encode.get(), ucs, out) == 0 && out == ascii;
 }
 
+bool CharsetHasShiftStates(std::string_view charset) {
+    std::string name;
+    for (char c : charset)
+        if (c != '-' && c != '_') name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (const char* family : {"ISO2022", "CSISO2022", "UTF7", "HZ"})
+        if (name.rfind(family, 0) == 0) return true;
+    return CharsetShiftsState(charset);
+}
+
+bool CharsetShiftsState(std::string_view charset) {
+    if (!IsKnownCharset(charset)) return false;
+    // Letters of the scripts the state-switching sets cover: Latin, Turkish,
+    // Greek, Cyrillic, Japanese, Chinese, Korean.
+    static const char32_t kSamples[] = {0xE9, 0x15F, 0x3B1, 0x44F, 0x3042, 0x65E5, 0x4E2D, 0xD55C};
+    Iconv encode(std::string(charset).c_str(), kUcs4);
+    std::string once, twice;
+    for (const char32_t c : kSamples) {
+        const char b[4] = {static_cast<char>(c), static_cast<char>(c >> 8), static_cast<char>(c >> 16), 0};
+        if (Encode(encode.get(), std::string_view(b, 4), once) != 0) continue; // the set lacks it
+        const std::string pair = std::string(b, 4) + std::string(b, 4);
+        Encode(encode.get(), pair, twice);
+        if (twice != once + once) return true;
+    }
+    return false;
+}
+
 } // namespace dorvek

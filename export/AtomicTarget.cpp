@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -53,7 +54,51 @@ std::string Stem(std::string name) {
     return name;
 }
 
+// The process's umask, read without setting it where the system tells it.
+mode_t CurrentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file without a name in the folder, which only a link can later name;
+// -1 where the file system makes none or nothing could link it.
+int OpenUnnamed(int folder) {
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    // Linked through /proc (AT_EMPTY_PATH needs a privilege); without /proc a named file is safer.
+    if (::stat(DescriptorPath(fd).c_str(), &st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Gives the unnamed file fd the name in folder; the errno of the failure, or 0.
+int LinkUnnamed(int fd, int folder, const std::string& name) {
+    if (::linkat(AT_FDCWD, DescriptorPath(fd).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    const int error = errno;
+    if (error == EEXIST) return error;
+    return ::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : error;
+}
+
 } // namespace
+
+bool IsWrittenInPlace(const std::string& target) {
+    struct stat st {};
+    return ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
 
 void TMadeFolders::Make(const std::string& directory) {
     std::string failed;
@@ -68,13 +113,19 @@ void TMadeFolders::Remove() noexcept {
     made_.clear();
 }
 
-TAtomicTarget::TAtomicTarget(std::string fileName) : fileName_(std::move(fileName)) {
+TAtomicTarget::TAtomicTarget(std::string fileName, TTemporaryFile temporary)
+    : fileName_(std::move(fileName)), kind_(temporary) {
     struct stat st {};
-    // A link stays a link: the file it leads to is the one replaced.
+    // A link stays a link: the file it leads to is the one replaced. One that
+    // leads nowhere is refused rather than replaced by a file or followed
+    // into a place nobody named.
     if (::lstat(fileName_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         if (char* resolved = ::realpath(fileName_.c_str(), nullptr)) {
             fileName_ = resolved;
             std::free(resolved);
+        } else {
+            brokenLink_ = errno;
+            return;
         }
     }
     if (::stat(fileName_.c_str(), &st) != 0) return;
@@ -95,6 +146,13 @@ TAtomicTarget::TAtomicTarget(std::string fileName) : fileName_(std::move(fileNam
 TAtomicTarget::~TAtomicTarget() { Discard(); }
 
 void TAtomicTarget::Open(TTextWriter& out) {
+    if (brokenLink_ != 0) {
+        char to[PATH_MAX];
+        const ssize_t n = ::readlink(fileName_.c_str(), to, sizeof to);
+        throw EInOutError("Hedef, izlenemeyen bir sembolik bağ: " + fileName_ + " -> " +
+                              std::string(to, n > 0 ? static_cast<std::size_t>(n) : 0),
+                          brokenLink_);
+    }
     if (refused_ != 0) RaiseInOutError(refused_);
     if (inPlace_) {
         out.Rewrite(fileName_);
@@ -111,11 +169,13 @@ void TAtomicTarget::Open(TTextWriter& out) {
         // the target's, however long the folder's path.
         folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder_ < 0) RaiseInOutError(errno);
+        if (kind_ == TTemporaryFile::Unnamed) fd_ = OpenUnnamed(folder_);
+        unnamed_ = fd_ >= 0;
+        // 0600: nobody else can open it before it is whole and has its final mode.
         const std::string stem = Stem(name_);
-        // 0666: the umask and the folder's default rights apply as to any new file.
-        for (int attempt = 1;; ++attempt) {
+        for (int attempt = 1; fd_ < 0; ++attempt) {
             std::string candidate = "." + stem + "." + RandomSuffix();
-            const int fd = ::openat(folder_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int fd = ::openat(folder_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd >= 0) {
                 fd_ = fd;
                 temporaryName_ = std::move(candidate);
@@ -127,23 +187,37 @@ void TAtomicTarget::Open(TTextWriter& out) {
         Discard();
         throw;
     }
-    temporary_ = folder + temporaryName_;
-    if (exists_) {
-        // What a create over the old file would have kept: its owner and mode,
-        // as far as this process may give them (only root gives a file away).
-        [[maybe_unused]] const bool ownerKept = ::fchown(fd_, owner_, group_) == 0;
-        ::fchmod(fd_, mode_);
-    }
+    if (!unnamed_) temporary_ = folder + temporaryName_;
     out.Attach(fd_);
 }
 
 void TAtomicTarget::Commit(TTextWriter& out) {
     out.Close();
     if (inPlace_) return;
+    if (exists_) {
+        // What a create over the old file would have kept: its owner and mode,
+        // as far as this process may give them (only root gives a file away).
+        [[maybe_unused]] const bool ownerKept = ::fchown(fd_, owner_, group_) == 0;
+        ::fchmod(fd_, mode_);
+    } else {
+        ::fchmod(fd_, 0666 & ~CurrentUmask());
+    }
+    if (unnamed_) {
+        // A new target gets its name at once; a link cannot replace a file, so
+        // an existing one (or one made meanwhile) is replaced through a hidden name.
+        int error = exists_ ? EEXIST : LinkUnnamed(fd_, folder_, name_);
+        for (int attempt = 1; error == EEXIST && attempt <= 100; ++attempt) {
+            std::string candidate = "." + Stem(name_) + "." + RandomSuffix();
+            error = LinkUnnamed(fd_, folder_, candidate);
+            if (error == 0) temporaryName_ = std::move(candidate);
+        }
+        if (error != 0) RaiseInOutError(error);
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) RaiseInOutError(errno);
-    if (::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) RaiseInOutError(errno);
+    if (!temporaryName_.empty() && ::renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0)
+        RaiseInOutError(errno);
     temporaryName_.clear();
     temporary_.clear();
     folders_ = TMadeFolders();
@@ -151,8 +225,10 @@ void TAtomicTarget::Commit(TTextWriter& out) {
 }
 
 void TAtomicTarget::Discard() noexcept {
+    // An unnamed file goes with its descriptor.
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    unnamed_ = false;
     if (!temporaryName_.empty()) ::unlinkat(folder_, temporaryName_.c_str(), 0);
     temporaryName_.clear();
     temporary_.clear();

@@ -11,6 +11,11 @@
 
 namespace dorvek {
 
+// True for a target that exists and is neither a regular file nor a folder
+// (a device, a FIFO, a socket), also through a link: it cannot be replaced and
+// is written as it is named, without an extension of its own.
+bool IsWrittenInPlace(const std::string& target);
+
 // The folders a target needs, made so that they can be taken back.
 class TMadeFolders {
 public:
@@ -28,28 +33,44 @@ private:
     std::vector<std::string> made_;
 };
 
+// Where the text is while it is written.
+enum class TTemporaryFile {
+    // A file without a name (O_TMPFILE) where the file system makes one,
+    // linked into place once complete: a run killed outright leaves nothing.
+    // Otherwise a named one, as Named.
+    Unnamed,
+    // Always the hidden file ".NAME.XXXXXX" beside the target.
+    Named,
+};
+
 class TAtomicTarget {
 public:
     // fileName as the run writes it (give it through TargetFileName first).
     // Looks at what is there now and changes nothing.
-    explicit TAtomicTarget(std::string fileName);
+    explicit TAtomicTarget(std::string fileName, TTemporaryFile temporary = TTemporaryFile::Unnamed);
     // Discards what Commit did not take.
     ~TAtomicTarget();
     TAtomicTarget(const TAtomicTarget&) = delete;
     TAtomicTarget& operator=(const TAtomicTarget&) = delete;
 
-    // Makes the missing folders, then the temporary file ".NAME.XXXXXX" in the
-    // target's folder (created anew, never an existing file or link), and
-    // attaches out to it. Its mode is the one the target has when it exists,
-    // else the one a new file gets (0666 less the umask); an existing target
-    // that this process may not write is refused as a plain create would be.
-    // A target that exists and is no regular file (a device, a FIFO) cannot be
-    // replaced: out then writes into it directly (InPlace). Raises EInOutError
-    // when the file cannot be made (also for a target's name too long for any
-    // folder, before anything is made); the folders made for it are removed again.
+    // Makes the missing folders, then the temporary file in the target's
+    // folder: one without a name, or ".NAME.XXXXXX" (created anew, never an
+    // existing file or link); attaches out to it. Only this process's user
+    // may open it (0600) until Commit. An existing target that this process
+    // may not write is refused as a plain create would be. A target that
+    // exists and is no regular file (a device, a FIFO) cannot be replaced: out
+    // then writes into it directly (InPlace). A symbolic link that leads
+    // nowhere, or cannot be followed, is refused naming where it points: it
+    // is neither replaced by a file nor followed into a file nobody named.
+    // Raises EInOutError when the file cannot be made (also for a target's name too long for any folder,
+    // before anything is made); the folders made for it are removed again.
     void Open(TTextWriter& out);
-    // Closes out (writing out its buffer) and puts the file in the target's
-    // place. Raises EInOutError on failure; Discard then still cleans up.
+    // Closes out (writing out its buffer), gives the file its mode and owner
+    // (those of the target it replaces, as far as this process may give them;
+    // 0666 less the umask for a new one) and puts it in the target's place:
+    // an unnamed file is linked there (replacing a target through a hidden
+    // name it is linked to first). Raises EInOutError on failure; Discard
+    // then still cleans up.
     void Commit(TTextWriter& out);
     // Removes the temporary file and the folders made for it; the target is
     // left as it was. Nothing to do after Commit or for a target written in place.
@@ -58,8 +79,11 @@ public:
     // The file that is replaced: the target, or the file its symbolic link
     // leads to.
     const std::string& FileName() const { return fileName_; }
-    // The temporary file while it exists; empty otherwise.
+    // The named temporary file while it exists; empty otherwise (also while
+    // the text is in an unnamed one).
     const std::string& TemporaryName() const { return temporary_; }
+    // True while the text is in a file without a name.
+    bool Unnamed() const { return unnamed_; }
     // True when the target is written directly, without a temporary file.
     bool InPlace() const { return inPlace_; }
 
@@ -71,9 +95,12 @@ private:
     TMadeFolders folders_;
     int folder_ = -1;            // the target's folder
     int fd_ = -1;
+    TTemporaryFile kind_;
+    bool unnamed_ = false;
     bool inPlace_ = false;
     bool exists_ = false;
     int refused_ = 0;  // errno for an existing target we may not write
+    int brokenLink_ = 0; // errno for a link that cannot be followed
     unsigned mode_ = 0;
     unsigned owner_ = 0, group_ = 0;
 };

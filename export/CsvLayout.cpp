@@ -18,6 +18,7 @@ bool IsUtf8Name(std::string_view encoding) {
 TCsvOptionsFault CheckCsvOptions(const TCsvOptions& options) {
     if (!IsKnownCharset(options.Encoding)) return TCsvOptionsFault::UnknownEncoding;
     if (!CharsetKeepsAscii(options.Encoding)) return TCsvOptionsFault::EncodingNotAscii;
+    if (CharsetHasShiftStates(options.Encoding)) return TCsvOptionsFault::EncodingStateful;
     if (options.Bom && !IsUtf8Name(options.Encoding)) return TCsvOptionsFault::BomNeedsUtf8;
     const auto d = static_cast<unsigned char>(options.Delimiter);
     if (d == 0 || d == '"' || d == '\r' || d == '\n' || d >= 0x80) return TCsvOptionsFault::BadDelimiter;

@@ -39,6 +39,7 @@ enum class TCsvOptionsFault {
     None,
     UnknownEncoding,     // iconv does not know the name
     EncodingNotAscii,    // delimiters, quotes and digits would not be single ASCII bytes (UTF-16 ...)
+    EncodingStateful,    // a character's bytes depend on a shift state (ISO-2022-JP, UTF-7 ...)
     BomNeedsUtf8,        // a byte-order mark before text that is not UTF-8
     BadDelimiter,        // a double quote, CR, LF, a zero byte or a byte above 0x7F
     BadEol,              // neither CR LF nor LF

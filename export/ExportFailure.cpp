@@ -22,6 +22,8 @@ TFailureText DescribeExportFailure(const TExportFailure& failure, std::string_vi
         return {"Hedef dosya kaynak tablonun kendisi: " + failure.FileName, {}};
     case TExportFailure::TargetIsTableFile:
         return {"Hedef dosya kaynak tablonun bir dosyası: " + failure.FileName, {}};
+    case TExportFailure::TargetIsOtherTable:
+        return {"Hedef dosya bir Paradox tablosu: " + failure.FileName, {}};
     case TExportFailure::None:
         break;
     }

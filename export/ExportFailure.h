@@ -16,11 +16,13 @@ struct TExportFailure {
         TableNotOpened,  // opening the table raised
         FileNotCreated,  // the output file could not be created
         TargetIsTable,     // the target is the table being read: refused, nothing created
-        TargetIsTableFile, // the target is one of the table's other files: refused, nothing created
+        TargetIsTableFile, // the target is one of the table's other files, or named as one: refused, nothing created
+        TargetIsOtherTable, // the target holds a Paradox table: refused, nothing created
     };
     TStep Step = None;
-    // FileNotCreated, TargetIsTable: the output file's name as the run used it
-    // (".Csv" added); TargetIsTableFile: the table's file that the target is.
+    // FileNotCreated, TargetIsTable, TargetIsOtherTable: the output file's
+    // name as the run used it (".Csv" added); TargetIsTableFile: the table's
+    // file that the target is, or the target named as one.
     std::string FileName;
     std::string Message;  // the underlying failure's message
 };

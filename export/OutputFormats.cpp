@@ -63,6 +63,9 @@ std::string CsvFault(const TCsvOptions& csv) {
     case TCsvOptionsFault::EncodingNotAscii:
         return csv.Encoding + " kodlaması kullanılamaz: ayırıcı, tırnak ve rakamlar onda tek baytlık ASCII "
                               "karakterleri değil.";
+    case TCsvOptionsFault::EncodingStateful:
+        return csv.Encoding + " kodlaması kullanılamaz: bir karakterin baytları öncekilere göre değişiyor "
+                              "(ISO-2022, UTF-7, HZ gibi kaydırma durumlu bir kodlama).";
     case TCsvOptionsFault::BomNeedsUtf8: return "--bom yalnızca UTF-8 kodlamasıyla kullanılabilir.";
     case TCsvOptionsFault::BadDelimiter:
         return "--delimiter çift tırnak, CR, LF ya da ASCII dışında bir karakter olamaz.";

@@ -1,6 +1,7 @@
 #include "SourceGuard.h"
 
 #include "TargetFile.h"
+#include "engine/ByteSource.h"
 #include "engine/Companions.h"
 
 #include <filesystem>
@@ -39,26 +40,46 @@ TExportFailure CheckTargetIsNotSource(const std::string& directory, const std::s
     std::error_code error;
     std::string resolved = std::filesystem::weakly_canonical(fileName, error).string();
     if (error) resolved = fileName;
-    TFileId targetId{};
-    if (!IdOf(resolved, targetId)) return failure; // a new file is nobody's
-
     std::string folder = directory;
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    TFileId tableId{};
-    if (IdOf(folder + tableName, tableId) && tableId == targetId) {
-        failure.Step = TExportFailure::TargetIsTable;
-        failure.FileName = fileName;
-        return failure;
-    }
-    for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        TFileId id{};
-        if (IsTableFileName(tableName, name) && IdOf(folder + name, id) && id == targetId) {
-            failure.Step = TExportFailure::TargetIsTableFile;
-            failure.FileName = folder + name;
+    TFileId targetId{};
+    if (IdOf(resolved, targetId)) {
+        TFileId tableId{};
+        if (IdOf(folder + tableName, tableId) && tableId == targetId) {
+            failure.Step = TExportFailure::TargetIsTable;
+            failure.FileName = fileName;
             return failure;
         }
+        for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+             it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            TFileId id{};
+            if (IsTableFileName(tableName, name) && IdOf(folder + name, id) && id == targetId) {
+                failure.Step = TExportFailure::TargetIsTableFile;
+                failure.FileName = folder + name;
+                return failure;
+            }
+        }
+    }
+    // Named as one of the table's files beside it, existing or not: the table would take it for its own.
+    const std::size_t slash = resolved.rfind('/');
+    TFileId targetFolder{}, tableFolder{};
+    if (IsTableFileName(tableName, slash == std::string::npos ? resolved : resolved.substr(slash + 1)) &&
+        IdOf(slash == std::string::npos ? "." : resolved.substr(0, slash + 1), targetFolder) &&
+        IdOf(folder.empty() ? "." : folder, tableFolder) && targetFolder == tableFolder) {
+        failure.Step = TExportFailure::TargetIsTableFile;
+        failure.FileName = fileName;
+    }
+    return failure;
+}
+
+bool HoldsParadoxTable(const std::string& fileName) { return LookAtFile(fileName) == TTableLook::Table; }
+
+TExportFailure CheckTargetIsNoTable(const std::string& fileName) {
+    TExportFailure failure;
+    if (HoldsParadoxTable(fileName)) {
+        failure.Step = TExportFailure::TargetIsOtherTable;
+        failure.FileName = fileName;
     }
     return failure;
 }

@@ -321,7 +321,8 @@ void TSqliteSink::Impl::Open() {
         path = ":memory:";
         flags |= SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
     } else if (Mode == TSqliteMode::Create) {
-        Target.emplace(FileName);
+        // SQLite opens the database by its name: a file without one will not do.
+        Target.emplace(FileName, TTemporaryFile::Named);
         // A device or a FIFO cannot hold a database that is renamed into place.
         if (Target->InPlace()) throw Exception("SQLite: veritabanı sıradan bir dosya olmalı: " + FileName);
         // The temporary file, empty: SQLite takes it as a new database.

@@ -132,7 +132,8 @@ TXlsxSink::~TXlsxSink() { Abort(); }
 
 void TXlsxSink::BeginRun() {
     Abort();
-    target_.emplace(fileName_);
+    // The library writes the workbook by name: a temporary file with one.
+    target_.emplace(fileName_, TTemporaryFile::Named);
     target_->Open(out_);
     if (target_->InPlace() || target_->TemporaryName().empty()) {
         // A device or a FIFO cannot take a zip file, which is written with

@@ -11,6 +11,7 @@ packages=(
   pkg-config libuchardet-dev
   desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin man-db bash-completion
   libsqlite3-dev sqlite3
+  dosfstools fusefat
 )
 
 missing=()

@@ -12,9 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <string>
-#include <sys/inotify.h>
 #include <vector>
 
 namespace {
@@ -193,25 +191,13 @@ TEST_F(CliJobs, AStopSignalStopsTheWorkers) {
     }
     const std::string target = Path("t.csv");
     std::ofstream(target) << "previous";
-    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+    TTemporaryFileWatch watch(dir_);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const pid_t pid = SpawnCli(DORVEK_CLI, {"--format", "csv", "--jobs", "8", table, target}, "C", {}, actions);
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_GT(pid, 0);
-    bool created = false;
-    alignas(inotify_event) char events[4096];
-    for (pollfd p{watch, POLLIN, 0}; !created && ::poll(&p, 1, 30000) == 1;) {
-        const ssize_t n = ::read(watch, events, sizeof events);
-        for (ssize_t at = 0; at < n;) {
-            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-            if (e->len > 0 && std::string(e->name).rfind(".t.csv.", 0) == 0) created = true;
-            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-        }
-    }
-    ::close(watch);
+    const bool created = watch.Wait(".t.csv.");
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -146,12 +146,14 @@ TEST_F(CliPassword, WithoutAPasswordTheMessageSaysHowToGiveIt) {
         Result r = Run({table, Path("x.csv")});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("Paradox dosyası açılamadı: " + table), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("password required"), std::string::npos) << r.err;
+        // No question was shown: nothing was cancelled.
+        EXPECT_NE(r.err.find(table + " tablosu parola ile korunuyor ve parola verilmedi"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("--password-file DOSYA"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("cancelled"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(Path("x.csv")));
     }
     // A password file that cannot be read, or that is empty, stops before any table.
-    for (const std::string& file : {Path("yok.txt"), WriteFile("bos.txt", "\n")}) {
+    for (const std::string& file : {Path("yok.txt"), WriteFile("bos.txt", "\n"), std::string("/dev/zero")}) {
         Result r = Run({"--password-file", file, locked, Path("x.csv")});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(file), std::string::npos) << r.err;

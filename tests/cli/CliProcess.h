@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +119,42 @@ inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, 
     if (streams.Err.empty()) r.err = ReadFile(errName);
     return r;
 }
+
+// Watches a folder for a run's temporary file, made before the run starts so
+// that nothing is missed: a file without a name shows as opened under "#" and
+// its inode number, a named one as created under its hidden prefix.
+class TTemporaryFileWatch {
+public:
+    explicit TTemporaryFileWatch(const std::filesystem::path& folder)
+        : watch_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        EXPECT_GE(watch_, 0);
+        EXPECT_GE(::inotify_add_watch(watch_, folder.c_str(), IN_CREATE | IN_OPEN), 0);
+    }
+    ~TTemporaryFileWatch() { ::close(watch_); }
+    TTemporaryFileWatch(const TTemporaryFileWatch&) = delete;
+    TTemporaryFileWatch& operator=(const TTemporaryFileWatch&) = delete;
+
+    // True once the file appeared ("." + the target's name + "." for a named
+    // one); false when nothing came for half a minute.
+    bool Wait(const std::string& namedPrefix) {
+        alignas(inotify_event) char events[4096];
+        for (pollfd p{watch_, POLLIN, 0}; ::poll(&p, 1, 30000) == 1;) {
+            const ssize_t n = ::read(watch_, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                const std::string name = e->len > 0 ? e->name : "";
+                if (((e->mask & IN_OPEN) && name.rfind('#', 0) == 0) ||
+                    ((e->mask & IN_CREATE) && name.rfind(namedPrefix, 0) == 0))
+                    return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return false;
+    }
+
+private:
+    int watch_;
+};
 
 // A fresh folder per test under the temporary folder, removed afterwards.
 class TTempDirTest : public ::testing::Test {

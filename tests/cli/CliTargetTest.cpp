@@ -3,6 +3,7 @@
 // output, folders as targets, and the system's words under an error number.
 
 #include "CliProcess.h"
+#include "FatMount.h"
 #include "../export/Dots.h"
 #include "../export/TempDir.h"
 #include "tests/support/ParadoxWriter.h"
@@ -13,14 +14,18 @@
 #include <fcntl.h>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <set>
 #include <string>
-#include <sys/inotify.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -124,30 +129,39 @@ TEST_F(CliTarget, ADamagedTableLeavesThePreviousTargetAsItWas) {
 }
 
 // A write that fails mid-run (a full disk; here the file size limit) is shown
-// with the system's words and leaves nothing behind.
+// with the system's words and leaves nothing behind, whether or not the
+// caller ignored SIGXFSZ (ulimit -f leaves it at its default).
 TEST_F(CliTarget, AFailedWriteLeavesThePreviousTargetAsItWas) {
     const std::string table = NumberTable("T.db", 2000);
-    std::ofstream(Path("t.csv")) << "previous";
-    t::TCliResult r;
-    {
-        t::FileSizeLimit limit(4096);
-        r = Run({table, Path("t.csv")});
+    for (const bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ at its default");
+        std::ofstream(Path("t.csv")) << "previous";
+        t::TCliResult r;
+        {
+            t::FileSizeLimit limit(4096);
+            if (!ignored) std::signal(SIGXFSZ, SIG_DFL);
+            r = Run({table, Path("t.csv")});
+            std::signal(SIGXFSZ, SIG_IGN);
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + Path("t.csv") +
+                             "\n  I/O error 27\n  File too large\n  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor.\n");
+        EXPECT_EQ(t::ReadFile(Path("t.csv")), "previous");
+        EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "stdout", "stderr"}));
     }
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + Path("t.csv") +
-                         "\n  I/O error 27\n  File too large\n  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor.\n");
-    EXPECT_EQ(t::ReadFile(Path("t.csv")), "previous");
-    EXPECT_EQ(Names(), (std::set<std::string>{"T.db", "t.csv", "stdout", "stderr"}));
 }
 
 // A signal mid-run: the temporary file goes, the previous target stays, and
-// the program ends with 128 plus the signal (130, 143, 129). A signal the
-// caller ignored (nohup) is left ignored, and the run completes.
+// the program ends with 128 plus the signal (130, 143, 129, 131). A signal the
+// caller ignored (nohup) is left ignored, and the run completes. SIGKILL
+// cannot be caught: the text is in a file without a name, which goes with
+// the process.
 //
 // The run is held in the middle without timing: standard error is a terminal
 // nobody reads, and the progress bar, each time drawn with a very long source
 // name, fills it within the first few percent. The signal is sent once the
-// temporary file exists.
+// temporary file exists: a file without a name shows as opened in the folder
+// under "#" and its inode number, a named one as ".t.csv.XXXXXX" created.
 TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
     NumberTable("T.db", 2000);
     std::string source = dir_.string() + "/";
@@ -160,12 +174,11 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
         int sig;
         bool ignored;
     };
-    for (const Case c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGHUP, true}}) {
+    for (const Case c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGQUIT, false},
+                         Case{SIGHUP, true}, Case{SIGKILL, false}}) {
         SCOPED_TRACE(sigabbrev_np(c.sig) + std::string(c.ignored ? " ignored" : ""));
         std::ofstream(target) << "previous";
-        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+        t::TTemporaryFileWatch watch(dir_);
 
         int master = -1;
         const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
@@ -179,19 +192,7 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
             ::_exit(127);
         }
 
-        // The temporary file's creation, ".t.csv.XXXXXX".
-        bool created = false;
-        alignas(inotify_event) char events[4096];
-        for (pollfd p{watch, POLLIN, 0}; !created && ::poll(&p, 1, 30000) == 1;) {
-            const ssize_t n = ::read(watch, events, sizeof events);
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-                if (e->len > 0 && std::string(e->name).rfind(".t.csv.", 0) == 0) created = true;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            }
-        }
-        ::close(watch);
-        EXPECT_TRUE(created);
+        EXPECT_TRUE(watch.Wait(".t.csv."));
         ::kill(pid, c.sig);
 
         std::string shown;
@@ -208,6 +209,9 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
         if (c.ignored) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
             EXPECT_EQ(t::ReadFile(target), t::ReadFile(Path("whole.csv")));
+        } else if (c.sig == SIGKILL) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            EXPECT_EQ(t::ReadFile(target), "previous");
         } else {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.sig) << status;
             EXPECT_EQ(t::ReadFile(target), "previous");
@@ -397,6 +401,164 @@ TEST_F(CliTarget, ATableThatCannotBeOpenedIsExplainedInTheUsersLanguage) {
         EXPECT_EQ(r.err, headline(c.table, c.english) + c.turkish);
     }
     EXPECT_FALSE(fs::exists(Path("t.csv")));
+}
+
+// A target that exists and is no regular file is written as it is named:
+// never given an extension, never replaced through a temporary file beside it.
+TEST_F(CliTarget, ADeviceFifoOrSocketIsWrittenAsItIsNamed) {
+    const std::string table = SmallTable("T.db");
+    // The system's null and full devices, made in the test's folder where this
+    // process may (root), so that a file wrongly made beside them lands there.
+    std::string null = Path("null"), full = Path("full");
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) null = "/dev/null";
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) full = "/dev/full";
+
+    for (const std::string format : {"padded", "csv"}) {
+        SCOPED_TRACE(format);
+        const t::TCliResult written = Run({"--format", format, table, null});
+        EXPECT_EQ(written.status, 0);
+        EXPECT_EQ(written.err, "");
+        // A full disk: the system's words, and no word of a previous file.
+        const t::TCliResult failed = Run({"--format", format, table, full});
+        EXPECT_EQ(failed.status, 1);
+        EXPECT_EQ(failed.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + full +
+                                  "\n  I/O error 28\n  No space left on device\n");
+    }
+    for (const std::string& device : {null, full}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(device.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << device;
+        EXPECT_FALSE(fs::exists(device + ".Csv") || fs::exists(device + ".csv")) << device;
+    }
+
+    // A FIFO with a reader at its other end: the reader gets the file.
+    const std::string fifo = Path("ff");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int received = ::open(Path("received").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(received, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, received, 1);
+    char cat[] = "cat";
+    char* argv[] = {cat, const_cast<char*>(fifo.c_str()), nullptr};
+    char* envp[] = {nullptr};
+    pid_t reader = -1;
+    ASSERT_EQ(::posix_spawn(&reader, "/bin/cat", &actions, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(received);
+    const t::TCliResult piped = Run({table, fifo});
+    // A reader still waiting for a writer gets one that writes nothing.
+    if (const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0) ::close(writer);
+    int status = 0;
+    ::waitpid(reader, &status, 0);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(t::ReadFile(Path("received")), kSmall);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A socket cannot be opened: it fails with the system's words.
+    const std::string socketName = Path("so");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketName.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.c_str(), socketName.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const t::TCliResult socketRun = Run({table, socketName});
+    ::close(sock);
+    EXPECT_EQ(socketRun.status, 1);
+    EXPECT_EQ(socketRun.err, "dorvek-cli: Yeni dosya oluşturulamadı: " + socketName +
+                                 "\n  I/O error 6\n  No such device or address\n");
+    std::set<std::string> names{"T.db", "ff", "received", "so", "stdout", "stderr"};
+    if (null == Path("null")) names.insert("null");
+    if (full == Path("full")) names.insert("full");
+    EXPECT_EQ(Names(), names);
+}
+
+// Targets that would destroy or mislead: one named as a file of the table
+// beside it (the table would take it for its memo or index), one that holds
+// another Paradox table (also through a link), a link that leads nowhere.
+// Each is refused naming it, and nothing is made or changed.
+TEST_F(CliTarget, TargetsThatAreRefused) {
+    fs::create_directories(dir_ / "src");
+    const std::string table = SmallTable("src/MUSTERI.DB");
+    const std::string other = SmallTable("src/STOK.DB");
+    const std::string otherBytes = t::ReadFile(other);
+    fs::create_symlink(other, dir_ / "bag.csv");
+    fs::create_symlink("yok/t.csv", dir_ / "bos.csv");
+    struct Case {
+        std::string target, err;
+    };
+    const Case cases[] = {
+        {Path("src/musteri.mb"), "dorvek-cli: Hedef dosya kaynak tablonun bir dosyası: " + Path("src/musteri.mb") + "\n"},
+        {Path("src/../src/Musteri.PX"),
+         "dorvek-cli: Hedef dosya kaynak tablonun bir dosyası: " + Path("src/../src/Musteri.PX") + "\n"},
+        {other, "dorvek-cli: Hedef dosya bir Paradox tablosu: " + other + "\n"},
+        {Path("bag.csv"), "dorvek-cli: Hedef dosya bir Paradox tablosu: " + Path("bag.csv") + "\n"},
+        {Path("bos.csv"), "dorvek-cli: Yeni dosya oluşturulamadı: " + Path("bos.csv") +
+                              "\n  Hedef, izlenemeyen bir sembolik bağ: " + Path("bos.csv") +
+                              " -> yok/t.csv\n  No such file or directory\n"},
+    };
+    for (const std::string format : {"padded", "csv"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(format + " " + c.target);
+            const t::TCliResult r = Run({"--format", format, table, c.target});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.err);
+        }
+    EXPECT_EQ(t::ReadFile(other), otherBytes);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "bos.csv"));
+    EXPECT_EQ(Names("src"), (std::set<std::string>{"MUSTERI.DB", "STOK.DB"}));
+    EXPECT_EQ(Names(), (std::set<std::string>{"src", "bag.csv", "bos.csv", "stdout", "stderr"}));
+}
+
+// Two tables aimed at one file in a batch: the second fails naming both (a
+// link between the output's folders, here as in the report; a file system
+// that ignores case, a FAT image, where it can be mounted). The same table
+// given twice is converted once, with a note, and is no failure.
+TEST_F(CliTarget, OneFileForTwoTablesOfABatch) {
+    fs::create_directories(dir_ / "rec/Sub");
+    fs::create_directories(dir_ / "rec/sub");
+    const std::string first = SmallTable("rec/Sub/T.DB");
+    const std::string second = NumberTable("rec/sub/T.DB", 3);
+    const std::string firstText = kSmall;
+    const auto clash = [&](const std::string& out, const std::string& written, const std::string& refused) {
+        return "dorvek-cli: Dönüştürülmedi: " + second + " -> " + out + refused + "\n  Bu dosya, bu çalıştırmada " +
+               first + " tablosundan yazılan " + out + written + " ile aynı dosya; ikinci tablo birincinin üzerine " +
+               "yazılmaz.\n";
+    };
+
+    fs::create_directories(dir_ / "out/Sub");
+    fs::create_directory_symlink("Sub", dir_ / "out/sub");
+    t::TCliResult r = Run({"--out-dir", Path("out"), "--recursive", Path("rec")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, clash(Path("out"), "/Sub/T.Csv", "/sub/T.Csv"));
+    EXPECT_EQ(t::ReadFile(Path("out/Sub/T.Csv")), firstText);
+    EXPECT_EQ(Names("out/Sub"), std::set<std::string>{"T.Csv"});
+
+    // Given twice, once through another spelling: one conversion, two notes, status 0.
+    r = Run({"--out-dir", Path("once"), first, first, Path("rec/./Sub/T.DB")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Not: " + first + " bu çalıştırmada ikinci kez verildi; yalnız bir kez ele alındı.\n" +
+                         "dorvek-cli: Not: " + Path("rec/./Sub/T.DB") + ", bu çalıştırmada verilen " + first +
+                         " ile aynı tablo; yalnız bir kez ele alındı.\n");
+    EXPECT_EQ(t::ReadFile(Path("once/T.Csv")), firstText);
+
+    // The output on a FAT file system: Sub and sub are one folder. The file
+    // system makes no file without a name: the named temporary file is used,
+    // and nothing of it is left.
+    dorvek::test::TFatMount fat(dir_ / "fat.img", dir_ / "fat");
+    if (!fat.Mounted()) GTEST_SKIP() << "no FAT file system can be mounted here (needs root, FUSE, fusefat)";
+    r = Run({"--out-dir", Path("fat/out"), "--recursive", Path("rec")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(r.err, clash(Path("fat/out"), "/Sub/T.Csv", "/sub/T.Csv"));
+    EXPECT_EQ(t::ReadFile(Path("fat/out/Sub/T.Csv")), firstText);
+    EXPECT_EQ(Names("fat/out"), std::set<std::string>{"Sub"});
+    EXPECT_EQ(Names("fat/out/Sub"), std::set<std::string>{"T.Csv"});
 }
 
 } // namespace

@@ -159,8 +159,9 @@ TEST_F(Cli, TargetRulesAndFailures) {
     r = Run({"--out-dir", Out("batch"), Out("one/T.db"), Out("two/T.db")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
-    EXPECT_EQ(r.err, "dorvek-cli: " + Out("two/T.db") + " atlandı: " + Out("batch") +
-                         "/T.Csv bu çalıştırmada başka bir tablodan yazıldı\n");
+    EXPECT_EQ(r.err, "dorvek-cli: Dönüştürülmedi: " + Out("two/T.db") + " -> " + Out("batch") + "/T.Csv\n  Bu dosya, " +
+                         "bu çalıştırmada " + Out("one/T.db") + " tablosundan yazılan " + Out("batch") +
+                         "/T.Csv ile aynı dosya; ikinci tablo birincinin üzerine yazılmaz.\n");
     EXPECT_EQ(ReadFile(Out("batch/T.Csv")).substr(0, 2), "Id");
 
     // A target that cannot be created: the run's message, then the system's

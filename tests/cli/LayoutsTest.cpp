@@ -17,8 +17,8 @@ TEST(CliLayouts, TargetExtensions) {
         EXPECT_EQ(TargetWithExtension(padded, bare), bare + std::string(".Csv"));
         EXPECT_EQ(TargetWithExtension(csv, bare), bare + std::string(".csv"));
     }
-    // Standard output's name is never changed.
-    for (const char* kept : {"liste.txt", "liste.CSV", "dir/.liste", "liste.", "-"}) {
+    // Standard output's name is never changed, nor a device's.
+    for (const char* kept : {"liste.txt", "liste.CSV", "dir/.liste", "liste.", "-", "/dev/null", "/dev/full"}) {
         EXPECT_EQ(TargetWithExtension(padded, kept), kept);
         EXPECT_EQ(TargetWithExtension(csv, kept), kept);
     }

@@ -242,6 +242,9 @@ TEST(CliOptions, LayoutOptionsRefused) {
          "bilinmeyen kodlama: UTF-8//TRANSLIT (iconv --list bilinen adları gösterir)."},
         {{"--format", "csv", "--encoding", "UTF-16"},
          "UTF-16 kodlaması kullanılamaz: ayırıcı, tırnak ve rakamlar onda tek baytlık ASCII karakterleri değil."},
+        {{"--format", "csv", "--encoding", "ISO-2022-JP"},
+         "ISO-2022-JP kodlaması kullanılamaz: bir karakterin baytları öncekilere göre değişiyor (ISO-2022, UTF-7, HZ "
+         "gibi kaydırma durumlu bir kodlama)."},
         {{"--format", "csv", "--encoding", "CP1254", "--bom"}, "--bom yalnızca UTF-8 kodlamasıyla kullanılabilir."},
         {{"--format", "csv", "--delimiter", "\""},
          "--delimiter çift tırnak, CR, LF ya da ASCII dışında bir karakter olamaz."},

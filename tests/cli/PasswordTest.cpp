@@ -90,6 +90,9 @@ TEST_F(PasswordFile, BadFilesGiveMessagesNamingTheFile) {
         {"\nrparadox\n", "ilk satırı boş"},
         {"\r\n", "ilk satırı boş"},
         {std::string(256, 'x') + "\n", "255 bayttan uzun"},
+        // No line end where a password could end: the reading stops there.
+        {std::string(4096, 'x'), "255 bayttan uzun"},
+        {std::string(100000, 'x') + "\n", "255 bayttan uzun"},
         // "xxxxxxxx" would open a table whose password is "xxxxxxxx", not the line.
         {std::string("xxxxxxxx\0yyyy\n", 14), "ilk satırında sıfır baytı var"},
         {std::string("\0\n", 2), "ilk satırında sıfır baytı var"},
@@ -113,6 +116,30 @@ TEST_F(PasswordFile, BadFilesGiveMessagesNamingTheFile) {
     } catch (const Exception& e) {
         EXPECT_NE(e.Message().find("Parola dosyası okunamadı: " + missing), std::string::npos) << e.Message();
     }
+}
+
+// At most a few KiB are read, whatever follows: /dev/zero and a pipe whose
+// writer never stops are refused at once, and a long tail after the first
+// line is never read.
+TEST_F(PasswordFile, ReadingStopsAfterAFewKilobytes) {
+    try {
+        ReadPasswordFile("/dev/zero");
+        ADD_FAILURE() << "/dev/zero gave a password";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Parola dosyasının ilk satırı 255 bayttan uzun: /dev/zero");
+    }
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string chunk(8192, 'x');
+    ASSERT_EQ(::write(ends[1], chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+    // The write end stays open: a reader that waited for the end would wait for ever.
+    const std::string pipeName = "/proc/self/fd/" + std::to_string(ends[0]);
+    EXPECT_THROW(ReadPasswordFile(pipeName), Exception);
+    ::close(ends[0]);
+    ::close(ends[1]);
+
+    EXPECT_EQ(ReadPasswordFile(Write("pw", "gizli\n" + std::string(1 << 20, 'y'))), "gizli");
 }
 
 // A password in memory keeps the process out of core dumps.
@@ -192,11 +219,19 @@ TEST(CliPasswordPrompt, HowTheConverterGetsAPassword) {
     EXPECT_TRUE(onTerminal.Hint().empty());
     EXPECT_TRUE(t.echo);
 
-    // Standard input not a terminal and no password file: closed, and the hint says how to give it.
+    // Standard input not a terminal and no password file: nothing is asked, and
+    // the open fails saying that no password was given and how to give it.
     FakeTerminal piped({"rparadox"}, false);
     TCliPasswordPrompt noWay(false, &piped);
-    EXPECT_THROW(CheckTablePassword(kRparadox, {}, std::ref(noWay), "T.DB", 1252), EDatabaseError);
-    EXPECT_NE(noWay.Hint().find("--password-file DOSYA"), std::string::npos) << noWay.Hint();
+    try {
+        CheckTablePassword(kRparadox, {}, std::ref(noWay), "/veri/T.DB", 1252);
+        ADD_FAILURE() << "opened without a password";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "/veri/T.DB tablosu parola ile korunuyor ve parola verilmedi: standart girdi bir "
+                               "uçbirim değil. Parolayı bir dosyanın ilk satırına yazıp --password-file DOSYA ile "
+                               "verin ya da komutu bir uçbirimde çalıştırın.");
+    }
+    EXPECT_TRUE(noWay.Hint().empty());
     EXPECT_TRUE(piped.events.empty());
 
     // A password file: its password is in the session's list; the terminal is never asked.
@@ -213,9 +248,14 @@ TEST(CliPasswordPrompt, HowTheConverterGetsAPassword) {
     EXPECT_TRUE(withFile.Hint().empty());
     EXPECT_TRUE(unused.events.empty());
 
-    // A hint of the last table is gone before the next one.
-    noWay.Forget();
-    EXPECT_TRUE(noWay.Hint().empty());
+    // A terminal whose echo stays on is not asked; the hint says why, and is
+    // gone before the next table.
+    FakeTerminal stubborn({"rparadox"}, true, false);
+    TCliPasswordPrompt echoing(false, &stubborn);
+    EXPECT_THROW(CheckTablePassword(kRparadox, {}, std::ref(echoing), "T.DB", 1252), EDatabaseError);
+    EXPECT_EQ(echoing.Hint(), "Parola sorulamadı: uçbirimin yankısı kapatılamadı.");
+    echoing.Forget();
+    EXPECT_TRUE(echoing.Hint().empty());
 }
 
 // The real terminal, on a pseudo-terminal put in place of standard input.

@@ -171,17 +171,40 @@ TEST_F(CliSourceFolder, AFolderStandsForItsTablesInByteOrder) {
 }
 
 TEST_F(CliSourceFolder, RecursiveListsSubFoldersAfterTheTablesAndOnlyOnce) {
-    // sub/loop leads back to the top folder and sub/deeper/self to itself: each folder is read once.
+    // sub/loop leads back to the top folder and sub/deeper/self to itself:
+    // links to folders are not followed.
     const TSourceList list = ListTables({dir_.string()}, true);
     EXPECT_EQ(Listed(list), (Names{"B.DB|B", "a.db|a", "broken.db|broken", "c.Db|c", "sub/d.db|sub/d",
                                    "sub/deeper/e.DB|sub/deeper/e", "x.db/f.db|x.db/f"}));
     EXPECT_EQ(list.PassedOver, (Names{(dir_ / "Thumbs.db").string(), (dir_ / "sub/kayit.db").string()}));
     EXPECT_TRUE(list.Unread.empty());
-    // Started below, the link leads up into folders not yet read.
+    // Started below, the link up is not followed either.
     const TSourceList below = ListTables({(dir_ / "sub").string()}, true);
-    EXPECT_EQ(Listed(below), (Names{"sub/d.db|d", "sub/deeper/e.DB|deeper/e", "sub/loop/B.DB|loop/B",
-                                    "sub/loop/a.db|loop/a", "sub/loop/broken.db|loop/broken",
-                                    "sub/loop/c.Db|loop/c", "sub/loop/x.db/f.db|loop/x.db/f"}));
+    EXPECT_EQ(Listed(below), (Names{"sub/d.db|d", "sub/deeper/e.DB|deeper/e"}));
+}
+
+// As find walks a tree: a link to a folder, inside the tree or out of it, is
+// not walked; a table that is a link is a table. A source folder given as a
+// link is read.
+TEST_F(CliSourceFolder, RecursiveFollowsNoLinkToAFolder) {
+    fs::create_directories(dir_ / "outside/deep");
+    std::ofstream(dir_ / "outside/deep/o.db", std::ios::binary) << TableHeader();
+    fs::create_directories(dir_ / "tree/real");
+    std::ofstream(dir_ / "tree/real/r.db", std::ios::binary) << TableHeader();
+    fs::create_directory_symlink(dir_ / "outside", dir_ / "tree/away");
+    fs::create_directory_symlink("real", dir_ / "tree/again");
+    fs::create_directory_symlink("/usr/share", dir_ / "tree/share");
+    fs::create_symlink("real/r.db", dir_ / "tree/link.db");
+    fs::create_symlink(dir_ / "outside/deep/o.db", dir_ / "tree/real/far.db");
+    fs::create_directory_symlink(dir_ / "tree", dir_ / "tree-link");
+    for (const std::string& source : {(dir_ / "tree").string(), (dir_ / "tree-link").string()}) {
+        SCOPED_TRACE(source);
+        const TSourceList list = ListTables({source}, true);
+        Names shown;
+        for (const auto& t : list.Tables) shown.push_back(t.Path.substr(source.size() + 1) + "|" + t.OutName);
+        EXPECT_EQ(shown, (Names{"link.db|link", "real/far.db|real/far", "real/r.db|real/r"}));
+        EXPECT_TRUE(list.Unread.empty());
+    }
 }
 
 // A folder that cannot be read is named with the system's reason; the rest is

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -29,7 +32,7 @@ Handler Current(int sig) {
 } // namespace
 
 TEST(StopSignals, ASignalIsNotedAndChecked) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         TStopSignals stop;
         EXPECT_EQ(stop.Caught(), 0);
         EXPECT_NO_THROW(stop.Check());
@@ -40,13 +43,15 @@ TEST(StopSignals, ASignalIsNotedAndChecked) {
 }
 
 TEST(StopSignals, HeldSignalsArriveWhenReleased) {
-    TStopSignals stop;
-    {
-        THeldSignals held;
-        ::raise(SIGINT);
-        EXPECT_EQ(stop.Caught(), 0);
+    for (int sig : {SIGINT, SIGQUIT}) {
+        TStopSignals stop;
+        {
+            THeldSignals held;
+            ::raise(sig);
+            EXPECT_EQ(stop.Caught(), 0);
+        }
+        EXPECT_EQ(stop.Caught(), sig);
     }
-    EXPECT_EQ(stop.Caught(), SIGINT);
 }
 
 // What the signals did before comes back; an ignored one is never taken over.
@@ -67,7 +72,7 @@ TEST(StopSignals, TheCallersSettingsStay) {
 }
 
 TEST(StopSignalsDeathTest, AStoppedRunEndsWith128PlusTheSignal) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         EXPECT_EXIT(
             {
                 TStopSignals stop;
@@ -110,5 +115,26 @@ TEST(StopSignalsDeathTest, ASecondSignalRemovesTheGuardedFileAndEndsAtOnce) {
         },
         testing::KilledBySignal(SIGTERM), "");
     EXPECT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove(file);
+}
+
+// Past the file size limit a write fails with EFBIG; the signal would end the
+// program before the run could take its temporary file back.
+TEST(StopSignalsDeathTest, TheFileSizeSignalIsIgnored) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("dorvek-fsize-" + std::to_string(::getpid()));
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            dorvek::cli::IgnoreFileSizeSignal();
+            rlimit small {};
+            small.rlim_cur = small.rlim_max = 16;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const char bytes[32] = {};
+            const bool failed = ::write(fd, bytes, sizeof bytes) == 16 && ::write(fd, bytes, 16) < 0 && errno == EFBIG;
+            std::_Exit(failed ? 7 : 1);
+        },
+        testing::ExitedWithCode(7), "");
     std::filesystem::remove(file);
 }

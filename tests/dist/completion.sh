@@ -30,6 +30,7 @@ complete_line() {
 tables=$'MUSTERI.DB\narsiv.DB\nkarma.Db\nklasor\nstok.db'
 first=$'MUSTERI.DB\narsiv.DB\ninfo\nkarma.Db\nklasor\nstok.db'
 codepages=$'1250\n1251\n1252\n1254\n437\n850\n852\n857\n866\nauto'
+encodings=$'CP1250\nCP1251\nCP1252\nCP1254\nIBM437\nIBM850\nIBM852\nIBM857\nIBM866\nISO-8859-1\nISO-8859-15\nISO-8859-2\nISO-8859-5\nISO-8859-9\nKOI8-R\nUTF-8'
 everything=$'MUSTERI.DB\narsiv.DB\nkarma.Db\nklasor\nliste.csv\nnotlar.txt\nparola\nstok.db'
 folders=$'arsiv.DB\nklasor'
 while IFS='|' read -r line want; do
@@ -40,6 +41,7 @@ while IFS='|' read -r line want; do
     @folders) want=$folders ;;
     @first) want=$first ;;
     @codepages) want=$codepages ;;
+    @encodings) want=$encodings ;;
   esac
   got=$(complete_line "$line")
   [ "$got" = "$want" ] || fail "'$line<Tab>' offers
@@ -85,7 +87,9 @@ dorvek-cli --format=c|csv
 dorvek-cli --format csv MUSTERI.DB |@everything
 dorvek-cli --eol |crlf\nlf
 dorvek-cli --binary b|base64
-dorvek-cli --encoding |
+dorvek-cli --encoding |@encodings
+dorvek-cli --encoding CP125|CP1250\nCP1251\nCP1252\nCP1254
+dorvek-cli --format csv --encoding=IBM8|IBM850\nIBM852\nIBM857\nIBM866
 dorvek-cli --null |
 dorvek-cli --delimiter |
 dorvek-cli --encoding UTF-8 |@tables
@@ -100,6 +104,14 @@ dorvek-cli -- |@tables
 dorvek-cli -- -|
 dorvek-cli -- MUSTERI.DB |@everything
 CASES
+
+# Every character set offered is one --encoding takes: a table that is not
+# there fails (1), an encoding refused would be wrong usage (2).
+while read -r encoding; do
+  status=0
+  "$prefix/bin/dorvek-cli" --format csv --encoding "$encoding" "$WORK/yok.db" "$WORK/yok.csv" 2>/dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "--encoding $encoding gives status $status"
+done <<<"$encodings"
 
 # Every option of the help is offered, by the conversion or by info.
 mapfile -t options < <(help_options "$prefix/bin/dorvek-cli")

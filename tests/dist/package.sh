@@ -16,6 +16,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
+# Both layouts are told, not only the window's.
+for layout in padded "standard CSV"; do
+  field Description | tr '\n' ' ' | grep -qF "$layout" || fail "the Description does not name the $layout layout"
+done
 # A name in a dependency field: "name", "name (>= 1)", ...
 names() { field "$1" | tr ',|' '\n\n' | sed -E 's/^ *([^ (]+).*/\1/'; }
 for p in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 fonts-liberation fonts-wine; do

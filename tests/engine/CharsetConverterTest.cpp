@@ -138,5 +138,48 @@ TEST(CharsetConverter, CharsetNames) {
     for (const Name& n : names) EXPECT_EQ(CodePageOfCharset(n.name), n.codePage) << n.name;
 }
 
+// A character's bytes that depend on what came before it (escape sequences
+// switching a shift state) are found by what iconv writes, and the known
+// families also by name, whether or not this system has them.
+TEST(CharsetConverter, CharsetsWithShiftStates) {
+    for (const char* stateful : {"ISO-2022-JP", "ISO-2022-JP-2", "ISO-2022-JP-3", "ISO-2022-KR", "ISO-2022-CN",
+                                 "ISO-2022-CN-EXT", "CSISO2022JP", "UTF-7", "UTF-7-IMAP", "utf7"}) {
+        EXPECT_TRUE(CharsetHasShiftStates(stateful)) << stateful;
+        if (IsKnownCharset(stateful)) {
+            EXPECT_TRUE(CharsetShiftsState(stateful)) << stateful;
+        }
+    }
+    EXPECT_TRUE(CharsetHasShiftStates("HZ-GB-2312"));
+    for (const char* plain : {"UTF-8", "CP1254", "IBM857", "ISO-8859-9", "KOI8-R", "GB18030", "EUC-JP", "SHIFT_JIS",
+                              "CP932", "BIG5", "EUC-KR", "EUC-TW"}) {
+        EXPECT_FALSE(CharsetHasShiftStates(plain)) << plain;
+        EXPECT_FALSE(CharsetShiftsState(plain)) << plain;
+    }
+    EXPECT_FALSE(CharsetShiftsState("NO-SUCH-CHARSET"));
+}
+
+// Characters whose text in the target takes four bytes, worked out from the
+// encodings' rules: UTF-8's four-byte form, GB18030's four-byte codes (U+0080
+// is the first of them, 81 30 81 30; a character beyond the BMP counts on
+// from 90 30 81 30 for U+10000, U+1F642 being 0xF642 = 63042 places on).
+TEST(CharsetConverter, CharactersOfFourBytes) {
+    struct Case {
+        int from;
+        const char* to;
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {kCodePageUtf8, "UTF-8", "a\xF0\x9F\x99\x82", "a\xF0\x9F\x99\x82"},
+        {kCodePageUtf8, "GB18030", "a\xF0\x9F\x99\x82", "a\x95\x30\x85\x32"},
+        {28591, "GB18030", "a\x80", "a\x81\x30\x81\x30"},
+        {28591, "GB18030", "\x81\x80", "\x81\x30\x81\x31\x81\x30\x81\x30"},
+    };
+    for (const Case& c : cases) {
+        TCodePageConverter converter(c.from, c.to);
+        EXPECT_EQ(converter.Convert(c.text), c.expected) << c.from << " -> " << c.to;
+        EXPECT_FALSE(converter.Counts().Any()) << c.from << " -> " << c.to;
+    }
+}
+
 } // namespace
 } // namespace dorvek

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace dorvek;
@@ -67,7 +68,7 @@ private:
 TEST(AtomicTarget, TheTextAppearsUnderTheTargetsNameOnlyWhenCommitted) {
     TempDir dir;
     Umask mask(027);
-    TAtomicTarget target(dir / "liste.csv");
+    TAtomicTarget target(dir / "liste.csv", TTemporaryFile::Named);
     TTextWriter out;
     target.Open(out);
     EXPECT_FALSE(target.InPlace());
@@ -78,6 +79,9 @@ TEST(AtomicTarget, TheTextAppearsUnderTheTargetsNameOnlyWhenCommitted) {
     EXPECT_EQ(name.rfind(".liste.csv.", 0), 0u) << name;
     EXPECT_EQ(name.size(), std::string(".liste.csv.").size() + 6) << name;
     EXPECT_EQ(Names(dir.path()), std::set<std::string>{name});
+    EXPECT_FALSE(target.Unnamed());
+    // Until it is whole, only this user may open it.
+    EXPECT_EQ(Mode(target.TemporaryName()), 0600u);
 
     out.Write("Ad\r\nbir\r\n");
     out.Flush();
@@ -92,13 +96,43 @@ TEST(AtomicTarget, TheTextAppearsUnderTheTargetsNameOnlyWhenCommitted) {
     EXPECT_EQ(Mode(dir / "liste.csv"), 0640u);
 }
 
+// Where the file system makes a file without a name, nothing shows in the
+// folder until the text is whole: a run killed outright leaves nothing. A new
+// target gets its name at once, an existing one is replaced.
+TEST(AtomicTarget, AnUnnamedFileIsLinkedIntoPlaceWhenCommitted) {
+    TempDir dir;
+    Umask mask(027);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "replacing" : "new");
+        if (existing) {
+            WriteFile(dir / "liste.csv", "previous");
+            ASSERT_EQ(::chmod((dir / "liste.csv").c_str(), 0604), 0);
+        }
+        const std::set<std::string> before = Names(dir.path());
+        TAtomicTarget target(dir / "liste.csv");
+        TTextWriter out;
+        target.Open(out);
+        if (!target.Unnamed()) GTEST_SKIP() << "the file system makes no file without a name";
+        EXPECT_EQ(target.TemporaryName(), "");
+        out.Write("Ad\r\nbir\r\n");
+        out.Flush();
+        EXPECT_EQ(Names(dir.path()), before);
+        target.Commit(out);
+        EXPECT_FALSE(target.Unnamed());
+        EXPECT_EQ(ReadFile(dir / "liste.csv"), "Ad\r\nbir\r\n");
+        EXPECT_EQ(Names(dir.path()), std::set<std::string>{"liste.csv"});
+        EXPECT_EQ(Mode(dir / "liste.csv"), existing ? 0604u : 0640u);
+    }
+}
+
 // Discarded, or gone out of scope without Commit.
 TEST(AtomicTarget, WhatIsNotCommittedLeavesThePreviousFileAsItWas) {
     TempDir dir;
     WriteFile(dir / "t.csv", "previous");
+    for (const TTemporaryFile kind : {TTemporaryFile::Named, TTemporaryFile::Unnamed})
     for (const bool discard : {true, false}) {
         {
-            TAtomicTarget target(dir / "t.csv");
+            TAtomicTarget target(dir / "t.csv", kind);
             TTextWriter out;
             target.Open(out);
             out.Write(std::string(1000, 'x'));
@@ -119,34 +153,83 @@ TEST(AtomicTarget, WhatIsNotCommittedLeavesThePreviousFileAsItWas) {
 TEST(AtomicTarget, AFailedWriteLeavesNothingBehind) {
     TempDir dir;
     WriteFile(dir / "t.csv", "previous");
-    TAtomicTarget target(dir / "t.csv");
-    TTextWriter out;
-    target.Open(out);
-    {
-        FileSizeLimit limit(100);
-        out.Write(std::string(100, 'x'));
-        out.Flush();
-        EXPECT_THROW(out.Write(std::string(200, 'y')), EInOutError);
+    for (const TTemporaryFile kind : {TTemporaryFile::Named, TTemporaryFile::Unnamed}) {
+        TAtomicTarget target(dir / "t.csv", kind);
+        TTextWriter out;
+        target.Open(out);
+        {
+            FileSizeLimit limit(100);
+            out.Write(std::string(100, 'x'));
+            out.Flush();
+            EXPECT_THROW(out.Write(std::string(200, 'y')), EInOutError);
+        }
+        target.Discard();
+        EXPECT_EQ(ReadFile(dir / "t.csv"), "previous");
+        EXPECT_EQ(Names(dir.path()), std::set<std::string>{"t.csv"});
     }
-    target.Discard();
-    EXPECT_EQ(ReadFile(dir / "t.csv"), "previous");
-    EXPECT_EQ(Names(dir.path()), std::set<std::string>{"t.csv"});
 }
 
-// The replacement keeps what a create over the old file would have kept.
-TEST(AtomicTarget, AReplacedFileKeepsItsMode) {
+// The replacement keeps what a create over the old file would have kept: its
+// mode and, where this process may give it (as root), its owner; but only
+// once it is whole.
+TEST(AtomicTarget, AReplacedFileKeepsItsModeAndOwner) {
     TempDir dir;
     Umask mask(022);
-    WriteFile(dir / "t.csv", "previous");
-    ASSERT_EQ(::chmod((dir / "t.csv").c_str(), 0604), 0);
-    TAtomicTarget target(dir / "t.csv");
+    const bool root = ::geteuid() == 0;
+    for (const TTemporaryFile kind : {TTemporaryFile::Named, TTemporaryFile::Unnamed}) {
+        WriteFile(dir / "t.csv", "previous");
+        ASSERT_EQ(::chmod((dir / "t.csv").c_str(), 0604), 0);
+        if (root) {
+            ASSERT_EQ(::chown((dir / "t.csv").c_str(), 65534, 65534), 0);
+        }
+        TAtomicTarget target(dir / "t.csv", kind);
+        TTextWriter out;
+        target.Open(out);
+        if (kind == TTemporaryFile::Named) {
+            struct stat st {};
+            ASSERT_EQ(::stat(target.TemporaryName().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+            EXPECT_EQ(st.st_uid, ::geteuid());
+        }
+        out.Write("new");
+        target.Commit(out);
+        EXPECT_EQ(ReadFile(dir / "t.csv"), "new");
+        EXPECT_EQ(Mode(dir / "t.csv"), 0604u);
+        if (root) {
+            struct stat st {};
+            ASSERT_EQ(::stat((dir / "t.csv").c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 65534u);
+            EXPECT_EQ(st.st_gid, 65534u);
+        }
+        EXPECT_EQ(Names(dir.path()), std::set<std::string>{"t.csv"});
+    }
+}
+
+// Another user who sees the temporary file appear cannot open it, even where
+// the target it replaces is readable by all: its contents are the new
+// target's, which may be meant for fewer eyes than the folder has.
+TEST(AtomicTarget, AnotherUserCannotOpenTheTemporaryFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    Umask mask(022);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    TAtomicTarget target(dir / "t.csv", TTemporaryFile::Named);
     TTextWriter out;
     target.Open(out);
-    EXPECT_EQ(Mode(target.TemporaryName()), 0604u);
-    out.Write("new");
+    out.Write("secret");
+    out.Flush();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const int fd = ::open(target.TemporaryName().c_str(), O_RDONLY);
+        ::_exit(fd < 0 && errno == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     target.Commit(out);
-    EXPECT_EQ(ReadFile(dir / "t.csv"), "new");
-    EXPECT_EQ(Mode(dir / "t.csv"), 0604u);
+    EXPECT_EQ(Mode(dir / "t.csv"), 0644u);
 }
 
 // A link stays a link; the file it leads to gets the text.
@@ -155,7 +238,7 @@ TEST(AtomicTarget, ALinkLeadsToTheFileThatIsReplaced) {
     fs::create_directories(dir / "real");
     WriteFile(dir / "real/t.csv", "previous");
     fs::create_symlink(dir / "real/t.csv", dir / "link.csv");
-    TAtomicTarget target(dir / "link.csv");
+    TAtomicTarget target(dir / "link.csv", TTemporaryFile::Named);
     TTextWriter out;
     target.Open(out);
     EXPECT_EQ(fs::path(target.TemporaryName()).parent_path(), fs::canonical(dir / "real"));
@@ -189,10 +272,15 @@ TEST(AtomicTarget, RefusedTargets) {
         int error;
         std::string message;
     };
+    // A link that leads nowhere (or round in a loop) is named with where it points.
+    fs::create_symlink("yok/t.csv", dir / "bos.csv");
+    fs::create_symlink("dongu.csv", dir / "dongu.csv");
     const Case cases[] = {
         {dir / "folder.csv", EISDIR, "I/O error 21"},
         {dir / "plain/t.csv", ENOTDIR, "I/O error 20"},
         {dir / ("new/" + std::string(NAME_MAX + 1, 'n') + ".csv"), ENAMETOOLONG, "Invalid filename"},
+        {dir / "bos.csv", ENOENT, "Hedef, izlenemeyen bir sembolik bağ: " + (dir / "bos.csv") + " -> yok/t.csv"},
+        {dir / "dongu.csv", ELOOP, "Hedef, izlenemeyen bir sembolik bağ: " + (dir / "dongu.csv") + " -> dongu.csv"},
     };
     for (const Case& c : cases) {
         TAtomicTarget target(c.target);
@@ -205,7 +293,8 @@ TEST(AtomicTarget, RefusedTargets) {
             EXPECT_EQ(e.what(), c.message) << c.target;
         }
     }
-    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"folder.csv", "plain"}));
+    EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"folder.csv", "plain", "bos.csv", "dongu.csv"}));
+    EXPECT_TRUE(fs::is_symlink(dir / "bos.csv"));
 }
 
 // The longest name a folder takes still gets its temporary file: the stem is cut.
@@ -214,7 +303,7 @@ TEST(AtomicTarget, TheLongestNameStillGetsAHiddenTemporaryFile) {
     // A Turkish letter (2 bytes) where the cut falls.
     const std::string name = std::string(246, 'a') + "\xC5\x9F" + std::string(NAME_MAX - 248, 'b');
     ASSERT_EQ(name.size(), static_cast<std::size_t>(NAME_MAX));
-    TAtomicTarget target(dir / name);
+    TAtomicTarget target(dir / name, TTemporaryFile::Named);
     TTextWriter out;
     target.Open(out);
     const std::string temporary = fs::path(target.TemporaryName()).filename().string();
@@ -223,6 +312,14 @@ TEST(AtomicTarget, TheLongestNameStillGetsAHiddenTemporaryFile) {
     out.Write("x");
     target.Commit(out);
     EXPECT_EQ(ReadFile(dir / name), "x");
+
+    // An unnamed file replacing it goes through the same cut hidden name.
+    TAtomicTarget again(dir / name);
+    again.Open(out);
+    out.Write("y");
+    again.Commit(out);
+    EXPECT_EQ(ReadFile(dir / name), "y");
+    EXPECT_EQ(Names(dir.path()), std::set<std::string>{name});
 }
 
 TEST(AtomicTarget, TheFoldersMadeForTheTargetAreTakenBackWithIt) {

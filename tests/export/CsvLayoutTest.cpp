@@ -2,6 +2,7 @@
 // blanks, the options.
 
 #include "FakeTable.h"
+#include "engine/CodePage.h"
 #include "engine/ParadoxFormat.h"
 #include "export/CsvLayout.h"
 #include "export/ExportRun.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iconv.h>
 #include <sstream>
 #include <unistd.h>
 #include <string>
@@ -312,6 +314,12 @@ TEST(CsvLayout, CheckOptions) {
     EXPECT_EQ(fault([](TCsvOptions& o) { o.Encoding = "UTF-16"; }), F::EncodingNotAscii);
     EXPECT_EQ(fault([](TCsvOptions& o) { o.Encoding = "UTF-32LE"; }), F::EncodingNotAscii);
     EXPECT_EQ(fault([](TCsvOptions& o) { o.Encoding = "IBM037"; }), F::EncodingNotAscii) << "EBCDIC";
+    // ASCII as itself, but not after a shift out.
+    for (const char* stateful : {"ISO-2022-JP", "ISO-2022-JP-2", "ISO-2022-JP-3", "ISO-2022-CN", "ISO-2022-CN-EXT"})
+        EXPECT_EQ(fault([stateful](TCsvOptions& o) { o.Encoding = stateful; }), F::EncodingStateful) << stateful;
+    // A header before the text (ESC $ ) C), "+" written as "+-".
+    for (const char* stateful : {"ISO-2022-KR", "UTF-7"})
+        EXPECT_EQ(fault([stateful](TCsvOptions& o) { o.Encoding = stateful; }), F::EncodingNotAscii) << stateful;
     EXPECT_EQ(fault([](TCsvOptions& o) { o.Bom = true; }), F::None);
     EXPECT_EQ(fault([](TCsvOptions& o) { o.Bom = true; o.Encoding = "utf8"; }), F::None);
     EXPECT_EQ(fault([](TCsvOptions& o) { o.Bom = true; o.Encoding = "CP1254"; }), F::BomNeedsUtf8);
@@ -326,6 +334,59 @@ TEST(CsvLayout, CheckOptions) {
     EXPECT_EQ(fault([](TCsvOptions& o) { o.NullText = "a\nb"; }), F::NullTextNeedsQuotes);
     EXPECT_EQ(fault([](TCsvOptions& o) { o.NullText = "a,b"; o.Delimiter = ';'; }), F::None);
     EXPECT_EQ(fault([](TCsvOptions& o) { o.NullText = " NULL "; }), F::None);
+}
+
+// Every encoding the option accepts, of all iconv knows: each character of
+// the single-byte code pages whose letters take the most bytes elsewhere
+// (Latin-1, Thai, Turkish, Cyrillic) comes out as iconv itself writes it,
+// never cut to "?", and among them are characters of four bytes (GB18030).
+TEST(CsvLayout, EveryAcceptedEncodingCarriesEachCharacterWhole) {
+    std::FILE* list = ::popen("iconv --list 2>/dev/null", "r");
+    ASSERT_NE(list, nullptr);
+    std::string names;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, list)) > 0;) names.append(buf, n);
+    ::pclose(list);
+    std::vector<std::string> accepted;
+    std::string name;
+    for (const char c : names + "\n") {
+        if (c == ',' || c == '\n' || c == ' ' || c == '/') {
+            if (!name.empty()) {
+                TCsvOptions o;
+                o.Encoding = name;
+                if (CheckCsvOptions(o) == TCsvOptionsFault::None) accepted.push_back(name);
+            }
+            name.clear();
+        } else {
+            name += c;
+        }
+    }
+    ASSERT_GT(accepted.size(), 100u);
+    std::size_t longest = 0;
+    std::string longestAt;
+    for (const std::string& encoding : accepted) {
+        for (const int codePage : {28591, 874, 1254, 1251}) {
+            const iconv_t direct = ::iconv_open(encoding.c_str(), CodePageCharset(codePage));
+            ASSERT_NE(direct, reinterpret_cast<iconv_t>(-1)) << encoding;
+            TCodePageConverter converter(codePage, encoding);
+            for (int b = 0x80; b < 0x100; ++b) {
+                char in = static_cast<char>(b), out[64];
+                char *inp = &in, *outp = out;
+                std::size_t inLeft = 1, outLeft = sizeof out;
+                ::iconv(direct, nullptr, nullptr, nullptr, nullptr);
+                if (::iconv(direct, &inp, &inLeft, &outp, &outLeft) == static_cast<std::size_t>(-1)) continue;
+                ::iconv(direct, nullptr, nullptr, &outp, &outLeft);
+                const std::string expected(out, static_cast<std::size_t>(outp - out));
+                EXPECT_EQ(converter.Convert(std::string(1, in)), expected) << encoding << " from " << codePage << ": " << b;
+                if (expected.size() > longest) {
+                    longest = expected.size();
+                    longestAt = encoding;
+                }
+            }
+            ::iconv_close(direct);
+        }
+    }
+    EXPECT_GE(longest, 4u) << longestAt;
 }
 
 TEST(CsvLayout, OptionWords) {

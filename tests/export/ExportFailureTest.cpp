@@ -30,6 +30,7 @@ TEST(ExportFailure, QuietFailuresNameTheirFileAndKeepTheMessageWhole) {
         {{TExportFailure::TargetIsTable, "/veri/b", ""}, "Hedef dosya kaynak tablonun kendisi: /veri/b", ""},
         {{TExportFailure::TargetIsTableFile, "/veri/A.MB", ""},
          "Hedef dosya kaynak tablonun bir dosyası: /veri/A.MB", ""},
+        {{TExportFailure::TargetIsOtherTable, "/veri/B.DB", ""}, "Hedef dosya bir Paradox tablosu: /veri/B.DB", ""},
         {{TExportFailure::None, "", ""}, "Dönüştürülemedi: /veri/a.db", ""},
     };
     for (const Case& c : cases) {

@@ -48,6 +48,7 @@ TEST(SourceGuard, RefusesTheTableAndItsFilesInEverySpelling) {
     fs::create_symlink(folder + "hercules.mb", dir / "memo.csv");
     fs::create_hard_link(folder + "HERCULES.X0a", dir / "hard.csv");
     fs::create_symlink(folder + "HERCULES.DB", dir / "table.Csv");
+    fs::create_directory_symlink(dir / "t", dir / "bag");
 
     struct Case {
         std::string target;
@@ -67,8 +68,16 @@ TEST(SourceGuard, RefusesTheTableAndItsFilesInEverySpelling) {
         {dir / "memo.csv", TExportFailure::TargetIsTableFile, folder + "hercules.mb"},
         {dir / "hard.csv", TExportFailure::TargetIsTableFile, folder + "HERCULES.X0a"},
         {dir / "t/yeni/../HERCULES.X0a", TExportFailure::TargetIsTableFile, folder + "HERCULES.X0a"},
+        // Named as one of the table's files beside it, existing or not: the
+        // table would take a new one for its own (in another case too).
+        {folder + "HERCULES.MB", TExportFailure::TargetIsTableFile, folder + "HERCULES.MB"},
+        {folder + "hercules.val", TExportFailure::TargetIsTableFile, folder + "hercules.val"},
+        {folder + "Hercules.Y1F", TExportFailure::TargetIsTableFile, folder + "Hercules.Y1F"},
+        {dir / "t/yeni/../hercules.px", TExportFailure::TargetIsTableFile, dir / "t/yeni/../hercules.px"},
+        {dir / "bag/hercules.tv", TExportFailure::TargetIsTableFile, dir / "bag/hercules.tv"},
         // Free: new names, another table's file, a file of another kind.
-        {folder + "HERCULES.MB", TExportFailure::None, ""}, // the memo is spelled hercules.mb here
+        {dir / "hercules.mb", TExportFailure::None, ""},
+        {folder + "HERCULES.X0G", TExportFailure::None, ""},
         {folder + "liste.csv", TExportFailure::None, ""},
         {dir / "yok/HERCULES.DB", TExportFailure::None, ""},
         {folder + "OTHER.MB", TExportFailure::None, ""},
@@ -86,6 +95,49 @@ TEST(SourceGuard, RefusesTheTableAndItsFilesInEverySpelling) {
     EXPECT_FALSE(fs::exists(dir / "yok"));
     EXPECT_FALSE(fs::exists(folder + "HERCULES.Csv"));
     EXPECT_FALSE(fs::exists(folder + "HERCULES.MB"));
+    EXPECT_FALSE(fs::exists(folder + "hercules.val"));
+}
+
+// A target that holds a Paradox table (by its first bytes, as the desktop
+// tells one) is refused; any other file, a short one, a device are not.
+TEST(SourceGuard, ATargetThatHoldsAParadoxTable) {
+    test::TempDir dir;
+    // The first 0x3A bytes of a header: file type at 0x04, block size in KiB
+    // at 0x05, the level at 0x39.
+    const auto header = [](unsigned char type, unsigned char blockKib, unsigned char level) {
+        std::string h(0x3A, '\0');
+        h[0x04] = static_cast<char>(type);
+        h[0x05] = static_cast<char>(blockKib);
+        h[0x39] = static_cast<char>(level);
+        return h + "rest of the table";
+    };
+    struct Case {
+        std::string name, content;
+        bool table;
+    };
+    const Case cases[] = {
+        {"keyed.db", header(0, 2, 12), true},     {"unkeyed.csv", header(2, 4, 3), true},
+        {"big.txt", header(2, 32, 9), true},      {"one.x", header(0, 1, 4), true},
+        {"index.px", header(1, 2, 12), false},    {"type3", header(3, 2, 12), false},
+        {"noblock", header(0, 0, 12), false},     {"wideblock", header(0, 33, 12), false},
+        {"level2", header(0, 2, 2), false},       {"level13", header(0, 2, 13), false},
+        {"short", header(0, 2, 12).substr(0, 0x39), false},
+        {"text.csv", "Ad,No\r\nbir,1\r\n" + std::string(64, 'x'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(dir / c.name, c.content);
+        EXPECT_EQ(HoldsParadoxTable(dir / c.name), c.table);
+        const TExportFailure failure = CheckTargetIsNoTable(dir / c.name);
+        EXPECT_EQ(failure.Step, c.table ? TExportFailure::TargetIsOtherTable : TExportFailure::None);
+        EXPECT_EQ(failure.FileName, c.table ? dir / c.name : "");
+    }
+    fs::create_symlink(dir / "keyed.db", dir / "link.csv");
+    EXPECT_TRUE(HoldsParadoxTable(dir / "link.csv"));
+    EXPECT_FALSE(HoldsParadoxTable(dir / "missing.csv"));
+    EXPECT_FALSE(HoldsParadoxTable("/dev/zero"));
+    EXPECT_TRUE(HoldsParadoxTable(std::string(DORVEK_FIXTURES) + "/CUSTOMER.DB"));
+    EXPECT_FALSE(HoldsParadoxTable(std::string(DORVEK_FIXTURES) + "/CUSTOMER.PX")) << "an index";
 }
 
 // A table named relative to the working folder, with or without "./".
