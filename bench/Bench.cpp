@@ -12,6 +12,7 @@
 // a busy machine a wall time says little by itself; user and system seconds
 // and the ratio of the processor seconds help there.
 
+#include "tests/servers/Servers.h"
 #include "tests/support/ParadoxWriter.h"
 
 #include <algorithm>
@@ -27,9 +28,11 @@
 #include <set>
 #include <spawn.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +53,8 @@ constexpr double kGoalWindowRatio = 1.15;
 constexpr double kGoalPeakMb = 16;
 constexpr double kGoalPeakMbPerWorker = 4;
 constexpr double kGoalEngineSeconds = 0.5; // for 1,000,000 records
+// The SQL dump and JSON Lines against the csv layout, all through bench_sink.
+constexpr double kGoalStreamRatio = 1.3;
 // The SQLite output against sqlite3's own import of the standard CSV.
 constexpr double kGoalSqliteRatio = 0.35;
 constexpr double kGoalSqlitePeakMb = 32;
@@ -344,7 +349,7 @@ struct TResult {
 };
 
 struct TPrograms {
-    std::string cli, floor, engineRead, sqliteRun, windowRun, xlsxRun, xlsxFloor;
+    std::string cli, floor, engineRead, sqliteRun, windowRun, sink, xlsxRun, xlsxFloor;
 };
 
 // Padded to width characters (not bytes: the titles hold Turkish letters).
@@ -631,6 +636,98 @@ TResult MeasureSqlite(const TPrograms& p, const std::string& table, long records
     return result;
 }
 
+// ---- the text-stream outputs ----
+
+// A format of bench_sink, measured against its csv layout: the same program,
+// the same table, the same 64 KiB writes.
+struct TStreamMode {
+    std::string key;
+    std::string title;
+    std::string format; // bench_sink's word
+};
+
+std::vector<TStreamMode> StreamModes() {
+    return {{"sql", "SQL dökümü (--format sql --dialect postgresql)", "sql-postgresql"},
+            {"jsonl", "JSON Lines (--format jsonl)", "jsonl"}};
+}
+
+// Loads the PostgreSQL dump into a test server with psql, once per run, each
+// time into a new database; an information figure.
+void MeasurePostgresLoad(const std::string& dump, int runs) {
+    std::printf("  psql ile deneme sunucusuna yükleme (bilgi için, hedef değil):\n");
+    try {
+        dorvek::test::TPostgres server;
+        std::vector<double> seconds;
+        for (int run = 0; run < runs; ++run) {
+            const std::string database = "bench" + std::to_string(run);
+            if (!server.CreateDatabase(database).Ok()) throw std::runtime_error("CREATE DATABASE");
+            const auto start = std::chrono::steady_clock::now();
+            const dorvek::test::TRunResult r = server.Psql(database, {"-f", dump});
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!r.Ok()) throw std::runtime_error("psql: " + r.Shown());
+            seconds.push_back(took);
+            std::printf("  %3d    psql %.3f s; yük %.2f\n", run + 1, took, LoadNow());
+        }
+        std::printf("  ortanca psql: %.3f s\n", Median(seconds));
+    } catch (const std::exception& e) {
+        std::printf("  yapılamadı: %s\n", e.what());
+    }
+}
+
+TResult MeasureStream(const TStreamMode& mode, const TPrograms& p, const std::string& table, long records,
+                      const std::string& dir, int runs, bool keep, bool load) {
+    TResult result;
+    result.what = mode.title + ", " + std::to_string(records) + " kayıt";
+    std::printf("\n== %s (bench_sink: aynı programda csv düzenine karşı) ==\n", result.what.c_str());
+    const std::string output = dir + "/" + mode.key + "-" + std::to_string(records) + ".out";
+    const std::string csvOutput = dir + "/" + mode.key + "-" + std::to_string(records) + ".csv";
+    const std::vector<std::string> args = {p.sink, mode.format, table, output};
+    const std::vector<std::string> csvArgs = {p.sink, "csv", table, csvOutput};
+    std::vector<Measured> format, csv;
+    for (int run = 0; run < runs; ++run) {
+        for (const auto& [side, a, out] : {std::tuple{&csv, &csvArgs, &csvOutput}, std::tuple{&format, &args, &output}}) {
+            fs::remove(*out);
+            ::sync();
+            Measured m = RunProgram(*a, {"LC_ALL=C"});
+            if (m.status != 0) Failed(*a, m);
+            side->push_back(m);
+        }
+    }
+    std::printf("  çift   %s: gerçek  kull.  sist.  bellek | csv: gerçek  kull.  sist. | oran   yük\n",
+                mode.key.c_str());
+    for (std::size_t i = 0; i < format.size(); ++i)
+        std::printf("  %3zu    %12.3f %6.2f %6.2f %5.1fMB | %11.3f %6.2f %6.2f | %4.2f  %5.2f\n", i + 1,
+                    format[i].wall, format[i].user, format[i].sys, format[i].peakKb / 1024.0, csv[i].wall,
+                    csv[i].user, csv[i].sys, format[i].wall / csv[i].wall, format[i].load);
+    auto wall = [](const Measured& m) { return m.wall; };
+    auto cpu = [](const Measured& m) { return m.user + m.sys; };
+    const double formatWall = MedianOf(format, wall), csvWall = MedianOf(csv, wall);
+    const double mb = static_cast<double>(fs::file_size(output)) / 1e6;
+    const double csvMb = static_cast<double>(fs::file_size(csvOutput)) / 1e6;
+    result.ratio = formatWall / csvWall;
+    result.cpuRatio = MedianOf(format, cpu) / MedianOf(csv, cpu);
+    for (const Measured& m : format) result.peakMb = std::max(result.peakMb, m.peakKb / 1024.0);
+    result.loadLow = result.loadHigh = format.front().load;
+    for (const auto* side : {&format, &csv})
+        for (const Measured& m : *side) {
+            result.loadLow = std::min(result.loadLow, m.load);
+            result.loadHigh = std::max(result.loadHigh, m.load);
+        }
+    std::printf("  ortanca %s: %.3f s, %.0f kayıt/s, %.1f MB (%.1f MB/s), en yüksek bellek %.1f MB\n",
+                mode.key.c_str(), formatWall, records / formatWall, mb, mb / formatWall, result.peakMb);
+    std::printf("  ortanca csv:  %.3f s, %.0f kayıt/s, %.1f MB (%.1f MB/s)\n", csvWall, records / csvWall, csvMb,
+                csvMb / csvWall);
+    std::printf("  ORAN %.2f (hedef en çok %.2f: %s), işlemci süresi oranı %.2f; yük %.2f-%.2f\n", result.ratio,
+                kGoalStreamRatio, Verdict(result.ratio <= kGoalStreamRatio), result.cpuRatio, result.loadLow,
+                result.loadHigh);
+    if (load) MeasurePostgresLoad(output, runs);
+    if (!keep) {
+        fs::remove(output);
+        fs::remove(csvOutput);
+    }
+    return result;
+}
+
 // The Excel workbook of the table (dorvek-cli --format xlsx, or bench_xlsx,
 // the sink over the table, while dorvek-cli does not know the format) against
 // libxlsxwriter's own floor: bench_xlsx_floor writes the same rows, cells and
@@ -714,9 +811,11 @@ TResult MeasureWorkbook(const TPrograms& p, const std::string& table, long recor
     return result;
 }
 
+
 void Usage() {
     std::fprintf(stderr,
-                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N] [--only c,tr,csv,engine,sqlite,xlsx]\n"
+                 "Kullanım: dorvek-bench [--records N] [--runs N] [--large-runs N]\n"
+                 "                       [--only c,tr,csv,engine,sqlite,xlsx,sql,pgload,jsonl]\n"
                  "                       [--dir KLASÖR] [--no-large] [--keep]\n");
 }
 
@@ -728,8 +827,8 @@ int main(int argc, char** argv) {
     bool large = true, keep = false;
     std::set<std::string> only;
     std::string dir = DORVEK_BENCH_DIR;
-    TPrograms programs{DORVEK_CLI,        DORVEK_FLOOR,      DORVEK_ENGINE_READ, DORVEK_SQLITE_RUN,
-                       DORVEK_WINDOW_RUN, DORVEK_XLSX_RUN, DORVEK_XLSX_FLOOR};
+    TPrograms programs{DORVEK_CLI,        DORVEK_FLOOR, DORVEK_ENGINE_READ, DORVEK_SQLITE_RUN,
+                       DORVEK_WINDOW_RUN, DORVEK_SINK,  DORVEK_XLSX_RUN,   DORVEK_XLSX_FLOOR};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--records" && i + 1 < argc) records = std::atol(argv[++i]);
@@ -754,7 +853,7 @@ int main(int argc, char** argv) {
     std::printf("dorvek-bench: %ld işlemci; yük başta %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
                 LoadAverages().c_str());
     if (runs < 3) std::printf("(--runs %d: ortanca için en az 3 çift gerekir)\n", runs);
-    std::vector<TResult> results;
+    std::vector<TResult> results, streams;
     auto measureTable = [&](long count, int pairs) {
         const std::string table = dir + "/bench-" + std::to_string(count) + ".db";
         auto t = std::chrono::steady_clock::now();
@@ -769,6 +868,11 @@ int main(int argc, char** argv) {
         // take a quarter of an hour a pair.
         if (wanted("xlsx") && count == records)
             results.push_back(MeasureWorkbook(programs, table, count, dir, pairs, keep));
+        // The text streams on the first table only: their goal is set for 1M records.
+        for (const TStreamMode& mode : StreamModes())
+            if (count == records && wanted(mode.key))
+                streams.push_back(MeasureStream(mode, programs, table, count, dir, pairs, keep,
+                                                mode.key == "sql" && wanted("pgload")));
         if (!keep) fs::remove(table);
     };
     measureTable(records, runs);
@@ -798,6 +902,12 @@ int main(int argc, char** argv) {
             std::printf("  yük %.2f-%.2f\n", r.loadLow, r.loadHigh);
         }
     }
+    if (!streams.empty())
+        std::printf("\n== Metin akışları (oran: biçim / csv düzeni, ikisi de bench_sink'te; hedef en çok %.2f) ==\n",
+                    kGoalStreamRatio);
+    for (const TResult& r : streams)
+        std::printf("  %s oran %.2f  işlemci %.2f  bellek %4.1f MB  yük %.2f-%.2f\n", Padded(r.what, 68).c_str(),
+                    r.ratio, r.cpuRatio, r.peakMb, r.loadLow, r.loadHigh);
     std::printf("yük sonda %s; dorvek-bench'in kendi belleği %.1f MB (bir alt programın bellek değeri bunun "
                 "altına inemez)\n",
                 LoadAverages().c_str(), OwnPeakKb() / 1024.0);

@@ -4,14 +4,11 @@
 // writing. Prints the records walked, a sum of the values (so that no read
 // can be left out) and the seconds from Open to Close.
 
-#include "engine/EngineApi.h"
-#include "engine/Table.h"
+#include "TableRun.h"
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -54,32 +51,23 @@ int main(int argc, char** argv) {
     }
     const bool values = std::strcmp(argv[1], "--values") == 0;
     const std::string path = argv[2];
-    EngineInitialise(kEngineInterfaceVersion, nullptr);
     std::uint64_t records = 0, sum = 0;
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        TTable table;
-        const std::size_t slash = path.rfind('/');
-        table.DatabaseName = slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-        table.TableName = slash == std::string::npos ? path : path.substr(slash + 1);
-        table.Open();
-        // The fields once, as the export finds its columns once.
-        std::vector<const TField*> fields;
-        for (int i = 0; i < table.FieldCount(); ++i) fields.push_back(table.Fields(i));
-        for (table.First(); !table.Eof(); table.Next()) {
-            ++records;
-            if (values)
-                for (const TField* field : fields) sum += ValueSum(*field);
-        }
-        table.Close();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_engine_read: %s\n", e.what());
-        EngineExit();
-        return 1;
-    }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EngineExit();
+    double seconds = 0;
+    const bool done = bench::TimeOverTable(
+        "bench_engine_read", path, [](TTable&) {},
+        [&](TTable& table) {
+            // The fields once, as the export finds its columns once.
+            std::vector<const TField*> fields;
+            for (int i = 0; i < table.FieldCount(); ++i) fields.push_back(table.Fields(i));
+            for (table.First(); !table.Eof(); table.Next()) {
+                ++records;
+                if (values)
+                    for (const TField* field : fields) sum += ValueSum(*field);
+            }
+        },
+        seconds);
+    if (!done) return 1;
     std::printf("%llu %llu %.6f\n", static_cast<unsigned long long>(records), static_cast<unsigned long long>(sum),
-                took.count());
+                seconds);
     return 0;
 }

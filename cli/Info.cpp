@@ -12,6 +12,7 @@
 #include "engine/TableCodePage.h"
 #include "engine/Utf8.h"
 #include "export/DisplayName.h"
+#include "export/JsonText.h"
 #include "export/PaddedLayout.h"
 
 #include <algorithm>
@@ -194,26 +195,6 @@ std::string HumanText(const TTableInfo& t) {
 }
 
 // --- JSON --------------------------------------------------------------------
-
-// A JSON string. Control characters (C0, DEL and C1) are escaped, so that the
-// text shown on a terminal cannot steer it.
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        const char32_t c = NextCodePoint(text, i);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            AppendUtf8(out, c);
-        }
-    }
-    return out + "\"";
-}
 
 // Whether JsonString gives text back byte for byte: UTF-8 throughout.
 bool IsUtf8(std::string_view text) {

@@ -133,6 +133,17 @@ public:
         value = AsDateTime();
         return true;
     }
+    // True when the current value of a text (ftString, ftMemo, ftFmtMemo)
+    // holds more after its first zero byte than zeros: every output ends the
+    // text there, and an output that says so counts these. By default worked
+    // out from AsBytes.
+    virtual bool TextCutAtZero() const {
+        if (dataType_ != ftString && dataType_ != ftMemo && dataType_ != ftFmtMemo) return false;
+        if (IsNull()) return false;
+        const std::string_view bytes = AsBytes();
+        const std::size_t zero = bytes.find('\0');
+        return zero != std::string_view::npos && bytes.find_first_not_of('\0', zero) != std::string_view::npos;
+    }
     virtual bool GetBytes(std::string_view& value) const {
         if (IsNull()) return false;
         value = AsBytes();

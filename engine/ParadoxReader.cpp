@@ -377,11 +377,13 @@ bool TParadoxReader::SoleBlock(std::uint32_t number) const {
 // all; the damage is met, and the block gives no records.
 bool TParadoxReader::HeaderContradictsChain(std::uint32_t number, const unsigned char* head) {
     const std::uint32_t back = Le16(head + 2);
+    const bool zeroed = AllZero(head, kBlockHeader) && !SoleBlock(number);
+    if (!zeroed && !physical_ && back == from_) return false;
     const std::string block = "block " + std::to_string(number);
     TSalvageLoss loss;
     loss.Block = number;
     loss.Link = back;
-    if (AllZero(head, kBlockHeader) && !SoleBlock(number)) {
+    if (zeroed) {
         // A run of them in file order (a tail of zeros) is one loss.
         if (!salvage_.Losses.empty()) {
             TSalvageLoss& last = salvage_.Losses.back();
@@ -402,7 +404,6 @@ bool TParadoxReader::HeaderContradictsChain(std::uint32_t number, const unsigned
         return true;
     }
     if (!physical_) {
-        if (back == from_) return false;
         loss.Kind = TLossKind::BackLink;
         loss.Expected = from_;
         loss.What = block + " links back to block " + std::to_string(back) +

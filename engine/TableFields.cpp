@@ -76,6 +76,21 @@ bool TAlphaField::GetBytes(std::string_view& value) const {
     return true;
 }
 
+bool TAlphaField::TextCutAtZero() const {
+    const unsigned char* p = Bytes();
+    if (!p) return false;
+    const auto n = static_cast<std::size_t>(width_);
+    const auto* zero = static_cast<const unsigned char*>(std::memchr(p, 0, n));
+    if (!zero) return false;
+    // What follows it, eight bytes at a time.
+    std::size_t i = static_cast<std::size_t>(zero - p) + 1;
+    for (; i + 8 <= n; i += 8)
+        if (!Zero8(p + i)) return true;
+    for (; i < n; ++i)
+        if (p[i]) return true;
+    return false;
+}
+
 std::string_view TAlphaField::Text(const unsigned char* p) const {
     bool ascii;
     const std::size_t length = TextLength(p, static_cast<std::size_t>(width_), ascii);
@@ -298,6 +313,14 @@ bool TBlobField::IsNull() const {
 }
 
 std::string_view TBlobField::AsBytes() const { return Value(); }
+
+bool TBlobField::TextCutAtZero() const {
+    if ((code_ != kMemo && code_ != kFmtMemo) || Pointer().IsNull()) return false;
+    Value();
+    if (lost_ || !valueOf_) return false;
+    const std::size_t zero = stored_.find('\0');
+    return zero != std::string::npos && stored_.find_first_not_of('\0', zero) != std::string::npos;
+}
 
 std::string_view TBlobField::Value() const {
     const unsigned char* p = Bytes();

@@ -79,6 +79,7 @@ public:
     bool IsNull() const override;
     std::string_view AsBytes() const override;
     bool GetBytes(std::string_view& value) const override;
+    bool TextCutAtZero() const override;
 
 private:
     std::string_view Text(const unsigned char* p) const;
@@ -194,6 +195,8 @@ public:
     using TTableField::TTableField;
     bool IsNull() const override;
     std::string_view AsBytes() const override;
+    // Memo and formatted-memo text, from the value as stored.
+    bool TextCutAtZero() const override;
 
     // The current record's bytes of the field, leader and pointer (Width()
     // bytes); empty when there is no record.

@@ -38,8 +38,8 @@ inline std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i) {
     return c;
 }
 
-// The same for texts that must come out well-formed where they go (JSON, a
-// workbook's XML): an ill-formed sequence is one byte and U+FFFD.
+// The same for texts that must come out well-formed where they go (JSON, SQL
+// names, a workbook's XML): an ill-formed sequence is one byte and U+FFFD.
 inline char32_t NextCodePoint(std::string_view text, std::size_t& i) {
     if (const std::optional<char32_t> c = NextUtf8(text, i)) return *c;
     ++i;
@@ -63,6 +63,14 @@ inline void AppendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+// The text with every ill-formed sequence replaced by U+FFFD.
+inline std::string WellFormedUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) AppendUtf8(out, NextCodePoint(text, i));
+    return out;
 }
 
 } // namespace dorvek

@@ -27,6 +27,9 @@ char* WriteCsvFloat(char* out, double value);
 // nothing for a day outside those.
 char* WriteCsvDate(char* out, std::int32_t day);
 void AppendCsvDate(std::string& out, std::int32_t day);
+// The same texts at out, which has room for 10 and 12 bytes; they return the end.
+char* WriteCsvDate(char* out, std::int32_t day);
+char* WriteCsvTime(char* out, std::int32_t msOfDay);
 // Milliseconds of the day as HH:MM:SS, then .mmm when they are not a whole
 // second; nothing outside 0 ... 86399999.
 char* WriteCsvTime(char* out, std::int32_t msOfDay);

@@ -12,6 +12,11 @@ packages=(
   desktop-file-utils libxml2-utils shared-mime-info libglib2.0-bin man-db bash-completion
   libsqlite3-dev sqlite3
   dosfstools fusefat
+  # The real consumers of the SQL dumps' tests. Each test starts its own server
+  # in a temporary folder on a Unix socket there, without networking, so a
+  # default cluster that the packages may set up and start is never used and
+  # cannot clash.
+  postgresql-15 mariadb-server mariadb-client
 )
 
 missing=()

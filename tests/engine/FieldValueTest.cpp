@@ -95,6 +95,34 @@ TEST(FieldValue, GettersAgreeWithTheAccessorsForEveryTypeAndBlank) {
     EXPECT_EQ(records, 4);
 }
 
+// A text that goes on after its first zero byte, in an alpha field and in a
+// memo's leader, beside texts that end with zeros, fill their field or are
+// blank with bytes after the zero; other types never say so.
+TEST(FieldValue, TextsCutAtAZeroByte) {
+    UseCLocale();
+    const std::string bytes = WrittenTable(test::Level::V7, 2, 1252, [](test::ParadoxWriter& w) {
+        w.AddField('A', 10, "Text");
+        w.AddField('M', 20, "Memo");
+        w.AddField('Y', 4, "Raw");
+        w.AddRecord({Value::Raw(std::string("ab\0cd", 5)), std::string("x\0y", 3), Value::Raw(std::string("a\0b", 3))});
+        w.AddRecord({"ab", "x", Value::Raw("abcd")});
+        w.AddRecord({Value::Raw(std::string("\0\0zz", 4)), Value(), Value()});
+        w.AddRecord({"abcdefghij", std::string("x\0\0", 3), Value()});
+        w.AddRecord({Value::Raw(std::string("a\0\0\0\0\0\0\0\0z", 10)), Value(), Value()});
+    });
+    TTable table;
+    OpenBytes(table, bytes);
+    const bool expected[][3] = {{true, true, false}, {false, false, false}, {true, false, false},
+                                {false, false, false}, {true, false, false}};
+    for (const auto& row : expected) {
+        ASSERT_FALSE(table.Eof());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(table.Fields(i)->TextCutAtZero(), row[i]) << "record " << table.RecNo() << ", field " << i;
+        table.Next();
+    }
+    EXPECT_TRUE(table.Eof());
+}
+
 // The text ends at its first zero byte or at the field's end, and is
 // converted when a byte before its end is not ASCII: every length with the
 // zero byte (and one more non-ASCII byte after it) and the one non-ASCII byte
