@@ -10,7 +10,7 @@
 #include "Sources.h"
 #include "StopSignals.h"
 #include "SystemError.h"
-#include "app/locale/LocaleService.h"
+#include "locale/LocaleService.h"
 #include "engine/Exceptions.h"
 #include "engine/Table.h"
 #include "export/AtomicTarget.h"
@@ -180,6 +180,8 @@ private:
             return false;
         case TConversionResult::NotOpened:
             ShowFailure(result.Text);
+            if (const std::string reason = TranslatedSystemErrorText(result.SystemError); !reason.empty())
+                std::fprintf(stderr, "  %s\n", DisplayName(reason).c_str());
             if (!passwords_.Prompt().Hint().empty())
                 std::fprintf(stderr, "  %s\n", passwords_.Prompt().Hint().c_str());
             return false;

@@ -28,12 +28,6 @@ constexpr std::size_t kSlotSize = 5;
 constexpr std::size_t kSlotsEnd = kSlotTable + kSlotSize * kSlotCount;
 constexpr std::uint64_t kParagraph = 16;
 
-std::string Hex(std::uint32_t value, int digits) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%0*X", digits, value);
-    return buf;
-}
-
 std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 const char* TypedName(std::uint8_t code) { return code == kOle ? "OLE" : "graphic"; }
@@ -348,12 +342,9 @@ TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
                     openFailure_ = "BLOB file '" + path + "' cannot be opened: " + why;
                 else
                     source = std::make_unique<TFileSource>(path);
-            } catch (const EDatabaseError& e) {
+            } catch (const EFileSourceError& e) {
                 // The file source speaks of a table; say which file it is.
-                std::string reason = e.what();
-                const std::string own = "Cannot open table '" + path + "': ";
-                if (reason.compare(0, own.size(), own) == 0) reason.erase(0, own.size());
-                openFailure_ = "BLOB file '" + path + "' cannot be opened: " + reason;
+                openFailure_ = "BLOB file '" + e.Path + "' cannot be opened: " + e.What;
             }
         }
         if (source) {

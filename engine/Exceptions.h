@@ -52,6 +52,22 @@ public:
     std::string What;
 };
 
+// A file the engine could not open or read, with what the caller may need to
+// say it in its own words.
+class EFileSourceError : public EDatabaseError {
+public:
+    EFileSourceError(const std::string& message, std::string path, int errorCode, std::string what)
+        : EDatabaseError(message), Path(std::move(path)), ErrorCode(errorCode), What(std::move(what)) {}
+    // The file as it was given.
+    std::string Path;
+    // The system's errno of the failed call; 0 when the file is there but no
+    // regular file.
+    int ErrorCode;
+    // The reason without the file's name, in English: the system's text for
+    // ErrorCode, or "not a regular file".
+    std::string What;
+};
+
 // A control refused a property value (the gauge's maximum below its minimum, ...).
 class EInvalidOperation : public Exception {
 public:

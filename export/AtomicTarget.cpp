@@ -1,5 +1,6 @@
 #include "AtomicTarget.h"
 
+#include "TargetFile.h"
 #include "engine/Exceptions.h"
 
 #include <cerrno>
@@ -100,19 +101,10 @@ bool IsWrittenInPlace(const std::string& target) {
 }
 
 void TMadeFolders::Make(const std::string& directory) {
-    for (std::size_t at = directory.find('/', 1);; at = directory.find('/', at + 1)) {
-        const std::string prefix = directory.substr(0, at);
-        struct stat st {};
-        if (!prefix.empty() && prefix.back() != '/' && ::stat(prefix.c_str(), &st) != 0) {
-            if (::mkdir(prefix.c_str(), 0777) == 0) {
-                made_.push_back(prefix);
-            } else if (errno != EEXIST) {
-                const int error = errno;
-                Remove();
-                throw EInOutError("Klasör oluşturulamadı: " + prefix, error);
-            }
-        }
-        if (at == std::string::npos) break;
+    std::string failed;
+    if (const int error = MakeMissingDirectories(directory, made_, failed)) {
+        Remove();
+        throw EInOutError("Klasör oluşturulamadı: " + failed, error);
     }
 }
 
