@@ -3,7 +3,7 @@
 // every record line written and flushed before the next record is read.
 // Prints the seconds the run took.
 
-#include "app/locale/LocaleService.h"
+#include "locale/LocaleService.h"
 #include "engine/Table.h"
 #include "export/Cursor.h"
 #include "export/ExportRun.h"

@@ -7,7 +7,7 @@
 #include "Password.h"
 #include "Sources.h"
 #include "TableConversion.h"
-#include "app/locale/LocaleService.h"
+#include "locale/LocaleService.h"
 #include "engine/Exceptions.h"
 #include "export/DisplayName.h"
 

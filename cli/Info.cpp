@@ -10,9 +10,9 @@
 #include "engine/FieldTypes.h"
 #include "engine/ParadoxReader.h"
 #include "engine/TableCodePage.h"
+#include "engine/Utf8.h"
 #include "export/DisplayName.h"
 #include "export/JsonText.h"
-#include "export/Utf8Text.h"
 #include "export/PaddedLayout.h"
 
 #include <algorithm>
@@ -198,10 +198,8 @@ std::string HumanText(const TTableInfo& t) {
 
 // Whether JsonString gives text back byte for byte: UTF-8 throughout.
 bool IsUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t at = i;
-        if (NextCodePoint(text, i) == 0xFFFD && text.substr(at, i - at) != "\xEF\xBF\xBD") return false;
-    }
+    for (std::size_t i = 0; i < text.size();)
+        if (!NextUtf8(text, i)) return false;
     return true;
 }
 

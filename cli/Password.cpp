@@ -276,9 +276,7 @@ void TPasswordSession::DropPassword() {
 }
 
 void WipePasswords(TOpenOptions& open) {
-    if (!open.Passwords) return;
-    for (std::string& p : *open.Passwords) crypto::Wipe(p.data(), p.size());
-    open.Passwords->clear();
+    if (open.Passwords) crypto::WipeAll(*open.Passwords);
 }
 
 } // namespace dorvek::cli

@@ -84,6 +84,8 @@ std::string SalvageHint(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const EDamagedTable&) {
         return "Okunabilen kayıtları yazmak için --salvage ile yeniden çalıştırın.";
+    } catch (const EValueUnreadable&) {
+        return "Okunabilen kayıtları, okunamayan değerler boş olarak, --salvage ile yazabilirsiniz.";
     } catch (...) {
         return {};
     }

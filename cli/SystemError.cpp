@@ -28,4 +28,10 @@ std::string SystemErrorText(int error) {
     return std::strerror(error);
 }
 
+std::string TranslatedSystemErrorText(int error) {
+    if (error == 0) return {};
+    std::string text = SystemErrorText(error);
+    return text == std::strerror(error) ? std::string() : text;
+}
+
 } // namespace dorvek::cli

@@ -11,4 +11,9 @@ namespace dorvek::cli {
 // always UTF-8, as dorvek-cli's own messages are.
 std::string SystemErrorText(int error);
 
+// The same for the line below an engine message that already ends with the
+// system's English words (std::strerror): empty where these are the same, or
+// for 0.
+std::string TranslatedSystemErrorText(int error);
+
 } // namespace dorvek::cli

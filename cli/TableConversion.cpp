@@ -98,7 +98,12 @@ std::optional<TManifestEntry> TTableOutcome::ManifestEntry(const TOptions& optio
     if (!Result.Converted()) {
         std::vector<std::string> lines{Result.Text.Headline};
         if (!Result.Text.Detail.empty()) lines.push_back(Result.Text.Detail);
-        if (Result.SystemError != 0) lines.push_back(SystemErrorText(Result.SystemError));
+        // As the report shows it: a table that did not open gives the system's
+        // words only where they add to the engine's.
+        const std::string system = Result.Stage == TConversionResult::NotOpened
+                                       ? TranslatedSystemErrorText(Result.SystemError)
+                                       : Result.SystemError != 0 ? SystemErrorText(Result.SystemError) : std::string();
+        if (!system.empty()) lines.push_back(system);
         if (Result.Stage == TConversionResult::NotOpened && !PasswordHint.empty()) lines.push_back(PasswordHint);
         if (!SalvageHint.empty()) lines.push_back(SalvageHint);
         e.Error = Joined(lines);
@@ -253,6 +258,8 @@ bool TTableReporter::Report(const TTableOutcome& o) {
         return false;
     case TConversionResult::NotOpened:
         ShowFailure(result.Text);
+        if (const std::string reason = TranslatedSystemErrorText(result.SystemError); !reason.empty())
+            std::fprintf(stderr, "  %s\n", DisplayName(reason).c_str());
         if (!o.PasswordHint.empty()) std::fprintf(stderr, "  %s\n", o.PasswordHint.c_str());
         return false;
     case TConversionResult::Stopped:

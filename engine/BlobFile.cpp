@@ -28,12 +28,6 @@ constexpr std::size_t kSlotSize = 5;
 constexpr std::size_t kSlotsEnd = kSlotTable + kSlotSize * kSlotCount;
 constexpr std::uint64_t kParagraph = 16;
 
-std::string Hex(std::uint32_t value, int digits) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%0*X", digits, value);
-    return buf;
-}
-
 std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 const char* TypedName(std::uint8_t code) { return code == kOle ? "OLE" : "graphic"; }
@@ -138,13 +132,16 @@ TBlobFile::TBlobFile(std::unique_ptr<TByteSource> mb, std::string fileName, std:
 
 void TBlobFile::Fail(const std::string& what) const { throw EDatabaseError("BLOB file '" + fileName_ + "': " + what); }
 
-void TBlobFile::ReadExactly(std::uint64_t offset, void* buffer, std::size_t length, const char* what) const {
-    if (source_->ReadAt(offset, buffer, length) == length) return;
-    // The checks before went by the size at open: a file cut since then says so.
+// The checks go by the size at open: a file cut (or grown) since then says so.
+std::string TBlobFile::SizeNow() const {
     const std::uint64_t now = source_->CurrentSize();
-    Fail(std::string(what) + " at offset " + std::to_string(offset) + " (" + Bytes(length) +
-         ") is cut off by the end of the file (" +
-         (now == size_ ? Bytes(size_) : Bytes(now) + " now, " + Bytes(size_) + " when it was opened") + ")");
+    return now == size_ ? Bytes(size_) : Bytes(now) + " now, " + Bytes(size_) + " when it was opened";
+}
+
+void TBlobFile::ReadExactly(std::uint64_t offset, void* buffer, std::size_t length, const char* what) const {
+    if (source_->ReadAt(offset, buffer, length) != length)
+        Fail(std::string(what) + " at offset " + std::to_string(offset) + " (" + Bytes(length) +
+             ") is cut off by the end of the file (" + SizeNow() + ")");
 }
 
 void TBlobFile::Read(const TBlobPointer& p, std::uint8_t code, std::string& out) {
@@ -157,7 +154,7 @@ void TBlobFile::Read(const TBlobPointer& p, std::uint8_t code, std::string& out)
              " is not on the 4 KB grid");
     if (offset >= size_)
         Fail("the block at offset " + std::to_string(offset) + " of a value of " + Bytes(p.length) +
-             " lies past the end of the file (" + Bytes(size_) + ")");
+             " lies past the end of the file (" + SizeNow() + ")");
     std::uint64_t data = 0, units = 0;
     if (p.Index() == kSingleBlobIndex)
         ReadSingle(p, data, units);
@@ -270,7 +267,7 @@ void TBlobFile::ReadSingle(const TBlobPointer& p, std::uint64_t& data, std::uint
     unitCount = units;
     if (data + p.length > size_)
         Fail("the value of " + Bytes(p.length) + " in " + where + " runs past the end of the file (" +
-             Bytes(size_) + ")");
+             SizeNow() + ")");
 }
 
 void TBlobFile::ReadSlot(const TBlobPointer& p, std::uint64_t& data) const {
@@ -300,7 +297,7 @@ void TBlobFile::ReadSlot(const TBlobPointer& p, std::uint64_t& data) const {
              " run past the end of the 4 KB block");
     data = offset + at;
     if (data + length > size_)
-        Fail("the " + Bytes(length) + " of " + slot + " run past the end of the file (" + Bytes(size_) + ")");
+        Fail("the " + Bytes(length) + " of " + slot + " run past the end of the file (" + SizeNow() + ")");
 }
 
 std::string ExpectedBlobFileName(const std::string& tablePath) { return CompanionPath(tablePath, "MB"); }
@@ -345,12 +342,9 @@ TBlobFile& TLazyBlobFile::File(const TBlobPointer& p) {
                     openFailure_ = "BLOB file '" + path + "' cannot be opened: " + why;
                 else
                     source = std::make_unique<TFileSource>(path);
-            } catch (const EDatabaseError& e) {
+            } catch (const EFileSourceError& e) {
                 // The file source speaks of a table; say which file it is.
-                std::string reason = e.what();
-                const std::string own = "Cannot open table '" + path + "': ";
-                if (reason.compare(0, own.size(), own) == 0) reason.erase(0, own.size());
-                openFailure_ = "BLOB file '" + path + "' cannot be opened: " + reason;
+                openFailure_ = "BLOB file '" + e.Path + "' cannot be opened: " + e.What;
             }
         }
         if (source) {

@@ -86,6 +86,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what) const;
+    std::string SizeNow() const;
     void ReadExactly(std::uint64_t offset, void* buffer, std::size_t length, const char* what) const;
     void ReadSingle(const TBlobPointer& pointer, std::uint64_t& dataOffset, std::uint64_t& units) const;
     void ReadSlot(const TBlobPointer& pointer, std::uint64_t& dataOffset) const;

@@ -14,10 +14,14 @@ namespace dorvek {
 
 namespace {
 
-std::string SystemError(int error) { return std::strerror(error); }
+constexpr const char* kNotARegularFile = "not a regular file";
 
-EDatabaseError NotARegularFile(const std::string& path) {
-    return EDatabaseError("Cannot open table '" + path + "': not a regular file");
+// "Cannot open table 'PATH': REASON" (verb "open" or "read"), with the path and
+// the system's error number as data.
+[[noreturn]] void Fail(const char* verb, const std::string& path, int error, const std::string& where = {}) {
+    const std::string what = error != 0 ? std::strerror(error) : kNotARegularFile;
+    throw EFileSourceError(std::string("Cannot ") + verb + " table '" + path + "'" + where + ": " + what, path, error,
+                           what);
 }
 
 } // namespace
@@ -28,18 +32,18 @@ TFileSource::TFileSource(const std::string& path) : path_(path) {
     // before it is opened, and the open itself cannot wait, in case the name
     // changed in between.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw EDatabaseError("Cannot open table '" + path + "': " + SystemError(errno));
-    if (!S_ISREG(st.st_mode)) throw NotARegularFile(path);
+    if (::stat(path.c_str(), &st) != 0) Fail("open", path, errno);
+    if (!S_ISREG(st.st_mode)) Fail("open", path, 0);
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd_ < 0) throw EDatabaseError("Cannot open table '" + path + "': " + SystemError(errno));
+    if (fd_ < 0) Fail("open", path, errno);
     if (::fstat(fd_, &st) != 0) {
         int error = errno;
         ::close(fd_);
-        throw EDatabaseError("Cannot read table '" + path + "': " + SystemError(error));
+        Fail("read", path, error);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd_);
-        throw NotARegularFile(path);
+        Fail("open", path, 0);
     }
     // Reads of a regular file block as usual.
     if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
@@ -62,8 +66,7 @@ std::size_t TFileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t 
         ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw EDatabaseError("Cannot read table '" + path_ + "' at offset " + std::to_string(offset + done) +
-                                 ": " + SystemError(errno));
+            Fail("read", path_, errno, " at offset " + std::to_string(offset + done));
         }
         if (n == 0) break;
         done += static_cast<std::size_t>(n);

@@ -17,11 +17,13 @@ public:
     // The size now, for messages: a file can change while it is read.
     virtual std::uint64_t CurrentSize() const { return Size(); }
     // Reads up to length bytes at offset; returns how many it read (fewer only
-    // at the end). Raises EDatabaseError when the system fails.
+    // at the end). Raises EDatabaseError when the system fails (the file
+    // source: EFileSourceError).
     virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const = 0;
 };
 
-// A file opened for reading only; it is never written or locked.
+// A file opened for reading only; it is never written or locked. A file that
+// cannot be opened, or is no regular file, raises EFileSourceError.
 class TFileSource : public TByteSource {
 public:
     explicit TFileSource(const std::string& path);

@@ -13,6 +13,11 @@ inline constexpr int kCodePageUtf8 = 65001;
 // HP Roman-8 has no Windows number; this is the one IBM gives it.
 inline constexpr int kCodePageRoman8 = 1051;
 
+// The locale name the platform uses for a category: LC_ALL, else the
+// category's own variable (LC_CTYPE, LC_NUMERIC, LC_TIME ...), else LANG;
+// empty values count as unset. Empty when none is set.
+std::string LocaleNameFor(const char* category);
+
 // The ANSI code page Windows would use for the user's locale: the language of
 // LC_ALL, else LC_CTYPE, else LANG. C, POSIX or nothing set give 1252.
 int AnsiCodePage();
@@ -98,8 +103,6 @@ public:
     TCodePageConverter(TCodePageConverter&&) noexcept;
     TCodePageConverter& operator=(TCodePageConverter&&) noexcept;
 
-    int FromCodePage() const;
-    int ToCodePage() const;
     // The iconv name of the target.
     const std::string& ToCharset() const;
     // What the conversions so far could not carry.

@@ -1,5 +1,7 @@
 #include "EngineApi.h"
 
+#include "crypto/Crypto.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -46,14 +48,8 @@ EngineState& State() {
 
 // Passwords are secrets: their bytes are overwritten before the memory is let go.
 void Wipe(std::string& s) {
-    volatile char* p = s.data();
-    for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+    crypto::Wipe(s.data(), s.size());
     s.clear();
-}
-
-void WipeAll(std::vector<std::string>& passwords) {
-    for (auto& p : passwords) Wipe(p);
-    passwords.clear();
 }
 
 void CopyText(char* to, std::string_view from) {
@@ -150,7 +146,7 @@ EngineResult EngineCloseSession(SessionHandle session) {
                            [&](const Session& x) { return x.handle == session; });
     if (session == kDefaultSession || it == s.sessions.end())
         return Fail(engInvalidHandle, "Session handle: " + std::to_string(session));
-    WipeAll(it->passwords);
+    crypto::WipeAll(it->passwords);
     s.sessions.erase(it);
     if (s.current == session) s.current = kDefaultSession;
     return Succeed();
@@ -218,7 +214,7 @@ EngineResult EngineExit() {
     EngineState& s = State();
     if (s.initCount == 0) return Fail(engNotInitialised);
     if (--s.initCount == 0) {
-        for (auto& session : s.sessions) WipeAll(session.passwords);
+        for (auto& session : s.sessions) crypto::WipeAll(session.passwords);
         s.sessions.clear();
         s.cursors.clear();
         s.current = 0;

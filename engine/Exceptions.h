@@ -27,6 +27,14 @@ public:
     using Exception::Exception;
 };
 
+// A value of the current record that cannot be read: a large object whose
+// .MB file is missing or damaged. A table opened for salvage reads it as
+// blank and reports it instead.
+class EValueUnreadable : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // Damage found while walking a table's blocks: a broken chain, a block or a
 // record cut off by the end of the file, a block whose record count makes no
 // sense. Says where as data, so that a caller can pass the place by.
@@ -41,6 +49,22 @@ public:
     // The record, in table order from 1, that could not be reached.
     std::uint64_t Record;
     // What is wrong, without the table's name ("block 3 is cut off by the end of the file").
+    std::string What;
+};
+
+// A file the engine could not open or read, with what the caller may need to
+// say it in its own words.
+class EFileSourceError : public EDatabaseError {
+public:
+    EFileSourceError(const std::string& message, std::string path, int errorCode, std::string what)
+        : EDatabaseError(message), Path(std::move(path)), ErrorCode(errorCode), What(std::move(what)) {}
+    // The file as it was given.
+    std::string Path;
+    // The system's errno of the failed call; 0 when the file is there but no
+    // regular file.
+    int ErrorCode;
+    // The reason without the file's name, in English: the system's text for
+    // ErrorCode, or "not a regular file".
     std::string What;
 };
 

@@ -39,17 +39,10 @@ constexpr TFieldTypeInfo kFieldTypes[] = {
 
 } // namespace
 
-std::span<const TFieldTypeInfo> FieldTypes() { return kFieldTypes; }
-
 const TFieldTypeInfo* FindFieldType(std::uint8_t code) {
     for (const TFieldTypeInfo& t : kFieldTypes)
         if (t.Code == code) return &t;
     return nullptr;
-}
-
-char FieldLetter(std::uint8_t code) {
-    const TFieldTypeInfo* t = FindFieldType(code);
-    return t ? t->Letter : '?';
 }
 
 int FieldWidth(std::uint8_t code, std::uint8_t size) {

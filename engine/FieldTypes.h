@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,12 +38,8 @@ struct TFieldTypeInfo {
     TFieldFactory Make;
 };
 
-// Every type, in the order of their codes.
-std::span<const TFieldTypeInfo> FieldTypes();
 // nullptr when the code is no field type.
 const TFieldTypeInfo* FindFieldType(std::uint8_t code);
-// The letter of a type code, '?' for an unknown one.
-char FieldLetter(std::uint8_t code);
 // The bytes a column takes in the record: its size byte, except where the
 // type says otherwise (BCD). An unknown code counts its size byte.
 int FieldWidth(std::uint8_t code, std::uint8_t size);

@@ -1,6 +1,7 @@
 #include "ParadoxFormat.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace dorvek::paradox {
 
@@ -109,6 +110,12 @@ bool LooksLikeTable(const unsigned char* bytes, std::size_t size) {
     if (size < kTableHeaderLook) return false;
     const unsigned fileType = bytes[0x04], blockKb = bytes[0x05], level = bytes[0x39];
     return (fileType == 0 || fileType == 2) && blockKb >= 1 && blockKb <= 32 && level >= 3 && level <= 12;
+}
+
+std::string Hex(std::uint32_t value, int digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%0*X", digits, static_cast<unsigned>(value));
+    return buf;
 }
 
 } // namespace dorvek::paradox

@@ -116,4 +116,8 @@ bool LooksLikeTable(const unsigned char* bytes, std::size_t size);
 // 0001-01-01 to 9999-12-31. False outside those days or when not a number.
 bool SplitDateTime(TDateTime value, std::int32_t& day, std::int32_t& msOfDay);
 
+// A stored number as messages show it: "0x" and at least `digits` upper-case
+// hexadecimal digits.
+std::string Hex(std::uint32_t value, int digits);
+
 } // namespace dorvek::paradox

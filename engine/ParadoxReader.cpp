@@ -53,10 +53,12 @@ int CodePageOfSortOrder(int sortOrder) {
     }
 }
 
-std::string Hex(unsigned value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%02X", value);
-    return buf;
+// A block's offset of its last record (0 or more) names a whole record that
+// lies within the block.
+bool LastOffsetFits(int lastOffset, int recordSize, int blockSize) {
+    return lastOffset % recordSize == 0 &&
+           kBlockHeader + static_cast<std::size_t>(lastOffset) + static_cast<std::size_t>(recordSize) <=
+               static_cast<std::size_t>(blockSize);
 }
 
 } // namespace
@@ -145,7 +147,7 @@ void TParadoxReader::ReadHeader() {
         const std::string what = "field " + std::to_string(i + 1) + " (" +
                                  ConvertCodePage(f.name, codePage_, codePages_.LocaleAnsiCodePage) + ")";
         const TFieldTypeInfo* type = FindFieldType(f.code);
-        if (!type) Fail(what + " has an unknown type " + Hex(f.code));
+        if (!type) Fail(what + " has an unknown type " + Hex(f.code, 2));
         const std::string size = std::to_string(f.size);
         switch (type->SizeRule) {
         case TSizeRule::Fixed:
@@ -342,8 +344,7 @@ void TParadoxReader::LoadBlock(std::uint32_t number) {
     nextBlock_ = Le16(&blockBuffer_[0]);
     const int lastOffset = static_cast<std::int16_t>(Le16(&blockBuffer_[4]));
     if (lastOffset < 0) return;
-    if (lastOffset % recordSize_ != 0 ||
-        kBlockHeader + lastOffset + recordSize_ > static_cast<std::size_t>(blockSize_)) {
+    if (!LastOffsetFits(lastOffset, recordSize_, blockSize_)) {
         loss.Kind = TLossKind::InvalidOffset;
         loss.Offset = lastOffset;
         loss.What = "block " + std::to_string(number) + " has an invalid last record offset " +
@@ -376,11 +377,13 @@ bool TParadoxReader::SoleBlock(std::uint32_t number) const {
 // all; the damage is met, and the block gives no records.
 bool TParadoxReader::HeaderContradictsChain(std::uint32_t number, const unsigned char* head) {
     const std::uint32_t back = Le16(head + 2);
+    const bool zeroed = AllZero(head, kBlockHeader) && !SoleBlock(number);
+    if (!zeroed && !physical_ && back == from_) return false;
     const std::string block = "block " + std::to_string(number);
     TSalvageLoss loss;
     loss.Block = number;
     loss.Link = back;
-    if (AllZero(head, kBlockHeader) && !SoleBlock(number)) {
+    if (zeroed) {
         // A run of them in file order (a tail of zeros) is one loss.
         if (!salvage_.Losses.empty()) {
             TSalvageLoss& last = salvage_.Losses.back();
@@ -401,7 +404,6 @@ bool TParadoxReader::HeaderContradictsChain(std::uint32_t number, const unsigned
         return true;
     }
     if (!physical_) {
-        if (back == from_) return false;
         loss.Kind = TLossKind::BackLink;
         loss.Expected = from_;
         loss.What = block + " links back to block " + std::to_string(back) +
@@ -483,9 +485,7 @@ bool TParadoxReader::WalkHeaders(TBlock block) const {
         from = number;
         const int lastOffset = static_cast<std::int16_t>(Le16(&head[4]));
         if (lastOffset >= 0) {
-            if (lastOffset % recordSize_ != 0 ||
-                kBlockHeader + lastOffset + recordSize_ > static_cast<std::size_t>(blockSize_))
-                return false;
+            if (!LastOffsetFits(lastOffset, recordSize_, blockSize_)) return false;
             const std::size_t count = static_cast<std::size_t>(lastOffset / recordSize_) + 1;
             const std::size_t whole = (present - kBlockHeader) / static_cast<std::size_t>(recordSize_);
             block(number, static_cast<std::uint32_t>(std::min(count, whole)));

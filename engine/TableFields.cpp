@@ -299,13 +299,13 @@ bool TBytesField::GetBytes(std::string_view& value) const {
     return true;
 }
 
-const unsigned char* TBlobField::Pointer() const {
+TBlobPointer TBlobField::Pointer() const {
     const unsigned char* p = Bytes();
-    return p ? p + width_ - kPointerSize : nullptr;
+    return p ? TBlobPointer::Decode(p, static_cast<std::size_t>(width_)) : TBlobPointer();
 }
 
 bool TBlobField::IsNull() const {
-    if (Length() == 0) return true;
+    if (Pointer().IsNull()) return true;
     // Only a table opened for salvage reads the value here: one it cannot read is blank.
     if (!context_.ValueLost) return false;
     Value();
@@ -315,7 +315,7 @@ bool TBlobField::IsNull() const {
 std::string_view TBlobField::AsBytes() const { return Value(); }
 
 bool TBlobField::TextCutAtZero() const {
-    if ((code_ != kMemo && code_ != kFmtMemo) || Length() == 0) return false;
+    if ((code_ != kMemo && code_ != kFmtMemo) || Pointer().IsNull()) return false;
     Value();
     if (lost_ || !valueOf_) return false;
     const std::size_t zero = stored_.find('\0');
@@ -347,7 +347,7 @@ std::string_view TBlobField::Read(const unsigned char* field) const {
             return {};
         }
         const TParadoxReader* reader = context_.Reader;
-        throw EDatabaseError("Table '" + (reader ? reader->FileName() : std::string()) + "', field '" +
+        throw EValueUnreadable("Table '" + (reader ? reader->FileName() : std::string()) + "', field '" +
                              FieldName() + "', record " + std::to_string(reader ? reader->RecordNumber() : 0) +
                              ": " + e.what());
     }
@@ -365,25 +365,6 @@ std::string_view TBlobField::Stored() const {
     const unsigned char* p = Bytes();
     if (!p) return {};
     return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(width_));
-}
-
-std::string_view TBlobField::Leader() const {
-    return Stored().substr(0, static_cast<std::size_t>(width_ - kPointerSize));
-}
-
-std::uint32_t TBlobField::Location() const {
-    const unsigned char* p = Pointer();
-    return p ? Le32(p) : 0;
-}
-
-std::uint32_t TBlobField::Length() const {
-    const unsigned char* p = Pointer();
-    return p ? Le32(p + 4) : 0;
-}
-
-std::uint16_t TBlobField::ModificationNumber() const {
-    const unsigned char* p = Pointer();
-    return p ? Le16(p + 8) : 0;
 }
 
 } // namespace dorvek

@@ -3,6 +3,7 @@
 // reading a value takes no type switch. Each decodes the current record's
 // bytes when asked; FieldTypes says which class a column gets.
 
+#include "BlobFile.h"
 #include "CodePage.h"
 #include "Fields.h"
 #include "ParadoxReader.h"
@@ -191,8 +192,6 @@ public:
 // salvage it reads as blank (IsNull too) and is reported as a loss.
 class TBlobField : public TTableField {
 public:
-    static constexpr int kPointerSize = 10;
-
     using TTableField::TTableField;
     bool IsNull() const override;
     std::string_view AsBytes() const override;
@@ -202,17 +201,11 @@ public:
     // The current record's bytes of the field, leader and pointer (Width()
     // bytes); empty when there is no record.
     std::string_view Stored() const;
-    // The first Width() - 10 bytes, as stored.
-    std::string_view Leader() const;
-    // From the pointer, 0 when there is no record: the .MB block's offset
-    // (high 24 bits) and index (low 8 bits), 0 when the value lies wholly in
-    // the leader; the length of the whole value; the modification number.
-    std::uint32_t Location() const;
-    std::uint32_t Length() const;
-    std::uint16_t ModificationNumber() const;
+    // The current record's leader and pointer; all zero (blank) when there is
+    // no record.
+    TBlobPointer Pointer() const;
 
 private:
-    const unsigned char* Pointer() const;
     // The current record's value, read on the first call for a record.
     std::string_view Value() const;
     std::string_view Read(const unsigned char* field) const;

@@ -1,5 +1,6 @@
 #include "AtomicTarget.h"
 
+#include "TargetFile.h"
 #include "engine/Exceptions.h"
 
 #include <cerrno>
@@ -132,30 +133,34 @@ void Release(std::vector<std::string>& made, std::vector<std::pair<unsigned long
 
 void TMadeFolders::Make(const std::string& directory) {
     std::lock_guard lock(gFoldersMutex);
+    // Folders made for other targets still under way: this one needs them too.
     for (std::size_t at = directory.find('/', 1);; at = directory.find('/', at + 1)) {
         const std::string prefix = directory.substr(0, at);
         struct stat st {};
         if (!prefix.empty() && prefix.back() != '/') {
-            if (::stat(prefix.c_str(), &st) != 0) {
-                if (::mkdir(prefix.c_str(), 0777) == 0 && ::stat(prefix.c_str(), &st) == 0) {
-                    made_.push_back(prefix);
-                    ids_.push_back(FolderId(st));
-                    gHeldFolders[ids_.back()] = 1;
-                } else if (errno != EEXIST) {
-                    const int error = errno;
-                    Release(made_, ids_, true);
-                    throw EInOutError("Klasör oluşturulamadı: " + prefix, error);
-                }
-            } else if (const auto held = gHeldFolders.find(FolderId(st));
-                       held != gHeldFolders.end() &&
-                       std::find(ids_.begin(), ids_.end(), held->first) == ids_.end()) {
-                // Made for another target still under way: it must stay while this one needs it.
+            if (::stat(prefix.c_str(), &st) != 0) break;
+            if (const auto held = gHeldFolders.find(FolderId(st));
+                held != gHeldFolders.end() && std::find(ids_.begin(), ids_.end(), held->first) == ids_.end()) {
                 ++held->second;
                 made_.push_back(prefix);
                 ids_.push_back(held->first);
             }
         }
         if (at == std::string::npos) break;
+    }
+    std::vector<std::string> made;
+    std::string failed;
+    const int error = MakeMissingDirectories(directory, made, failed);
+    for (std::string& folder : made) {
+        struct stat st {};
+        ::stat(folder.c_str(), &st);
+        made_.push_back(std::move(folder));
+        ids_.push_back(FolderId(st));
+        gHeldFolders[ids_.back()] = 1;
+    }
+    if (error != 0) {
+        Release(made_, ids_, true);
+        throw EInOutError("Klasör oluşturulamadı: " + failed, error);
     }
 }
 

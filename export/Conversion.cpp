@@ -64,17 +64,23 @@ std::string BaseNameOf(const std::string& fileName) {
     return name;
 }
 
-void Wipe(std::vector<std::string>& passwords) {
-    for (std::string& p : passwords) crypto::Wipe(p.data(), p.size());
-    passwords.clear();
-}
-
 } // namespace
 
 int SystemErrorOf(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const EInOutError& e) {
+        return e.ErrorCode;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The same behind a table file that could not be opened or read.
+int FileSourceErrorOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EFileSourceError& e) {
         return e.ErrorCode;
     } catch (...) {
         return 0;
@@ -99,6 +105,7 @@ TConversionResult RunConversion(TDataSet& table, const TConversion& c) {
         table.Open();
     } catch (...) {
         result.Stage = TConversionResult::NotOpened;
+        result.SystemError = FileSourceErrorOf(std::current_exception());
         result.Quiet = {TExportFailure::TableNotOpened, {}, FailureMessage(std::current_exception())};
         result.Text = DescribeExportFailure(result.Quiet, c.Source);
         // A table left half open would fail every later run.
@@ -179,11 +186,11 @@ TConversionResult ConvertTableFile(const TConversion& conversion, const TOpenOpt
     if (!table.Options.PasswordPrompt) table.Options.PasswordPrompt.emplace();
     TConversion c = conversion;
     c.AfterOpen = [&table, &conversion] {
-        Wipe(*table.Options.Passwords);
+        crypto::WipeAll(*table.Options.Passwords);
         if (conversion.AfterOpen) conversion.AfterOpen();
     };
     TConversionResult result = RunConversion(table, c);
-    Wipe(*table.Options.Passwords);
+    crypto::WipeAll(*table.Options.Passwords);
     result.CodePageDetection = table.CodePageDetection();
     return result;
 }

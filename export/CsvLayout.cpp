@@ -67,7 +67,7 @@ TCsvLayout::TCsvLayout(TCsvOptions options) : options_(std::move(options)) {
         mayNeedQuotes_[k] = may;
     }
     // The comma takes the point's place: it is never the delimiter then.
-    if (options_.DecimalComma) mayNeedQuotes_[static_cast<std::size_t>(TCsvText::Float)] |= special_[','];
+    if (options_.DecimalComma) mayNeedQuotes_[static_cast<std::size_t>(TCsvText::Float)] |= special_[static_cast<unsigned char>(',')];
 }
 
 void TCsvLayout::Begin(const TDataSet& table) {

@@ -320,17 +320,4 @@ char* WriteShortestFloat(char* out, double value) {
     return t + 2;
 }
 
-void AppendFloatText(std::string& out, double value, const TFormatSettings& settings) {
-    const std::size_t at = out.size();
-    out.resize(at + FloatTextRoom(settings));
-    char* const start = out.data() + at;
-    out.resize(at + static_cast<std::size_t>(WriteFloatText(start, value, settings) - start));
-}
-
-std::string FloatToText(double value, const TFormatSettings& settings) {
-    std::string out;
-    AppendFloatText(out, value, settings);
-    return out;
-}
-
 } // namespace dorvek

@@ -19,7 +19,6 @@ inline std::size_t FloatTextRoom(const TFormatSettings& settings) {
 // scientific ("1.5E20"); "0", "INF", "NAN" unsigned; the separator written
 // whole. WriteFloatText puts the text at out and returns its end.
 char* WriteFloatText(char* out, double value, const TFormatSettings& settings);
-void AppendFloatText(std::string& out, double value, const TFormatSettings& settings);
 
 // The room WriteShortestFloat needs.
 inline constexpr std::size_t kMaxShortestFloatText = 32;
@@ -28,6 +27,5 @@ inline constexpr std::size_t kMaxShortestFloatText = 32;
 // closest to it, as std::to_chars(first, last, value) writes it: fixed
 // notation unless scientific ("1e+16") is shorter, "-0", "inf", "-nan" ...
 char* WriteShortestFloat(char* out, double value);
-std::string FloatToText(double value, const TFormatSettings& settings);
 
 } // namespace dorvek

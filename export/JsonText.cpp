@@ -1,6 +1,6 @@
 #include "JsonText.h"
 
-#include "Utf8Text.h"
+#include "engine/Utf8.h"
 
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "SqlNames.h"
 
-#include "Utf8Text.h"
+#include "engine/Utf8.h"
 
 namespace dorvek {
 

@@ -1,5 +1,6 @@
 #include "TargetFile.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace dorvek {
@@ -10,12 +11,26 @@ std::string TargetFileName(std::string fileName) {
     return fileName;
 }
 
-void ForceDirectories(const std::string& directory) {
-    for (std::size_t at = directory.find('/', 1); ; at = directory.find('/', at + 1)) {
+int MakeMissingDirectories(const std::string& directory, std::vector<std::string>& made, std::string& failed) {
+    for (std::size_t at = directory.find('/', 1);; at = directory.find('/', at + 1)) {
         std::string prefix = directory.substr(0, at);
-        if (!prefix.empty() && prefix.back() != '/') ::mkdir(prefix.c_str(), 0777);
-        if (at == std::string::npos) break;
+        struct stat st {};
+        if (!prefix.empty() && prefix.back() != '/' && ::stat(prefix.c_str(), &st) != 0) {
+            if (::mkdir(prefix.c_str(), 0777) == 0) {
+                made.push_back(prefix);
+            } else if (errno != EEXIST) {
+                failed = std::move(prefix);
+                return errno;
+            }
+        }
+        if (at == std::string::npos) return 0;
     }
+}
+
+void ForceDirectories(const std::string& directory) {
+    std::vector<std::string> made;
+    std::string failed;
+    MakeMissingDirectories(directory, made, failed);
 }
 
 void CreateTargetFile(const std::string& fileName, TTextWriter& out) {

@@ -4,6 +4,7 @@
 #include "TextWriter.h"
 
 #include <string>
+#include <vector>
 
 namespace dorvek {
 
@@ -11,8 +12,12 @@ namespace dorvek {
 // no extension (no "." after its last "/").
 std::string TargetFileName(std::string fileName);
 
-// Creates every missing directory of the path, outermost first. Failures are
-// not reported: they show when the file is created.
+// Creates every missing directory of the path, outermost first, adding each
+// one made to made. Stops at the first that cannot be made and gives its
+// errno, with its path in failed; 0 when every one is there.
+int MakeMissingDirectories(const std::string& directory, std::vector<std::string>& made, std::string& failed);
+
+// The same, failures not reported: they show when the file is created.
 void ForceDirectories(const std::string& directory);
 
 // Creates the missing folders of the file's path, then the file anew (an

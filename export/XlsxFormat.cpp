@@ -1,7 +1,7 @@
 #include "XlsxFormat.h"
 
 #include "DatePattern.h"
-#include "Utf8Text.h"
+#include "engine/Utf8.h"
 #include "engine/CodePage.h"
 
 #include <clocale>

@@ -10,7 +10,7 @@
 
 #include "ScreenCursor.h"
 
-#include "app/locale/LocaleService.h"
+#include "locale/LocaleService.h"
 #include "engine/EngineCheck.h"
 #include "engine/Table.h"
 #include "export/ExportRun.h"

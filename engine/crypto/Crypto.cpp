@@ -203,4 +203,9 @@ void Wipe(void* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) p[i] = 0;
 }
 
+void WipeAll(std::vector<std::string>& passwords) {
+    for (std::string& p : passwords) Wipe(p.data(), p.size());
+    passwords.clear();
+}
+
 } // namespace dorvek::crypto

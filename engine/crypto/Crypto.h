@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace dorvek::crypto {
 
@@ -64,5 +66,7 @@ bool PasswordMatches(std::string_view password, std::uint32_t key);
 // Overwrites memory that held a password or its derivatives in a way the
 // compiler does not drop as a dead store.
 void Wipe(void* data, std::size_t size);
+// Each password of the list wiped, and the list emptied.
+void WipeAll(std::vector<std::string>& passwords);
 
 } // namespace dorvek::crypto

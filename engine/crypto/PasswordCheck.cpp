@@ -2,6 +2,7 @@
 
 #include "engine/CodePage.h"
 #include "engine/Exceptions.h"
+#include "engine/Utf8.h"
 #include "engine/crypto/Crypto.h"
 
 #include <array>
@@ -11,27 +12,6 @@ namespace dorvek {
 
 namespace {
 
-// Decodes one UTF-8 sequence at text[i], moving i past it; nullopt when it is malformed.
-std::optional<char32_t> NextCodePoint(const std::string& text, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    char32_t cp = b0;
-    if (b0 >= 0x80) {
-        if ((b0 & 0xE0) == 0xC0) { extra = 1; cp = b0 & 0x1F; }
-        else if ((b0 & 0xF0) == 0xE0) { extra = 2; cp = b0 & 0x0F; }
-        else if ((b0 & 0xF8) == 0xF0) { extra = 3; cp = b0 & 0x07; }
-        else return std::nullopt;
-    }
-    if (text.size() - i <= extra) return std::nullopt;
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) return std::nullopt;
-        cp = cp << 6 | (b & 0x3F);
-    }
-    i += extra + 1;
-    return cp;
-}
-
 // The byte of a single-byte code page for each of its characters above ASCII,
 // from the code page's own table (no password passes through the converter).
 std::optional<std::string> EncodeSingleByte(const std::string& utf8, int codePage) {
@@ -39,13 +19,13 @@ std::optional<std::string> EncodeSingleByte(const std::string& utf8, int codePag
     for (int b = 0x80; b <= 0xFF; ++b) {
         const std::string one = ConvertCodePage(std::string(1, static_cast<char>(b)), codePage, kCodePageUtf8);
         std::size_t i = 0;
-        const auto cp = one.empty() ? std::nullopt : NextCodePoint(one, i);
+        const auto cp = NextUtf8(one, i);
         upper[b - 0x80] = cp && i == one.size() && one != "?" ? *cp : 0;
     }
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto cp = NextCodePoint(utf8, i);
+        const auto cp = NextUtf8(utf8, i);
         if (!cp) { crypto::Wipe(out.data(), out.size()); return std::nullopt; }
         if (*cp < 0x80) { out.push_back(static_cast<char>(*cp)); continue; }
         std::size_t k = 0;

@@ -605,7 +605,8 @@ TEST_F(CliCsv, AMissingMbFileFailsTheRunOrIsSalvaged) {
     EXPECT_EQ(failed.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table + " -> " + target + "\n  Table '" + table +
                               "', field 'Comments', record 2: BLOB file '" + mb +
                               "' is missing; the value of 518 bytes is kept there (location 0x0000103F)\n"
-                              "  Hiçbir şey yazılmadı: dosya oluşturulmadı.\n");
+                              "  Hiçbir şey yazılmadı: dosya oluşturulmadı.\n"
+                              "  Okunabilen kayıtları, okunamayan değerler boş olarak, --salvage ile yazabilirsiniz.\n");
     EXPECT_FALSE(fs::exists(target));
 
     const Result salvaged = Run({"--format", "csv", "--salvage", table, target});

@@ -80,6 +80,16 @@ protected:
         return names;
     }
 
+    // A new machine has no Turkish locale: one is made for the test only, in
+    // a folder for LOCPATH. Empty where none can be made.
+    std::string TurkishLocales() {
+        const std::string locales = Path("locales");
+        fs::create_directories(locales);
+        const std::string make = "localedef -i tr_TR -f UTF-8 " + locales + "/tr_TR.UTF-8 >/dev/null 2>&1";
+        if (!fs::exists("/usr/share/locale/tr/LC_MESSAGES/libc.mo") || std::system(make.c_str()) != 0) return {};
+        return locales;
+    }
+
     t::TCliResult Run(std::vector<std::string> args, const t::TCliStreams& streams = {}, const std::string& locale = "C") {
         return t::RunCli(kCli, std::move(args), dir_, locale, streams);
     }
@@ -343,13 +353,9 @@ TEST_F(CliTarget, SystemErrorsAreExplainedOnASecondLine) {
     EXPECT_EQ(r.err, "dorvek-cli: Yeni dosya oluşturulamadı: " + Path("dosya/alt/t.csv") +
                          "\n  Klasör oluşturulamadı: " + Path("dosya/alt") + "\n  Not a directory\n");
 
-    // In the user's language where the system has it. A new machine has no
-    // Turkish locale: one is made for this test only.
-    const std::string locales = Path("locales");
-    fs::create_directories(locales);
-    const std::string make = "localedef -i tr_TR -f UTF-8 " + locales + "/tr_TR.UTF-8 >/dev/null 2>&1";
-    if (!fs::exists("/usr/share/locale/tr/LC_MESSAGES/libc.mo") || std::system(make.c_str()) != 0)
-        GTEST_SKIP() << "no Turkish locale can be made here";
+    // In the user's language where the system has it.
+    const std::string locales = TurkishLocales();
+    if (locales.empty()) GTEST_SKIP() << "no Turkish locale can be made here";
     t::TCliStreams full;
     full.Out = "/dev/full";
     full.Environment = {"LOCPATH=" + locales};
@@ -357,6 +363,44 @@ TEST_F(CliTarget, SystemErrorsAreExplainedOnASecondLine) {
     EXPECT_EQ(turkish.status, 1);
     EXPECT_EQ(turkish.err, "dorvek-cli: Dönüştürme yarıda kaldı: " + table +
                                " -> standart çıktı\n  I/O error 28\n  Aygıt üzerinde boş yer yok\n");
+}
+
+// A table that cannot be opened: below the engine's English text, the
+// system's reason in the user's language; in English it is not said twice,
+// and a file that is no table has no reason of the system's.
+TEST_F(CliTarget, ATableThatCannotBeOpenedIsExplainedInTheUsersLanguage) {
+    const std::string missing = Path("yok.db"), inFile = Path("T.db/x.db"), fifo = Path("fifo.db");
+    SmallTable("T.db");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto headline = [](const std::string& table, const std::string& why) {
+        return "dorvek-cli: Paradox dosyası açılamadı: " + table + "\n  Cannot open table '" + table + "': " + why +
+               "\n";
+    };
+    struct Case {
+        std::string table;
+        std::string english;
+        std::string turkish; // the line below, with the Turkish locale
+    };
+    const Case cases[] = {
+        {missing, "No such file or directory", "  Böyle bir dosya ya da dizin yok\n"},
+        {inFile, "Not a directory", "  Bir dizin değil\n"},
+        {fifo, "not a regular file", ""},
+    };
+    for (const Case& c : cases) {
+        const t::TCliResult r = Run({c.table, Path("t.csv")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, headline(c.table, c.english));
+    }
+    const std::string locales = TurkishLocales();
+    if (locales.empty()) GTEST_SKIP() << "no Turkish locale can be made here";
+    t::TCliStreams streams;
+    streams.Environment = {"LOCPATH=" + locales};
+    for (const Case& c : cases) {
+        const t::TCliResult r = Run({c.table, Path("t.csv")}, streams, "tr_TR.UTF-8");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, headline(c.table, c.english) + c.turkish);
+    }
+    EXPECT_FALSE(fs::exists(Path("t.csv")));
 }
 
 // A target that exists and is no regular file is written as it is named:

@@ -1,18 +1,23 @@
-// The .MB reader: every large-object value of the real tables, values checked
-// by hand against their hex dumps, round trips through the test writer, and
-// damaged files, each with its message.
+// The .MB reader: every large-object value of the real tables (read by it and
+// through the table source in one walk), values checked by hand against their
+// hex dumps, round trips through the test writer, and damaged files, each with
+// its message.
 #include "engine/BlobFile.h"
 
+#include "TableTestSupport.h"
 #include "engine/ByteSource.h"
 #include "engine/Exceptions.h"
 #include "engine/ParadoxFormat.h"
 #include "engine/ParadoxReader.h"
+#include "engine/Table.h"
 #include "engine/crypto/Crypto.h"
 #include "tests/support/MbWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,44 +47,54 @@ std::string TempPath(const std::string& name) {
     return std::string(dir && *dir ? dir : "/tmp") + "/dorvek_blob_" + std::to_string(::getpid()) + "_" + name;
 }
 
-bool IsBlobCode(std::uint8_t code) {
-    return code == kMemo || code == kBlob || code == kFmtMemo || code == kOle || code == kGraphic;
-}
-
 struct TBlobValue {
     std::uint64_t record;
     std::string field;
     std::uint8_t code;
     TBlobPointer pointer;
-    std::string bytes;
+    std::string bytes; // as the .MB reader gives it
+    std::string text;  // as the table source gives it under the C locale (AsBytes)
+    bool null;         // the table source's IsNull, asked first as the export asks
 };
 
-// Walks a table's records in table order and reads every large-object value
-// through mb; visit gets each, blank ones included.
-void ForEachValue(const std::string& tablePath, TLazyBlobFile& mb,
-                  const std::function<void(const TBlobValue&)>& visit) {
-    TParadoxReader reader(std::make_unique<TFileSource>(tablePath), tablePath, WithLocaleDefaults({}));
-    if (const std::uint32_t key = reader.KeyWord())
-        reader.SetBlockTransform([key](std::uint32_t number, unsigned char* bytes, std::size_t size) {
-            crypto::DecryptDbBlock({bytes, size}, key, number);
-        });
+// The one walk over a table: its records in table order through the table
+// source (opened with the password, if any), every large-object value read
+// twice, by mb from the record's bytes and through the field; visit gets
+// each, blank ones included. Returns what the table source's conversion of
+// the text could not carry.
+TConversionCounts ForEachValue(const std::string& tablePath, TLazyBlobFile& mb,
+                  const std::function<void(const TBlobValue&)>& visit, const std::string& password = {}) {
+    testing::UseCLocale();
+    TTable table;
+    testing::PointAt(table, tablePath);
+    table.Options.Passwords = password.empty() ? std::vector<std::string>{} : std::vector<std::string>{password};
+    table.Options.PasswordPrompt = TPasswordPrompt{};
+    table.Open();
+    std::uint64_t record = 0;
     std::string bytes;
-    for (bool more = reader.First(); more; more = reader.Next()) {
-        for (const TParadoxField& f : reader.Fields()) {
-            if (!IsBlobCode(f.code)) continue;
-            const unsigned char* field = reader.Record() + f.offset;
-            const TBlobPointer pointer = TBlobPointer::Decode(field, static_cast<std::size_t>(f.width));
-            const bool present = mb.ReadValue(field, static_cast<std::size_t>(f.width), f.code, bytes);
+    for (table.First(); !table.Eof(); table.Next()) {
+        ++record;
+        for (int i = 0; i < table.FieldCount(); ++i) {
+            const auto* f = dynamic_cast<const TBlobField*>(table.Fields(i));
+            if (!f) continue;
+            const std::string_view stored = f->Stored();
+            const TBlobPointer pointer = f->Pointer();
+            const bool present =
+                mb.ReadValue(reinterpret_cast<const unsigned char*>(stored.data()), stored.size(), f->Code(), bytes);
             EXPECT_EQ(present, !pointer.IsNull());
-            visit({reader.RecordNumber(), f.name, f.code, pointer, bytes});
+            const bool null = f->IsNull();
+            visit({record, f->FieldName(), f->Code(), pointer, bytes, std::string(f->AsBytes()), null});
         }
     }
+    return table.ConversionCounts();
 }
 
 // Reads every value and returns them by "record/field".
-std::map<std::string, TBlobValue> ReadAll(const std::string& tablePath, TLazyBlobFile& mb) {
+std::map<std::string, TBlobValue> ReadAll(const std::string& tablePath, TLazyBlobFile& mb,
+                                          const std::string& password = {}) {
     std::map<std::string, TBlobValue> all;
-    ForEachValue(tablePath, mb, [&](const TBlobValue& v) { all[std::to_string(v.record) + "/" + v.field] = v; });
+    ForEachValue(
+        tablePath, mb, [&](const TBlobValue& v) { all[std::to_string(v.record) + "/" + v.field] = v; }, password);
     return all;
 }
 
@@ -88,6 +103,29 @@ std::uint32_t U32(std::string_view bytes, std::size_t at) {
 }
 
 // --- The real tables -------------------------------------------------------
+
+// What the table source gives for a value of the real tables.
+void ExpectTableSourceText(const TBlobValue& v, const std::string& where) {
+    const std::uint32_t length = v.pointer.length;
+    EXPECT_EQ(v.null, length == 0) << where;
+    if (length == 0) {
+        EXPECT_EQ(v.text, "") << where;
+        return;
+    }
+    switch (v.code) {
+    case kMemo: // no memo of these tables holds a zero byte (their .MB files searched for one)
+        EXPECT_EQ(v.text.size(), length) << where;
+        break;
+    case kFmtMemo:
+        // Formatted memos are streams with zero bytes: their text is what comes before the first.
+        EXPECT_LT(v.text.size(), length) << where;
+        EXPECT_EQ(v.text.find('\0'), std::string::npos) << where;
+        break;
+    default: // BLOB, OLE and graphic values as stored (the latter two without their header)
+        EXPECT_EQ(v.text, v.bytes) << where;
+        break;
+    }
+}
 
 struct TRealTable {
     const char* folder; // the fixtures of the engine or those of large objects
@@ -115,17 +153,21 @@ class RealTables : public ::testing::TestWithParam<TRealTable> {};
 // Every value reads with the length of its record (less the 8-byte header for
 // OLE and graphic), the leader is the start of the value, pictures are
 // bitmaps whose own size field agrees, and the .MB opens only for values
-// kept there.
+// kept there. Through the table source, under the C locale, every table's
+// text goes into code page 1252 one byte for one: memos and BLOBs keep the
+// length, formatted memos end before their first zero byte, and a value is
+// blank exactly when its length is 0.
 TEST_P(RealTables, EveryValueReadsWithTheRecordsLength) {
     const TRealTable& t = GetParam();
     const std::string path = kFixtures + t.folder + "/" + t.table;
     TLazyBlobFile mb(path, 0);
     int leader = 0, slot = 0, single = 0, blank = 0;
     std::uint64_t lastRecord = 0;
-    ForEachValue(path, mb, [&](const TBlobValue& v) {
+    const TConversionCounts counts = ForEachValue(path, mb, [&](const TBlobValue& v) {
         lastRecord = v.record;
         const TBlobPointer& p = v.pointer;
         const std::string where = std::string(t.table) + " record " + std::to_string(v.record) + " " + v.field;
+        ExpectTableSourceText(v, where);
         if (p.IsNull()) {
             ++blank;
             EXPECT_TRUE(v.bytes.empty()) << where;
@@ -150,6 +192,13 @@ TEST_P(RealTables, EveryValueReadsWithTheRecordsLength) {
         }
     });
     EXPECT_EQ(lastRecord, static_cast<std::uint64_t>(t.records));
+    // Their code pages define every byte they hold; 1252 lacks the Russian table's Cyrillic letters.
+    EXPECT_EQ(counts.Undefined, 0u);
+    if (std::string_view(t.table) == "lekarstva.DB") {
+        EXPECT_GT(counts.Unmappable, 0u);
+    } else {
+        EXPECT_EQ(counts.Unmappable, 0u);
+    }
     EXPECT_EQ(leader, t.inLeader);
     EXPECT_EQ(slot, t.inSlot);
     EXPECT_EQ(single, t.inSingle);
@@ -188,33 +237,6 @@ const std::string& Bytes(const std::map<std::string, TBlobValue>& all, const std
     throw std::runtime_error("no value " + key + "; record 1 has" + keys);
 }
 
-TEST(RealTableValues, FormattedMemoOleAndGraphic) {
-    {
-        TLazyBlobFile mb(kFixtures + "/fmemo.db", 0);
-        auto all = ReadAll(kFixtures + "/fmemo.db", mb);
-        // Slot 63 of the block at 0x1000: 15 0B 01 00 09, 10 * 16 + 9 = 169 bytes at 0x1150.
-        const std::string& v = Bytes(all, "1/FMEMO");
-        ASSERT_EQ(v.size(), 169u);
-        EXPECT_EQ(v.substr(0, 12), std::string("\x07\0\0\0\x04\0\0\0\x0a\0\x11\0", 12));
-    }
-    {
-        TLazyBlobFile mb(kFixtures + "/ole.db", 0);
-        auto all = ReadAll(kFixtures + "/ole.db", mb);
-        // Block at 0x5B000: 02, 90 units, 365928 bytes; 01 00 00 02 and 365920, then the stream.
-        const std::string& v = Bytes(all, "1/OLE");
-        ASSERT_EQ(v.size(), 365920u);
-        EXPECT_EQ(v.substr(0, 19), std::string("\x01\0Paradox Document\0", 19));
-    }
-    {
-        TLazyBlobFile mb(kFixtures + "/graphic240.db", 0);
-        auto all = ReadAll(kFixtures + "/graphic240.db", mb);
-        // Block at 0x1000: 02, 5 units, 20086 bytes; 01 00 00 01 and 20078, then a bitmap of 20078 bytes.
-        const std::string& v = Bytes(all, "1/Graph");
-        ASSERT_EQ(v.size(), 20078u);
-        EXPECT_EQ(v.substr(0, 6), std::string("BM\x6e\x4e\0\0", 6));
-    }
-}
-
 TEST(RealTableValues, CustomerComments) {
     TLazyBlobFile mb(kFixtures + "/CUSTOMER.DB", 0);
     auto all = ReadAll(kFixtures + "/CUSTOMER.DB", mb);
@@ -228,48 +250,44 @@ TEST(RealTableValues, CustomerComments) {
     EXPECT_EQ(Bytes(all, "6/Comments"), "");
 }
 
-TEST(RealTableValues, TheSecondSet) {
-    {
-        TLazyBlobFile mb(kMbFixtures + "/AFFAIRE.DB", 0);
-        auto all = ReadAll(kMbFixtures + "/AFFAIRE.DB", mb);
-        // Slot 63 of the block at 0x1000: 15 08 01 00 09, 7 * 16 + 9 = 121 bytes; record 5 in its leader.
-        const std::string& first = Bytes(all, "1/Objet contrat");
-        ASSERT_EQ(first.size(), 121u);
-        EXPECT_EQ(first.substr(0, 32), "FOURNITURE EN DEPART USINE DE LA");
-        EXPECT_EQ(Bytes(all, "5/Objet contrat"), "zfefrgbreg");
-    }
-    {
-        TLazyBlobFile mb(kMbFixtures + "/BDESDD.DB", 0);
-        auto all = ReadAll(kMbFixtures + "/BDESDD.DB", mb);
+// One value of each real table: its length and first bytes, where it is kept
+// in the comment (from the .MB's hex dump).
+TEST(RealTableValues, TheStartOfOneValueOfEachTable) {
+    struct Case {
+        std::string table;
+        const char* value; // record/field
+        std::size_t size;
+        std::string start;
+    };
+    const Case cases[] = {
+        // Slot 63 of the block at 0x1000: 15 0B 01 00 09, 10 * 16 + 9 = 169 bytes at 0x1150.
+        {kFixtures + "/fmemo.db", "1/FMEMO", 169, std::string("\x07\0\0\0\x04\0\0\0\x0a\0\x11\0", 12)},
+        // Block at 0x5B000: 02, 90 units, 365928 bytes; 01 00 00 02 and 365920, then the stream.
+        {kFixtures + "/ole.db", "1/OLE", 365920, std::string("\x01\0Paradox Document\0", 19)},
+        // Block at 0x1000: 02, 5 units, 20086 bytes; 01 00 00 01 and 20078, then a bitmap of 20078 bytes.
+        {kFixtures + "/graphic240.db", "1/Graph", 20078, std::string("BM\x6e\x4e\0\0", 6)},
+        // Slot 63 of the block at 0x1000: 15 08 01 00 09, 7 * 16 + 9 = 121 bytes.
+        {kMbFixtures + "/AFFAIRE.DB", "1/Objet contrat", 121, "FOURNITURE EN DEPART USINE DE LA"},
         // Slot 63 of the block at 0x1000: 15 11 01 00 08, 16 * 16 + 8 = 264 bytes.
-        const std::string& v = Bytes(all, "1/INFOBLOB");
-        ASSERT_EQ(v.size(), 264u);
-        EXPECT_EQ(v.substr(0, 16), std::string("Data Repository\0", 16));
-    }
-    {
-        TLazyBlobFile mb(kMbFixtures + "/Produtos.DB", 0);
-        auto all = ReadAll(kMbFixtures + "/Produtos.DB", mb);
+        {kMbFixtures + "/BDESDD.DB", "1/INFOBLOB", 264, std::string("Data Repository\0", 16)},
         // Block at 0x1000: 02, 15 units, 0xE696 = 59030 bytes: 01 00 00 01, 59022, a bitmap.
-        const std::string& v = Bytes(all, "3/Imagem");
-        ASSERT_EQ(v.size(), 59022u);
-        EXPECT_EQ(v.substr(0, 6), std::string("BM\x8e\xe6\0\0", 6));
-    }
-    {
-        TLazyBlobFile mb(kMbFixtures + "/events.db", 0);
-        auto all = ReadAll(kMbFixtures + "/events.db", mb);
+        {kMbFixtures + "/Produtos.DB", "3/Imagem", 59022, std::string("BM\x8e\xe6\0\0", 6)},
         // Slot 62 of the block at 0x1D000: 1C 0A 01 00 0F, 9 * 16 + 15 = 159 bytes at 0x1D1C0.
-        const std::string& v = Bytes(all, "3/Event_Description");
-        ASSERT_EQ(v.size(), 159u);
-        EXPECT_EQ(v.substr(0, 32), "Consult refund policy for cancel");
-    }
-    {
-        TLazyBlobFile mb(kMbFixtures + "/lekarstva.DB", 0);
-        auto all = ReadAll(kMbFixtures + "/lekarstva.DB", mb);
+        {kMbFixtures + "/events.db", "3/Event_Description", 159, "Consult refund policy for cancel"},
         // Block at 0x2000: 02, 1 unit, 0x0ACD = 2765 bytes of cp866 text.
-        const std::string& v = Bytes(all, "3/opisanie");
-        ASSERT_EQ(v.size(), 2765u);
-        EXPECT_EQ(v.substr(0, 13), "-----\r\n\x80\x82\x88\x8b. ");
+        {kMbFixtures + "/lekarstva.DB", "3/opisanie", 2765, "-----\r\n\x80\x82\x88\x8b. "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        TLazyBlobFile mb(c.table, 0);
+        const auto all = ReadAll(c.table, mb);
+        const std::string& v = Bytes(all, c.value);
+        ASSERT_EQ(v.size(), c.size);
+        EXPECT_EQ(v.substr(0, c.start.size()), c.start);
     }
+    // AFFAIRE.DB's record 5 keeps its value in its leader.
+    TLazyBlobFile mb(kMbFixtures + "/AFFAIRE.DB", 0);
+    EXPECT_EQ(Bytes(ReadAll(kMbFixtures + "/AFFAIRE.DB", mb), "5/Objet contrat"), "zfefrgbreg");
 }
 
 // The .MB of a real table encrypted under a key reads with that key.
@@ -430,7 +448,7 @@ TEST(MbWriterRoundTrip, ProtectedTable) {
     mb.Write(t.mb);
     ASSERT_NE(ReadFile(t.mb).substr(0x1000, 3), std::string("\x02\x03\x00", 3)); // stored encrypted
     TLazyBlobFile reader(t.table, key);
-    auto all = ReadAll(t.table, reader);
+    auto all = ReadAll(t.table, reader, "secret");
     EXPECT_EQ(Bytes(all, "1/Memo"), memo);
     EXPECT_EQ(Bytes(all, "1/Picture"), picture);
     EXPECT_EQ(Bytes(all, "2/Memo"), slot);
@@ -462,17 +480,60 @@ TEST(FindBlobFile, ExtensionInAnyCase) {
     std::remove(upper.c_str());
 }
 
+// A table of one memo field, a record for each value; the long memo is kept
+// in the .MB (40 bytes, in the first slot: location 0x103F).
+constexpr int kMemoSize = 30;
+constexpr const char* kLongMemo = "in the .MB file, too long for the leader";
+
+void WriteMemoTable(const std::string& path, const std::vector<Value>& values) {
+    ParadoxWriter w(path, Level::V7);
+    w.AddField('M', kMemoSize, "Memo");
+    for (const Value& v : values) w.AddRecord({v});
+    w.Finish();
+}
+
+// A .MB that is there but cannot be opened is named with the system's reason
+// (not as a table, as the file source says it). Root opens every file, so the
+// value is read as nobody then.
+TEST(LazyBlobFile, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+    TTempTable t("closed");
+    MbWriter mb;
+    WriteMemoTable(t.table, {mb.Store('M', kMemoSize, kLongMemo)});
+    mb.Write(t.mb);
+    ASSERT_EQ(::chmod(t.mb.c_str(), 0), 0);
+    const std::string expected = "BLOB file '" + t.mb +
+                                 "' cannot be opened: Permission denied; the value of 40 bytes is kept there "
+                                 "(location 0x0000103F)";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
+        try {
+            TParadoxReader reader(std::make_unique<TFileSource>(t.table), t.table, WithLocaleDefaults({}));
+            const TParadoxField& f = reader.Fields()[0];
+            TLazyBlobFile blobs(t.table, 0);
+            std::string out;
+            if (!reader.First()) ::_exit(2);
+            blobs.ReadValue(reader.Record() + f.offset, f.width, f.code, out);
+        } catch (const EDatabaseError& e) {
+            if (e.what() == expected) ::_exit(0);
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << expected;
+}
+
 // Values kept in their records need no .MB; the first one kept there opens it,
 // and a missing .MB fails each such value with the file's name.
 TEST(LazyBlobFile, OpensOnlyWhenAValueNeedsIt) {
     TTempTable t("lazy");
     MbWriter mb;
-    ParadoxWriter w(t.table, Level::V7);
-    w.AddField('M', 30, "Memo");
-    w.AddRecord({mb.Store('M', 30, "in the record")});
-    w.AddRecord({Value()});
-    w.AddRecord({mb.Store('M', 30, "in the .MB file, too long for the leader")});
-    w.Finish();
+    WriteMemoTable(t.table, {mb.Store('M', kMemoSize, "in the record"), Value(), mb.Store('M', kMemoSize, kLongMemo)});
 
     TParadoxReader reader(std::make_unique<TFileSource>(t.table), t.table, WithLocaleDefaults({}));
     const TParadoxField& f = reader.Fields()[0];

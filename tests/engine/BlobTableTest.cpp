@@ -80,82 +80,8 @@ protected:
 
 // --- The real tables ---------------------------------------------------------
 
-struct TRealTable {
-    const char* folder;
-    const char* table;
-    int records;
-};
-
-const TRealTable kRealTables[] = {
-    {"", "memo.db", 2},          {"", "fmemo.db", 2},       {"", "ole.db", 1},
-    {"", "graphic240.db", 1},    {"", "CUSTOMER.DB", 20},   {"-mb", "AFFAIRE.DB", 5},
-    {"-mb", "BDESDD.DB", 551},   {"-mb", "Produtos.DB", 4}, {"-mb", "events.db", 23},
-    {"-mb", "lekarstva.DB", 605},
-};
-
-class RealBlobTables : public ::testing::TestWithParam<TRealTable> {
-protected:
-    void SetUp() override { UseCLocale(); }
-};
-
-// Under the C locale every table's text goes into code page 1252, one byte
-// for one byte: memos and BLOBs have the record's length, OLE and graphic
-// values 8 bytes less; pictures are bitmaps; IsNull is the length 0.
-TEST_P(RealBlobTables, EveryValueHasTheRecordsLength) {
-    const TRealTable& t = GetParam();
-    TTable table;
-    OpenPath(table, kFixtures + t.folder + "/" + t.table);
-    int records = 0, values = 0;
-    for (table.First(); !table.Eof(); table.Next()) {
-        ++records;
-        for (int i = 0; i < table.FieldCount(); ++i) {
-            if (!IsBlob(table.Fields(i)->DataType())) continue;
-            const auto& f = dynamic_cast<const TBlobField&>(*table.Fields(i));
-            const std::string where = std::string(t.table) + " record " + std::to_string(records) + " " +
-                                      f.FieldName();
-            const std::string_view bytes = f.AsBytes();
-            if (f.Length() == 0) {
-                EXPECT_TRUE(f.IsNull()) << where;
-                EXPECT_EQ(bytes, "") << where;
-                continue;
-            }
-            ++values;
-            switch (f.DataType()) {
-            case ftMemo:
-                // No memo of these tables holds a zero byte (their .MB files searched for one).
-                EXPECT_EQ(bytes.size(), f.Length()) << where;
-                EXPECT_FALSE(f.IsNull()) << where;
-                break;
-            case ftFmtMemo:
-                // Formatted memos are streams with zero bytes: their text is what comes before the first.
-                EXPECT_LT(bytes.size(), f.Length()) << where;
-                EXPECT_EQ(bytes.find('\0'), std::string_view::npos) << where;
-                break;
-            case ftBlob: EXPECT_EQ(bytes.size(), f.Length()) << where; break;
-            case ftGraphic:
-                ASSERT_EQ(bytes.size(), f.Length() - 8) << where;
-                EXPECT_EQ(bytes.substr(0, 2), "BM") << where;
-                break;
-            default: EXPECT_EQ(bytes.size(), f.Length() - 8) << where; break;
-            }
-            EXPECT_FALSE(f.DataType() == ftBlob && f.IsNull()) << where;
-        }
-    }
-    EXPECT_EQ(records, t.records);
-    EXPECT_GT(values, 0);
-    // Their code pages define every byte they hold; 1252 lacks the Russian table's Cyrillic letters.
-    EXPECT_EQ(table.ConversionCounts().Undefined, 0u);
-    if (std::string_view(t.table) == "lekarstva.DB") {
-        EXPECT_GT(table.ConversionCounts().Unmappable, 0u);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Fixtures, RealBlobTables, ::testing::ValuesIn(kRealTables), [](const auto& info) {
-    std::string name = info.param.table;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-});
+// Every value of every real table through the table source: the walk of
+// BlobFileTest's RealTables.
 
 // memo.db: record 1 points at slot 63 of the block at 0x1000 (location
 // 0x103F, 555 bytes from 0x1150): five lines of "01234567890" ten times and
@@ -219,9 +145,9 @@ TEST_F(BlobTable, CyrillicMemoIntoUtf8) {
     EXPECT_EQ(memo.AsBytes().substr(0, first.size()), first);
     bool found = false;
     for (; !table.Eof(); table.Next()) {
-        if (memo.Location() != 0x2C0FFu) continue;
+        if (memo.Pointer().location != 0x2C0FFu) continue;
         found = true;
-        EXPECT_EQ(memo.Length(), 13936u);
+        EXPECT_EQ(memo.Pointer().length, 13936u);
         const std::string text(memo.AsBytes());
         const std::string start = "АМИНАЗИН   (  Aminazinum  ).  \n2-Хлор-10-(3-диметиламин";
         const std::string end = "\n5 %  раствора глюкозы";
@@ -252,7 +178,7 @@ TEST_F(BlobTable, FormattedMemoTextEndsAtItsFirstZeroByte) {
     TTable table;
     OpenPath(table, kFixtures + "/fmemo.db");
     TBlobField& fmemo = Blob(table, "FMEMO");
-    EXPECT_EQ(fmemo.Length(), 169u);
+    EXPECT_EQ(fmemo.Pointer().length, 169u);
     EXPECT_EQ(fmemo.AsBytes(), "\x07");
 }
 
@@ -511,7 +437,7 @@ TEST_F(BlobTable, TheMbIsReadOnlyForTheValuesAskedFor) {
                 f.IsNull();
             } else if (f.DataType() == ftGraphic) {
                 f.IsNull();
-                dynamic_cast<const TBlobField&>(f).Length();
+                dynamic_cast<const TBlobField&>(f).Pointer();
             }
         }
     EXPECT_EQ(reads, 0);
@@ -557,7 +483,7 @@ TEST_F(BlobTable, SalvageReadsAnUnreadableValueAsBlank) {
             EXPECT_TRUE(comments.IsNull());
             EXPECT_EQ(comments.AsBytes(), "");
         } else if (!comments.IsNull()) {
-            EXPECT_EQ(comments.AsBytes().size(), comments.Length());
+            EXPECT_EQ(comments.AsBytes().size(), comments.Pointer().length);
             ++read;
         }
     }

@@ -98,5 +98,32 @@ TEST(CodePage, UnknownCodePageRaises) {
     EXPECT_THROW(ConvertCodePage("a", 1252, 12345), EDatabaseError);
 }
 
+TEST(CodePage, CaseFoldingOfEachCodePagesLetters) {
+    struct Case {
+        int codePage;
+        unsigned char byte, folded;
+    };
+    const Case cases[] = {
+        {1254, 0xC7, 0xE7}, // Ç ç
+        {1254, 0xD0, 0xF0}, // Ğ ğ
+        {1254, 0xDE, 0xFE}, // Ş ş
+        {1254, 0xDD, 'i'},  // İ
+        {1254, 0xFD, 'i'},  // ı
+        {1254, 'I', 'i'},
+        {1254, 0xE7, 0xE7}, // ç is lower case already
+        {1252, 0xD7, 0xD7}, // × is no letter
+        {1251, 0xC0, 0xE0}, // А а
+        {1251, 0xA8, 0xB8}, // Ё ё
+        {1253, 0xC1, 0xE1}, // Α α
+        {1253, 0xA2, 0xDC}, // Ά ά
+        {437, 0x80, 0x87},  // Ç ç
+        {437, 0x8E, 0x84},  // Ä ä
+        {932, 'A', 'a'},
+        {932, 0x82, 0x82},  // a lead byte of a double-byte code page stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TCaseFolding::For(c.codePage)->Fold(c.byte), c.folded) << c.codePage << " " << int(c.byte);
+}
+
 } // namespace
 } // namespace dorvek

@@ -169,6 +169,15 @@ TEST_F(Companions, ABlobFileCutWhileReadGivesItsSizeNow) {
                                              "': the value at offset 12297 (5000 bytes) is cut off by the end of the "
                                              "file (12544 bytes now, 20480 bytes when it was opened)");
     }
+    fs::resize_file(Path("T.MB"), 0x2000);
+    try {
+        mb.ReadValue(reinterpret_cast<const unsigned char*>(second.data()), second.size(), paradox::kMemo, out);
+        ADD_FAILURE() << "read past the end";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()), "BLOB file '" + Path("T.MB") +
+                                             "': the header of a block at offset 12288 (9 bytes) is cut off by the "
+                                             "end of the file (8192 bytes now, 20480 bytes when it was opened)");
+    }
 }
 
 } // namespace

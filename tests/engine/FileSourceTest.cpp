@@ -26,10 +26,14 @@ protected:
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::string Failure(const std::string& path) {
+    // The message; the path, the error number and the reason come as data too.
+    std::string Failure(const std::string& path, int errorCode = 0, const std::string& what = "not a regular file") {
         try {
             TFileSource source(path);
-        } catch (const EDatabaseError& e) {
+        } catch (const EFileSourceError& e) {
+            EXPECT_EQ(e.Path, path);
+            EXPECT_EQ(e.ErrorCode, errorCode) << path;
+            EXPECT_EQ(e.What, what) << path;
             return e.what();
         }
         return "";
@@ -68,8 +72,22 @@ TEST_F(FileSource, AnythingButARegularFileFailsAtOnce) {
         EXPECT_EQ(Failure(path), "Cannot open table '" + path + "': not a regular file");
     ::close(sock);
 
-    const std::string missing = (dir / "yok.db").string();
-    EXPECT_EQ(Failure(missing), "Cannot open table '" + missing + "': " + std::strerror(ENOENT));
+}
+
+TEST_F(FileSource, AFileThatCannotBeOpenedSaysWhyAsData) {
+    std::ofstream((dir / "T.DB").string()) << "x";
+    struct Case {
+        std::string path;
+        int errorCode;
+        const char* what;
+    };
+    const Case cases[] = {
+        {(dir / "yok.db").string(), ENOENT, "No such file or directory"},
+        {(dir / "T.DB/x.db").string(), ENOTDIR, "Not a directory"},
+        {(dir / (std::string(300, 'n') + ".db")).string(), ENAMETOOLONG, "File name too long"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Failure(c.path, c.errorCode, c.what), "Cannot open table '" + c.path + "': " + c.what);
 }
 
 } // namespace

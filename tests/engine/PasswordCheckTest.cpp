@@ -113,6 +113,8 @@ TEST(PasswordCheck, NonAsciiPasswordTriedInTheTableAndAnsiCodePages) {
         {"a Turkish machine", typed, in1254, 437, 1254, true},
         // Malformed UTF-8 and the raw bytes themselves.
         {"malformed", "\xC5", in1254, 1254, 1254, false},
+        // "i" written in two bytes (C1 A9) is no "i".
+        {"an overlong form", "\xC5\x9F" "\xC1\xA9" "fre", in1254, 1254, 1254, false},
         {"raw bytes", "\xFE" "ifre", in1254, 437, 1254, true},
     };
     for (const Case& c : cases) {

@@ -278,21 +278,22 @@ TEST_P(WriterRoundTrip, LargeObjectFieldsGiveTheirLeaderAndPointer) {
         EXPECT_EQ(f->Code(), 0x0C + i);
         EXPECT_EQ(f->Width(), 15);
         EXPECT_EQ(f->Stored(), stored);
-        EXPECT_EQ(f->Leader(), "hello");
-        EXPECT_EQ(f->Location(), 0x3002u);
-        EXPECT_EQ(f->Length(), 555u);
-        EXPECT_EQ(f->ModificationNumber(), 7u);
+        const TBlobPointer p = f->Pointer();
+        EXPECT_EQ(p.leader, "hello");
+        EXPECT_EQ(p.location, 0x3002u);
+        EXPECT_EQ(p.length, 555u);
+        EXPECT_EQ(p.modification, 7u);
         EXPECT_FALSE(f->IsNull());
     }
     table.Next();
     // The writer keeps short values in the leader alone: location 0.
     const auto* memo = dynamic_cast<const TBlobField*>(F("M"));
-    EXPECT_EQ(memo->Leader(), std::string("memo\0", 5));
-    EXPECT_EQ(memo->Location(), 0u);
-    EXPECT_EQ(memo->Length(), 4u);
+    EXPECT_EQ(memo->Pointer().leader, std::string("memo\0", 5));
+    EXPECT_EQ(memo->Pointer().location, 0u);
+    EXPECT_EQ(memo->Pointer().length, 4u);
     for (const char* blank : {"B", "F"}) {
         EXPECT_TRUE(F(blank)->IsNull()) << blank;
-        EXPECT_EQ(dynamic_cast<const TBlobField*>(F(blank))->Length(), 0u);
+        EXPECT_EQ(dynamic_cast<const TBlobField*>(F(blank))->Pointer().length, 0u);
     }
     EXPECT_FALSE(F("O")->IsNull());
 }

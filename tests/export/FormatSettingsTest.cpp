@@ -1,10 +1,12 @@
 #include "export/FormatSettings.h"
+#include "tests/support/ValueTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 using namespace dorvek;
+using namespace dorvek::test;
 using enum LocaleItem;
 
 namespace {
@@ -18,26 +20,33 @@ struct MapLocale : TLocaleInfo {
 };
 } // namespace
 
+// The C locale gives no item: its settings are the struct's own, and they
+// write an American machine's texts, with a 12-hour clock, no leading zero
+// and the marker after the time. Saturday 1 January 2000 is day 36526.
 TEST(FormatSettings, CLocaleGivesTheDefaults) {
-    TFormatSettings s = ReadFormatSettings(TCLocaleInfo());
-    EXPECT_EQ(s.DecimalSeparator, ".");
-    EXPECT_EQ(s.DateSeparator, "/");
-    EXPECT_EQ(s.TimeSeparator, ":");
-    EXPECT_EQ(s.ShortDateFormat, "m/d/yy");
-    EXPECT_EQ(s.LongDateFormat, "mmmm d, yyyy");
-    EXPECT_EQ(s.TimeAMString, "am");
-    EXPECT_EQ(s.TimePMString, "pm");
-    // The numeric items count as 0: no leading zero, 12-hour clock, marker after.
-    EXPECT_EQ(s.LongTimeFormat, "h:mm:ss AMPM");
-    EXPECT_EQ(s.ShortTimeFormat, "h:mm AMPM");
-    EXPECT_EQ(s.ShortMonthNames[0], "Jan");
-    EXPECT_EQ(s.LongMonthNames[11], "December");
-    EXPECT_EQ(s.ShortDayNames[0], "Sun");
-    EXPECT_EQ(s.LongDayNames[6], "Saturday");
-    // The struct's own defaults are the C locale's.
-    TFormatSettings plain;
-    EXPECT_EQ(plain.LongTimeFormat, s.LongTimeFormat);
-    EXPECT_EQ(plain.ShortTimeFormat, s.ShortTimeFormat);
+    constexpr double kDay = 36526;
+    constexpr double kHour = 1.0 / 24, kMinute = kHour / 60, kSecond = kMinute / 60;
+    struct Case {
+        const char* pattern;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"c", kDay + 13 * kHour + 5 * kMinute + 7 * kSecond, "1/1/00 1:05:07 pm"},
+        {"c", kDay, "1/1/00"},
+        {"dddddd", kDay, "January 1, 2000"},
+        {"ddd dddd mmm", kDay, "Sat Saturday Jan"},
+        {"mmmm", kDay + 335, "December"}, // 2000 is a leap year: 1 December
+        {"t", kDay + 30 * kMinute, "12:30 am"},
+        {"tt", kDay + 9 * kHour + 5 * kMinute, "9:05:00 am"},
+    };
+    const TFormatSettings c = ReadFormatSettings(TCLocaleInfo());
+    const TFormatSettings plain;
+    for (const TFormatSettings* s : {&c, &plain}) {
+        for (const Case& k : cases) EXPECT_EQ(FormatDateTime(k.pattern, k.value, *s), k.text) << k.pattern;
+        EXPECT_EQ(FloatToText(-2.5, *s), "-2.5");
+        EXPECT_EQ(s->CodePage, 1252);
+    }
 }
 
 TEST(FormatSettings, TakesTheLocaleItemsAndRefusesLongSeparators) {

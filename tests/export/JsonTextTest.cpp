@@ -1,7 +1,7 @@
 // The house's JSON string writer: escapes and UTF-8, by hand.
 
 #include "export/JsonText.h"
-#include "export/Utf8Text.h"
+#include "engine/Utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "export/CsvValueText.h"
 #include "export/PaddedLayout.h"
 #include "export/ValueText.h"
+#include "tests/support/ValueTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -506,10 +507,9 @@ TEST(FormatDateTime, TheShortWayAgreesWithTheInterpreter) {
                         static_cast<double>(next() % 2); break; // whole hours and midnights
             default: v = static_cast<double>(static_cast<std::int64_t>(next() >> 30)) / 1e6 - 3e6; break; // some outside
             }
-            std::string fast, general;
+            std::string fast;
             pattern.Append(fast, v);
-            pattern.AppendGeneral(general, v);
-            ASSERT_EQ(fast, general) << k.pattern << " " << std::hexfloat << v;
+            ASSERT_EQ(fast, GeneralDateText(pattern, v)) << k.pattern << " " << std::hexfloat << v;
         }
     }
 }

@@ -59,12 +59,12 @@ void WalkTable(const dorvek::fuzz::TBlobInput& input, dorvek::TDamage damage) {
                         // Text ends before its first zero byte, and UTF-8 makes none.
                         if (bytes.find('\0') != std::string_view::npos) __builtin_trap();
                     } else if (!null) {
-                        const std::size_t expected = f->Length() - (HasTypedHeader(f->Code()) ? kTypedBlobHeader : 0);
+                        const std::size_t expected = f->Pointer().length - (HasTypedHeader(f->Code()) ? kTypedBlobHeader : 0);
                         if (bytes.size() != expected) __builtin_trap();
                     }
                     // Asked again in the same record: the same value, not read anew.
                     if (f->AsBytes().data() != bytes.data()) __builtin_trap();
-                    if (salvage && null && f->Length() != 0) ++lost;
+                    if (salvage && null && f->Pointer().length != 0) ++lost;
                 } catch (const EDatabaseError&) {
                     if (salvage) __builtin_trap();
                 }

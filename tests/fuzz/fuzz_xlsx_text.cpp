@@ -2,7 +2,7 @@
 // what the rest is: a cell's text, sheet names (split at zero bytes) or a date
 // pattern. Each must stay within Excel's limits and give well-formed UTF-8
 // (texts: from well-formed UTF-8); a violation traps.
-#include "export/Utf8Text.h"
+#include "engine/Utf8.h"
 #include "export/XlsxFormat.h"
 
 #include <cstddef>

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,17 @@ const char kLongCsv[] = "Id        ,LONG      \r\n"
 
 // How long a test waits for the run's beep.
 constexpr int kRunWaitMs = 10000;
-// How long the event loop runs to show that nothing comes.
-constexpr int kQuietWaitMs = 100;
+
+// Runs the event loop until the work the window put off until then has run.
+// The window puts it off with a zero-time single shot (a table given at start,
+// a drop); one of the same kind posted now comes after it. Says whether a
+// dialog was up at that point.
+bool RunPutOffWork() {
+    auto state = std::make_shared<std::pair<bool, bool>>(); // ran, a dialog was up
+    QTimer::singleShot(0, Form_Dorvek, [state] { *state = {true, QApplication::activeModalWidget() != nullptr}; });
+    EXPECT_TRUE(QTest::qWaitFor([state] { return state->first; }, kRunWaitMs));
+    return state->second;
+}
 
 class OpenTableTest : public test::TWindowTest {
 protected:
@@ -51,9 +61,9 @@ protected:
         test::WhenShown(TimerScope(), Form_Dorvek->OpenDialog, test::Noting(&openShown, Cancel));
         test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, test::Noting(&saveShown, test::TypeOrCancel(target)));
     }
-    // After a while with no dialog answered: neither dialog came.
-    void ExpectNoDialogAfterAWhile() {
-        QTest::qWait(kQuietWaitMs);
+    // Once the work put off has run: neither dialog came.
+    void ExpectNoDialog() {
+        EXPECT_FALSE(RunPutOffWork());
         DropTimers();
         EXPECT_FALSE(openShown);
         EXPECT_FALSE(saveShown);
@@ -135,7 +145,7 @@ TEST_F(OpenTableTest, AnythingButADbTableAtStartIsToldInAMessageBox) {
         ++boxes;
         EXPECT_EQ(shown.back().Text, "Yalnızca .DB uzantılı Paradox tabloları dönüştürülür: " + file +
                                          "\nTabloyu .DB uzantılı bir adla kopyalayıp onu açın.");
-        ExpectNoDialogAfterAWhile();
+        ExpectNoDialog();
     }
     EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
@@ -145,7 +155,7 @@ TEST_F(OpenTableTest, CancellingTheTargetDialogAtStartDoesNothing) {
     Answer(QString());
     Form_Dorvek->ExportChosenTableLater(kFixtures + "/long.db");
     ASSERT_TRUE(QTest::qWaitFor([this] { return saveShown; }, kRunWaitMs));
-    QTest::qWait(kQuietWaitMs);
+    EXPECT_FALSE(RunPutOffWork());
     EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
@@ -159,7 +169,7 @@ TEST_F(OpenTableTest, AMissingTableAtStartIsToldWithoutAskingForATarget) {
     Answer(dir + "/yok.csv");
     Form_Dorvek->ExportChosenTableLater(source);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !shown.empty(); }, kRunWaitMs));
-    ExpectNoDialogAfterAWhile();
+    ExpectNoDialog();
     EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(Form_Dorvek->b_Start->isEnabled());
     EXPECT_FALSE(QFile::exists(dir + "/yok.csv"));
@@ -179,7 +189,7 @@ TEST_F(OpenTableTest, AFileDroppedThatIsNoTableIsTold) {
     EXPECT_TRUE(r.dropAccepted);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !shown.empty(); }, kRunWaitMs));
     EXPECT_TRUE(shown[0].Text.startsWith("Yalnızca .DB uzantılı Paradox tabloları dönüştürülür: " + file));
-    ExpectNoDialogAfterAWhile();
+    ExpectNoDialog();
     EXPECT_EQ(beeps, 0);
 }
 
@@ -254,7 +264,7 @@ TEST_F(OpenTableTest, EverythingElseDroppedIsRefusedWithoutAChange) {
         QDropEvent drop(QPointF(200, 150), c.actions, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(Form_Dorvek, &drop);
         EXPECT_FALSE(drop.isAccepted());
-        ExpectNoDialogAfterAWhile();
+        ExpectNoDialog();
     }
     ExpectNothingHappened();
 }
@@ -268,7 +278,7 @@ TEST_F(OpenTableTest, ATableDroppedWhileStartIsDisabledIsRefused) {
     QDropEvent drop(QPointF(200, 150), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Form_Dorvek, &drop);
     EXPECT_FALSE(drop.isAccepted());
-    QTest::qWait(kQuietWaitMs);
+    EXPECT_FALSE(RunPutOffWork());
     EXPECT_FALSE(saveShown);
     EXPECT_EQ(beeps, 0);
     EXPECT_FALSE(Form_Dorvek->b_Start->isEnabled());
@@ -289,7 +299,8 @@ protected:
     }
 
     // Runs the program's start-up with table on the command line; the window is
-    // closed by the run's beep, or after closeAfterMs when nothing comes.
+    // closed by the run's beep, or after closeAfterMs when nothing comes (0:
+    // once the work the window put off at its start has run, see RunPutOffWork).
     int Start(const QString& table, int closeAfterMs, const std::function<void()>& afterCreation) {
         TApplication& app = *Application();
         const QString chosen = TableToOpen({QStringLiteral("dorvek"), table});
@@ -299,7 +310,7 @@ protected:
                 app.CreateForm(Form_Dorvek);
                 if (afterCreation) afterCreation();
                 if (!chosen.isEmpty()) Form_Dorvek->ExportChosenTableLater(chosen);
-                QTimer::singleShot(closeAfterMs, Form_Dorvek, &QWidget::close);
+                QTimer::singleShot(closeAfterMs, Form_Dorvek, [] { Form_Dorvek->close(); });
             },
             [] {
                 delete Form_Dorvek;
@@ -333,7 +344,7 @@ TEST_F(StartWithTableTest, AfterAFailedEngineCheckTheTableIsLeftAlone) {
     failing.Initialise = [](std::uint16_t, const void*) -> EngineResult { return 0x2109; };
     TForm_Dorvek::EngineEntries = &failing;
     bool saveShown = false, startEnabled = true;
-    const int code = Start(kFixtures + "/long.db", kQuietWaitMs * 5, [&] {
+    const int code = Start(kFixtures + "/long.db", 0, [&] {
         startEnabled = Form_Dorvek->b_Start->isEnabled();
         test::WhenShown(TimerScope(), Form_Dorvek->SaveDialog, [&](QFileDialog* d) {
             saveShown = true;

@@ -5,8 +5,6 @@
 #include <QLocale>
 #include <QString>
 
-#include <cstdlib>
-
 namespace dorvek {
 
 namespace {
@@ -119,14 +117,6 @@ QString Unquoted(const QString& pattern) {
 }
 
 } // namespace
-
-std::string LocaleNameFor(const char* category) {
-    for (const char* name : {"LC_ALL", category, "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return value;
-    }
-    return {};
-}
 
 TQtLocaleInfo::TQtLocaleInfo() : codePage_(AnsiCodePage()) {
     Read(LocaleNameFor("LC_NUMERIC"), LocaleNameFor("LC_TIME"));

@@ -10,11 +10,6 @@
 
 namespace dorvek {
 
-// The locale name the platform uses for a category: LC_ALL, else the
-// category's own variable (LC_NUMERIC, LC_TIME ...), else LANG; empty values
-// count as unset. Empty when none is set.
-std::string LocaleNameFor(const char* category);
-
 class TQtLocaleInfo final : public TLocaleInfo {
 public:
     // The user's locale as the environment gives it now: the decimal

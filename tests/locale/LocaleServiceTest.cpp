@@ -1,11 +1,14 @@
-#include "app/locale/LocaleService.h"
+#include "locale/LocaleService.h"
+#include "engine/CodePage.h"
 #include "export/ValueText.h"
+#include "tests/support/ValueTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 using namespace dorvek;
+using namespace dorvek::test;
 using enum LocaleItem;
 
 namespace {
