@@ -627,7 +627,8 @@ struct TArchiveResult {
     double one = 0, eight = 0, single = 0, bound = 0, peakMb = 0, loadLow = 0, loadHigh = 0;
 };
 
-TArchiveResult MeasureArchive(const TPrograms& p, const std::string& dir, int tables, long records, int runs) {
+TArchiveResult MeasureArchive(const TPrograms& p, const std::string& dir, int tables, long records, int runs,
+                              bool keep) {
     TArchiveResult result;
     result.run = true;
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -642,20 +643,27 @@ TArchiveResult MeasureArchive(const TPrograms& p, const std::string& dir, int ta
     std::printf("  tablolar: %.1f MB, %.1f s'de yazıldı (%s)\n", static_cast<double>(bytes) / 1e6,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), folder.c_str());
 
-    // One table alone: the time a table takes by itself, from a few tables.
-    std::vector<Measured> alone;
-    for (int i = 0; i < std::max(runs, 5); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/T%04d.DB", (i * 37) % tables);
-        std::vector<std::string> args = {p.cli, "--format", "csv", folder + name, dir + "/archive-one.csv"};
-        fs::remove(dir + "/archive-one.csv");
-        ::sync();
-        Measured m = RunProgram(args, {"LC_ALL=C"});
-        if (m.status != 0) Failed(args, m);
-        alone.push_back(m);
+    // One table alone on one core (--jobs 1: a table's parts would take the
+    // other cores): the time a table takes by itself, as the mean of runs of
+    // eight tables in a row (two with an .MB file, as in the whole folder).
+    std::vector<double> alone;
+    for (int run = 0; run < runs; ++run) {
+        double sum = 0;
+        for (int i = 0; i < 8; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/T%04d.DB", i % tables);
+            std::vector<std::string> args = {p.cli, "--format", "csv", "--jobs", "1", folder + name,
+                                             dir + "/archive-one.csv"};
+            fs::remove(dir + "/archive-one.csv");
+            ::sync();
+            Measured m = RunProgram(args, {"LC_ALL=C"});
+            if (m.status != 0) Failed(args, m);
+            sum += m.wall;
+        }
+        alone.push_back(sum / 8);
     }
     fs::remove(dir + "/archive-one.csv");
-    result.single = MedianOf(alone, [](const Measured& m) { return m.wall; });
+    result.single = Median(alone);
 
     std::vector<Measured> one, eight;
     std::map<std::string, std::string> firstOut;
@@ -700,7 +708,8 @@ TArchiveResult MeasureArchive(const TPrograms& p, const std::string& dir, int ta
             result.loadHigh = std::max(result.loadHigh, m.load);
         }
     const double speedUp = result.one / result.eight;
-    std::printf("  tek tablo (ortanca): %.3f s; %d tablo x tek tablo / 8 x %.1f = %.3f s\n", result.single, tables,
+    std::printf("  tek tablo (sekiz tablonun ortalaması, ortanca): %.3f s; %d tablo x tek tablo / 8 x %.1f = %.3f s\n",
+                result.single, tables,
                 kGoalArchiveOverhead, result.bound);
     std::printf("  ortanca --jobs 1: %.3f s, --jobs 8: %.3f s; hızlanma %.2fx (hedef en az %.0fx, %s), --jobs 8 "
                 "sınırın %s; en yüksek bellek %.1f MB; yük %.2f-%.2f; %ld işlemci%s\n",
@@ -709,7 +718,7 @@ TArchiveResult MeasureArchive(const TPrograms& p, const std::string& dir, int ta
                 result.loadLow, result.loadHigh, cores, cores < 8 ? " (hedefler 8 ya da daha çok işlemci için)" : "");
     fs::remove_all(out);
     for (const auto& [name, path] : firstOut) fs::remove(path);
-    fs::remove_all(folder);
+    if (!keep) fs::remove_all(folder);
     return result;
 }
 
@@ -1083,7 +1092,7 @@ int main(int argc, char** argv) {
         if (large) measureTable(records * 10, largeRuns);
     }
     TArchiveResult archive;
-    if (wanted("archive")) archive = MeasureArchive(programs, dir, archiveTables, archiveRecords, runs);
+    if (wanted("archive")) archive = MeasureArchive(programs, dir, archiveTables, archiveRecords, runs, keep);
 
     std::printf("\n== Özet (gerçek süre ortancaları; %ld çekirdek) ==\n", ::sysconf(_SC_NPROCESSORS_ONLN));
     for (const TResult& r : results) {
