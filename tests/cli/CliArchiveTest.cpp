@@ -533,3 +533,23 @@ TEST_F(CliArchive, AManifestThatCannotBeUsed) {
         EXPECT_EQ(ReadFile(Path("tek.Csv")), Lines({{0, 4}}));
     }
 }
+
+// Two targets that are one file through a link between folders: at once as
+// one at a time, the second waits for the first and is refused.
+TEST_F(CliArchive, ATargetReachedThroughALinkWaitsForTheFirstToo) {
+    const std::string first = NameTable("rec/Sub/T.db", 40000);
+    const std::string second = NameTable("rec/sub/T.db", 3);
+    for (const char* jobs : {"8", "1"}) {
+        SCOPED_TRACE(jobs);
+        const std::string out = Path(std::string("out") + jobs);
+        fs::create_directories(out + "/Sub");
+        fs::create_directory_symlink("Sub", out + "/sub");
+        const TCliResult r = Run({"--jobs", jobs, "--recursive", "--out-dir", out, Path("rec")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
+        EXPECT_EQ(r.err, "dorvek-cli: Dönüştürülmedi: " + second + " -> " + out + "/sub/T.Csv\n  Bu dosya, bu "
+                         "çalıştırmada " + first + " tablosundan yazılan " + out + "/Sub/T.Csv ile aynı dosya; ikinci "
+                         "tablo birincinin üzerine yazılmaz.\n");
+        EXPECT_EQ(ReadFile(out + "/Sub/T.Csv"), Lines({{0, 39999}}));
+    }
+}
