@@ -176,7 +176,8 @@ unsigned MachineCores() {
 } // namespace
 
 unsigned JobCount(const TOptions& options) {
-    if (options.Format->OneTarget) return 1;
+    // Several tables into one target go in one after the other.
+    if (options.Format->OneTarget && options.OutDir.empty()) return 1;
     return options.Jobs != 0 ? options.Jobs : MachineCores();
 }
 

@@ -4,6 +4,7 @@
 #include "ConsoleGauge.h"
 #include "ExitStatus.h"
 #include "Layouts.h"
+#include "OneTarget.h"
 #include "Password.h"
 #include "Sources.h"
 #include "TableConversion.h"
@@ -71,8 +72,13 @@ int RunConvert(const TOptions& options) {
     const TLocaleService locale;
     const TTableConverter converter(options, *session, locale.Settings());
     TTableReporter reporter(options);
-    int status = options.OutDir.empty() ? ConvertOne(options, converter, reporter, *manifest, *session)
-                                        : ConvertIntoFolder(options, converter, reporter, *manifest);
+    // Several tables, or a folder, into the one target of a format that takes them so.
+    const bool intoOne = options.OutDir.empty() && options.Format->OneTarget &&
+                         (options.Sources.size() > 1 || IsFolder(options.Sources.front()));
+    int status = intoOne                 ? ConvertIntoOneTarget(options, converter, reporter, locale.Settings())
+                 : options.OutDir.empty() ? ConvertOne(options, converter, reporter, *manifest, *session)
+                                          : ConvertIntoFolder(options, converter, reporter, *manifest);
+    if (!intoOne) reporter.ReportCutTexts();
     if (!manifest->ReportWritten() && status != kExitFailed) status = kExitFailed;
     return status;
 }

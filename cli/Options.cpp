@@ -17,6 +17,7 @@ const char kUsage[] =
     "Kullanım:\n"
     "  dorvek-cli [SEÇENEK]... KAYNAK.DB HEDEF\n"
     "  dorvek-cli --out-dir KLASÖR [SEÇENEK]... TABLO.DB|KLASÖR...\n"
+    "  dorvek-cli --format sqlite|xlsx|sql|jsonl [SEÇENEK]... TABLO.DB|KLASÖR... HEDEF\n"
     "  dorvek-cli info [--json] TABLO.DB|KLASÖR...\n"
     "\n"
     "Paradox tablosunu (.DB) elektronik tablo programları için virgülle ayrılmış\n"
@@ -24,10 +25,16 @@ const char kUsage[] =
     "satır; her hücre, alanın görüntü genişliğine boşlukla doldurulur. Pencereli\n"
     "programın yazdığı bu dolgulu düzen varsayılandır. --format csv ise tablonun\n"
     "her alanını standart CSV (RFC 4180) olarak yazar: veri tabanları, pandas, R\n"
-    "ve benzeri programlar için, her değer eksiksiz.\n"
+    "ve benzeri programlar için, her değer eksiksiz. --format sqlite bütün\n"
+    "tabloları tek bir SQLite veritabanına, --format xlsx Excel çalışma kitabına\n"
+    "(her tablo bir sayfa), --format sql bir veri tabanı sunucusuna yüklenecek SQL\n"
+    "komutlarına, --format jsonl her kayıt için bir satırlık JSON nesnelerine\n"
+    "yazar; bu biçimlerde birden çok kaynak tek bir HEDEF'e gider.\n"
     "\n"
     "  HEDEF             yazılacak dosya; uzantısı yoksa sonuna \".Csv\" eklenir\n"
-    "                    (--format csv ile \".csv\"), eksik klasörler oluşturulur.\n"
+    "                    (--format csv ile \".csv\", sqlite ile \".sqlite\", xlsx\n"
+    "                    ile \".xlsx\", sql ile \".sql\", jsonl ile \".jsonl\"),\n"
+    "                    eksik klasörler oluşturulur.\n"
     "                    Metin önce yanındaki gizli bir geçici dosyaya yazılır ve\n"
     "                    ancak tamamlanınca HEDEF'in yerini alır: yarıda kalan bir\n"
     "                    dönüştürme (hasarlı tablo, dolu disk, Ctrl-C) önceki\n"
@@ -54,7 +61,14 @@ const char kUsage[] =
     "                    sayı, tarih ve saat alanları, yerel ayarlarla;\n"
     "                    csv: her alan, gerekince çift tırnak içinde, UTF-8,\n"
     "                    her makinede aynı baytlar (sayılar 1.5, tarihler\n"
-    "                    2018-01-31, saatler 13:05:00, mantıksal true/false).\n"
+    "                    2018-01-31, saatler 13:05:00, mantıksal true/false);\n"
+    "                    sqlite: tek bir SQLite veritabanı, her tablo türlü\n"
+    "                    sütunlu ve anahtarlı bir SQL tablosu; xlsx: Excel\n"
+    "                    çalışma kitabı, hücreler türleriyle, tarih ve saat\n"
+    "                    biçimleri yerel ayarlardan, 32767 karakterden uzun bir\n"
+    "                    metin kesilir ve bildirilir; sql: veri tabanına\n"
+    "                    yüklenecek SQL komutları (--dialect ile); jsonl: her\n"
+    "                    kayıt için bir satırda bir JSON nesnesi.\n"
     "  --salvage         hasarlı bir tablonun okunabilen her kaydını yazar: bozuk\n"
     "                    blokları atlar, blok zinciri koparsa kalan blokları\n"
     "                    dosyadaki sırayla okur; her kaybı standart hataya yazar.\n"
@@ -90,11 +104,28 @@ const char kUsage[] =
     "  --binary hex|base64|omit\n"
     "                    BLOB, OLE ve grafik değerleri onaltılık (varsayılan),\n"
     "                    base64 ya da boş hücre olarak yazar; Bytes alanları\n"
-    "                    her zaman onaltılıktır.\n"
+    "                    her zaman onaltılıktır. --format xlsx ile de; --format\n"
+    "                    jsonl ile varsayılan base64, omit o alanları yazmaz.\n"
     "  --decimal-comma   sayı, para ve BCD değerlerinde ondalık ayırıcı olarak\n"
     "                    virgül yazar (Türkçe ve çoğu Avrupa dilindeki elektronik\n"
     "                    tablolar için); ayırıcı virgül olamaz: --delimiter ';'\n"
     "                    ile birlikte verin.\n"
+    "\n"
+    "Yalnızca --format sqlite ile:\n"
+    "  --append          tabloları var olan HEDEF veritabanına tek bir işlemde\n"
+    "                    ekler; adı veritabanında zaten olan bir tablo varsa\n"
+    "                    hiçbir şey yazılmaz. --out-dir bu biçimle kullanılamaz.\n"
+    "\n"
+    "Yalnızca --format sql ile:\n"
+    "  --dialect postgresql|mysql|sqlite\n"
+    "                    SQL'in yazılacağı veri tabanı; zorunlu. PostgreSQL\n"
+    "                    satırları COPY ile, MySQL/MariaDB ve SQLite çok satırlı\n"
+    "                    INSERT komutlarıyla alır; döküm tek bir işlemdir\n"
+    "                    (BEGIN ... COMMIT).\n"
+    "  --drop            her CREATE TABLE'dan önce DROP TABLE IF EXISTS yazar.\n"
+    "  --data-only       tablo tanımlarını yazmaz, yalnızca satırları: satırlar\n"
+    "                    var olan tablolara eklenir. --drop ile birlikte\n"
+    "                    verilemez.\n"
     "\n"
     "Kaynaklar arasındaki bir KLASÖR, içindeki adı \".db\" ile biten bütün tablolar\n"
     "demektir, ad sırasıyla; .PX, .MB, .VAL gibi öteki dosyalar atlanır.\n"
@@ -123,6 +154,10 @@ const char kUsage[] =
     "  dorvek-cli --out-dir csv --recursive --jobs 8 --manifest arsiv.jsonl /arsiv\n"
     "  dorvek-cli --out-dir csv --recursive --resume arsiv.jsonl /arsiv\n"
     "  dorvek-cli --code-page 1254 MUSTERI.DB musteri.csv\n"
+    "  dorvek-cli --format sqlite --recursive /veri veri.sqlite\n"
+    "  dorvek-cli --format xlsx /veri/MUSTERI.DB /veri/STOK.DB hepsi.xlsx\n"
+    "  dorvek-cli --format sql --dialect postgresql /veri/MUSTERI.DB - | psql\n"
+    "  dorvek-cli --format jsonl /veri/MUSTERI.DB musteri.jsonl\n"
     "  dorvek-cli info --json /veri\n"
     "\n"
     "Çıkış durumu: 0 başarılı, 1 bir tablo dönüştürülemedi (info: okunamadı), bir\n"
@@ -230,9 +265,35 @@ std::string StoreCsvWord(TOptions& options, const std::string& value) {
     return Parse(value, options.Output.Csv.*Field) ? std::string() : std::string(Error);
 }
 
+// --binary: each format that takes it has a default of its own.
+std::string StoreBinary(TOptions& options, const std::string& value) {
+    TBinaryText binary;
+    if (!ParseBinaryText(value, binary)) return "--binary için hex, base64 ya da omit gerekli.";
+    options.Output.Binary = binary;
+    return {};
+}
+
+// --dialect of the SQL dumps.
+std::string StoreDialect(TOptions& options, const std::string& value) {
+    if (!ParseSqlDialect(value, options.Output.Sql.Dialect))
+        return "--dialect için postgresql, mysql ya da sqlite gerekli.";
+    options.Output.DialectGiven = true;
+    return {};
+}
+
+template <bool TSqlOptions::*Field>
+std::string StoreSqlFlag(TOptions& options, const std::string&) {
+    options.Output.Sql.*Field = true;
+    return {};
+}
+
+std::string StoreAppend(TOptions& options, const std::string&) {
+    options.Output.Append = true;
+    return {};
+}
+
 constexpr char kDelimiterWords[] = "--delimiter için tek bir karakter ya da tab gerekli.";
 constexpr char kEolWords[] = "--eol için crlf ya da lf gerekli.";
-constexpr char kBinaryWords[] = "--binary için hex, base64 ya da omit gerekli.";
 
 const TOptionRow kConvertOptions[] = {
     {"--help", "-h", "", StoreHelp},
@@ -250,8 +311,13 @@ const TOptionRow kConvertOptions[] = {
     {"--no-header", "", "", StoreCsvFlag<&TCsvOptions::Header, false>},
     // In the terminal's UTF-8 until the output encoding is known.
     {"--null", "", "metin", StoreCsvText<&TCsvOptions::NullText>},
-    {"--binary", "", "biçim", StoreCsvWord<TBinaryText, &TCsvOptions::Binary, ParseBinaryText, kBinaryWords>},
+    {"--binary", "", "biçim", StoreBinary},
     {"--decimal-comma", "", "", StoreCsvFlag<&TCsvOptions::DecimalComma, true>},
+    // The formats of databases.
+    {"--dialect", "", "veri tabanı", StoreDialect},
+    {"--drop", "", "", StoreSqlFlag<&TSqlOptions::Drop>},
+    {"--data-only", "", "", StoreSqlFlag<&TSqlOptions::DataOnly>},
+    {"--append", "", "", StoreAppend},
     // Damaged tables.
     {"--salvage", "", "", StoreFlag<&TOptions::Salvage>},
     // Runs over many tables.
@@ -285,14 +351,26 @@ const TOptionRow* FindOption(std::span<const TOptionRow> rows, const std::string
 // What the convert command does with its operands: one source and its
 // target, or with --out-dir one or more sources.
 std::string TakeConvertOperands(TOptions& options, std::vector<std::string> operands) {
+    const TOutputFormat& format = *options.Format;
     if (options.OutDir.empty()) {
-        if (operands.size() != 2) return "bir kaynak tablo ve bir hedef dosya gerekli.";
-        if (options.Recursive) return "--recursive yalnızca --out-dir ile kullanılır.";
-        if (IsFolder(operands[0]))
-            return "kaynak bir klasör: " + operands[0] +
-                   " (bir klasördeki tabloları dönüştürmek için --out-dir KLASÖR verin).";
-        options.Target = std::move(operands[1]);
+        // A format that puts several tables into one target takes them all,
+        // folders among them, and the target last.
+        if (format.OneTarget) {
+            if (operands.size() < 2) return "en az bir kaynak tablo ya da klasör ve bir hedef dosya gerekli.";
+        } else {
+            if (operands.size() != 2) return "bir kaynak tablo ve bir hedef dosya gerekli.";
+            if (options.Recursive) return "--recursive yalnızca --out-dir ile kullanılır.";
+            if (IsFolder(operands[0]))
+                return "kaynak bir klasör: " + operands[0] +
+                       " (bir klasördeki tabloları dönüştürmek için --out-dir KLASÖR verin).";
+        }
+        options.Target = std::move(operands.back());
         operands.pop_back();
+        if (options.Target == "-" && !format.Streams)
+            return "--format " + std::string(format.Name) + " standart çıktıya yazamaz: bir dosya adı verin.";
+    } else if (format.OnlyOneTarget) {
+        return "--out-dir --format " + std::string(format.Name) +
+               " ile kullanılamaz: bütün tablolar tek bir hedef dosyaya yazılır.";
     } else if (operands.empty()) {
         return "--out-dir ile en az bir tablo gerekli.";
     }
@@ -330,6 +408,11 @@ std::string TakeFormatOptions(TOptions& options) {
 
 std::string TakeConvertArguments(TOptions& options, std::vector<std::string> operands) {
     if (std::string fault = TakeConvertOperands(options, std::move(operands)); !fault.empty()) return fault;
+    // A manifest has a line per table and target.
+    if (options.Format->OneTarget && options.OutDir.empty() && (!options.Manifest.empty() || !options.Resume.empty()))
+        return std::string(!options.Manifest.empty() ? "--manifest" : "--resume") +
+               " yalnızca --out-dir ile kullanılabilir: --format " + std::string(options.Format->Name) +
+               " bütün tabloları tek bir hedefe yazar.";
     // A resumed run appends to the manifest it resumes.
     if (!options.Resume.empty() && !options.Manifest.empty() && options.Manifest != options.Resume)
         return "--resume kendi dosyasına ekler: --manifest ile başka bir dosya verilemez.";

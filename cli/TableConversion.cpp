@@ -35,24 +35,6 @@ void ShowNothingWritten(const std::string& file) {
                stderr);
 }
 
-// The stop signals of a table converted alone, as the conversion sees them.
-class TSignalGuard final : public TRunGuard {
-public:
-    explicit TSignalGuard(TStopSignals& stop) : stop_(stop) {}
-    void Check() const override { stop_.Check(); }
-    int Caught() const override { return stop_.Caught(); }
-    void Hold() override { held_.emplace(); }
-    void Release() override { held_.reset(); }
-    void Protect(const std::string& file) override {
-        if (file.empty()) stop_.Unguard();
-        else stop_.Guard(file);
-    }
-
-private:
-    TStopSignals& stop_;
-    std::optional<THeldSignals> held_;
-};
-
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
@@ -123,6 +105,7 @@ std::optional<TManifestEntry> TTableOutcome::ManifestEntry(const TOptions& optio
     if (std::string w = ReplacementWarning(*options.Format, options.Output, Result.Notes.Conversion, Source);
         !w.empty())
         e.Warnings.push_back(std::move(w));
+    e.Warnings.insert(e.Warnings.end(), Result.Notes.Warnings.begin(), Result.Notes.Warnings.end());
     e.Warnings.insert(e.Warnings.end(), CharsetNotes.begin(), CharsetNotes.end());
     if (Target != kStandardOutput) {
         if (const std::optional<TFileFacts> target = RegularFileFacts(Target)) {
@@ -175,27 +158,33 @@ TTableOutcome TTableConverter::Convert(const std::string& source, const std::str
     const bool toStandardOutput = file == kStandardOutput;
     // Standard output: no temporary file. Nobody sees a temporary file before
     // it is whole, and a pipe is read the same in large writes: the lines go
-    // out in blocks.
-    const std::unique_ptr<TRecordSink> sink =
-        format.MakeSink({options_.Output, settings_, toStandardOutput ? std::string() : file, TFlush::Blocks});
+    // out in blocks. A shared sink's run is the caller's, with its guard.
+    std::unique_ptr<TRecordSink> own;
+    if (!way.Sink)
+        own = format.MakeSink({options_.Output, settings_, toStandardOutput ? std::string() : file, TFlush::Blocks});
+    TRecordSink* const sink = way.Sink ? way.Sink : own.get();
+    conversion.OwnsRun = way.Sink == nullptr;
+    conversion.SourcePath = way.SourcePath;
     o.InPlace = !toStandardOutput && TAtomicTarget(file).InPlace();
     // A file appears whole or not at all: until it has taken the target's
     // place, a stop signal ends the run between two records and the temporary
     // file is removed. Written in place there is nothing to take back: the
     // signals keep their usual effect.
-    std::optional<TSignalGuard> own;
+    std::optional<TSignalGuard> ownGuard;
     TRunGuard* guard = nullptr;
-    if (!toStandardOutput && !o.InPlace) {
+    if (way.Sink) {
+        guard = way.Guard;
+    } else if (!toStandardOutput && !o.InPlace) {
         if (way.Guard) {
             guard = way.Guard;
         } else {
             o.Signals = std::make_unique<TStopSignals>();
-            guard = &own.emplace(*o.Signals);
+            guard = &ownGuard.emplace(*o.Signals);
         }
     }
     conversion.Target = toStandardOutput ? std::string() : file;
     conversion.ShownTarget = toStandardOutput ? "standart çıktı" : file;
-    conversion.Sink = sink.get();
+    conversion.Sink = sink;
     conversion.Gauge = way.Gauge;
     conversion.Guard = guard;
     conversion.Jobs = way.Jobs;
@@ -248,7 +237,7 @@ bool TTableReporter::Report(const TTableOutcome& o) {
                            : std::string();
     const bool countWarning = !options_.Salvage && !result.CountWarning.empty();
     if (!result.Converted() || (options_.Salvage && result.Salvage.Damaged()) || countWarning || !warning.empty() ||
-        !o.CharsetLines.empty())
+        !o.CharsetLines.empty() || !result.Notes.Warnings.empty())
         Speak();
     switch (result.Stage) {
     case TConversionResult::Done:
@@ -286,10 +275,21 @@ bool TTableReporter::Report(const TTableOutcome& o) {
         std::fprintf(stderr, "dorvek-cli: Uyarı: %s\n", DisplayName(result.CountWarning).c_str());
     }
     if (!warning.empty()) std::fprintf(stderr, "dorvek-cli: %s\n", warning.c_str());
+    cutTexts_ += result.Notes.CutTexts;
+    // What the format's sink says of the table (a cut text, a key the records break ...).
+    for (const std::string& line : result.Notes.Warnings)
+        std::fprintf(stderr, "dorvek-cli: %s\n", line.c_str());
     for (const std::string& line : o.CharsetLines) std::fprintf(stderr, "dorvek-cli: %s\n", line.c_str());
     // The file is whole; the program still ends as it was asked to.
     if (o.Signals && o.Signals->Caught() != 0) o.Signals->ExitAsStopped();
     return true;
+}
+
+void TTableReporter::ReportCutTexts() const {
+    if (cutTexts_ == 0) return;
+    Speak();
+    std::fprintf(stderr, "dorvek-cli: Uyarı: %llu hücrenin metni Excel'in 32767 karakter sınırında kesildi.\n",
+                 static_cast<unsigned long long>(cutTexts_));
 }
 
 } // namespace dorvek::cli

@@ -81,6 +81,12 @@ struct TConvertWay {
     // The workers that may lay out the table's parts.
     unsigned Jobs = 1;
     std::function<void()> AfterOpen;
+    // A sink the run shares among its tables (several tables into one
+    // target): the table goes into it, whose run is the caller's; null: the
+    // table's own sink, made for its target.
+    TRecordSink* Sink = nullptr;
+    // For the shared sink: the table's file below the folder it came from.
+    std::string SourcePath;
 };
 
 class TTableConverter {
@@ -117,6 +123,10 @@ public:
     std::size_t Resumed() const { return resumed_; }
     // The tables given twice, passed over the second time.
     std::size_t Repeated() const { return repeated_; }
+    // Texts that the format cut (a workbook's cell holds 32,767 characters).
+    std::uint64_t CutTexts() const { return cutTexts_; }
+    // The run's line for them on standard error, when there were any.
+    void ReportCutTexts() const;
 
 private:
     void Speak() const {
@@ -125,6 +135,25 @@ private:
 
     const TOptions& options_;
     std::size_t salvaged_ = 0, resumed_ = 0, repeated_ = 0;
+    std::uint64_t cutTexts_ = 0;
+};
+
+// The stop signals of a run, as the conversion sees them.
+class TSignalGuard final : public TRunGuard {
+public:
+    explicit TSignalGuard(TStopSignals& stop) : stop_(stop) {}
+    void Check() const override { stop_.Check(); }
+    int Caught() const override { return stop_.Caught(); }
+    void Hold() override { held_.emplace(); }
+    void Release() override { held_.reset(); }
+    void Protect(const std::string& file) override {
+        if (file.empty()) stop_.Unguard();
+        else stop_.Guard(file);
+    }
+
+private:
+    TStopSignals& stop_;
+    std::optional<THeldSignals> held_;
 };
 
 } // namespace dorvek::cli

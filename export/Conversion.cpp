@@ -156,7 +156,8 @@ TConversionResult RunConversion(TDataSet& table, const TConversion& c) {
             }
         }
         begun = true;
-        TSinkTable sinkTable{c.OutputName.empty() ? BaseNameOf(c.TableName) : c.OutputName, c.Source, &table};
+        TSinkTable sinkTable{c.OutputName.empty() ? BaseNameOf(c.TableName) : c.OutputName,
+                             c.SourcePath.empty() ? c.Source : c.SourcePath, &table};
         if (!WriteTableInParts(sinkTable, sink, gauge, result.Notes, c.Jobs, c.Guard))
             WriteTable(sinkTable, sink, gauge, result.Notes);
         if (c.OwnsRun) sink.EndRun();

@@ -54,6 +54,9 @@ struct TConversion {
     std::string Target;
     // The target as messages name it; Target when empty.
     std::string ShownTarget;
+    // The table's file for the sink to tell where it came from (a path
+    // below the folder it was found in); Source when empty.
+    std::string SourcePath;
     // The name of the table for the sink (see TSinkTable); the base name of
     // TableName when empty.
     std::string OutputName;

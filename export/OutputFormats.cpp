@@ -1,6 +1,11 @@
 #include "OutputFormats.h"
 
+#include "JsonlSink.h"
 #include "PaddedLayout.h"
+#include "SqlSink.h"
+#include "SqliteSink.h"
+#include "TextStreamSink.h"
+#include "XlsxSink.h"
 #include "TextTarget.h"
 
 #include <unistd.h>
@@ -83,6 +88,7 @@ std::string CsvFault(const TCsvOptions& csv) {
 // the output encoding, as every cell does.
 std::string CsvReady(TFormatOptions& options) {
     TCsvOptions& csv = options.Csv;
+    if (options.Binary) csv.Binary = *options.Binary;
     if (std::string fault = CsvFault(csv); !fault.empty()) return fault;
     TCodePageConverter toOutput(kCodePageUtf8, csv.Encoding);
     std::string nullText = toOutput.Convert(csv.NullText);
@@ -110,9 +116,55 @@ const std::string* CsvCharset(const TFormatOptions& options) { return &options.C
 constexpr std::string_view kCsvOptions[] = {"--encoding", "--bom",  "--delimiter", "--eol",
                                             "--no-header", "--null", "--binary", "--decimal-comma"};
 
+// The formats whose names and text are UTF-8 whatever the table's code page:
+// a table that records none is read as DOS code page 437, as for csv.
+const std::string kUtf8 = "UTF-8";
+const std::string* Utf8Charset(const TFormatOptions&) { return &kUtf8; }
+void Utf8StreamOpen(const TFormatOptions&, TOpenOptions& open) { OpenForUtf8Stream(open); }
+
+// The SQLite database: every table of the run in one database file.
+constexpr std::string_view kSqliteOptions[] = {"--append"};
+std::string SqliteReady(TFormatOptions&) { return {}; }
+void SqliteOpen(const TFormatOptions&, TOpenOptions& open) { ApplySqliteEncoding(open); }
+std::unique_ptr<TRecordSink> SqliteSink(const TSinkRequest& r) {
+    return std::make_unique<TSqliteSink>(r.File, r.Options.Append ? TSqliteMode::Append : TSqliteMode::Create);
+}
+
+// The workbook's binary values are written as in csv mode by default.
+std::string WorkbookReady(TFormatOptions& options) {
+    options.Csv.Binary = options.Binary.value_or(TBinaryText::Hex);
+    return XlsxReady(options);
+}
+
+// SQL dumps for a server's own client.
+constexpr std::string_view kSqlOptions[] = {"--dialect", "--drop", "--data-only"};
+std::string SqlReady(TFormatOptions& options) {
+    if (!options.DialectGiven) return "--format sql için --dialect gerekli: postgresql, mysql ya da sqlite.";
+    if (CheckSqlOptions(options.Sql) == TSqlOptionsFault::DropWithDataOnly)
+        return "--drop ve --data-only birlikte verilemez: tanımsız bir dökümde silinecek tablo yok.";
+    return {};
+}
+std::unique_ptr<TRecordSink> SqlSinkOf(const TSinkRequest& r) {
+    return std::make_unique<TSqlSink>(TextTarget(r), r.Options.Sql);
+}
+
+// JSON Lines: binary values in base64 unless --binary says otherwise.
+constexpr std::string_view kJsonlOptions[] = {"--binary"};
+std::string JsonlReady(TFormatOptions& options) {
+    options.Jsonl.Binary = options.Binary.value_or(TBinaryText::Base64);
+    return {};
+}
+std::unique_ptr<TRecordSink> JsonlSinkOf(const TSinkRequest& r) {
+    return std::make_unique<TJsonlSink>(TextTarget(r), r.Options.Jsonl);
+}
+
 const TOutputFormat kFormats[] = {
-    {"padded", ".Csv", {}, true, PaddedReady, PaddedOpen, PaddedSink, NoCharset, false},
-    {"csv", ".csv", kCsvOptions, true, CsvReady, CsvOpen, CsvSink, CsvCharset, false},
+    {"padded", ".Csv", {}, true, PaddedReady, PaddedOpen, PaddedSink, NoCharset, false, false},
+    {"csv", ".csv", kCsvOptions, true, CsvReady, CsvOpen, CsvSink, CsvCharset, false, false},
+    {"sqlite", ".sqlite", kSqliteOptions, false, SqliteReady, SqliteOpen, SqliteSink, Utf8Charset, true, true},
+    {"xlsx", ".xlsx", kXlsxOptions, false, WorkbookReady, XlsxOpen, MakeXlsxSink, XlsxCharset, true, false},
+    {"sql", ".sql", kSqlOptions, true, SqlReady, Utf8StreamOpen, SqlSinkOf, Utf8Charset, true, false},
+    {"jsonl", ".jsonl", kJsonlOptions, true, JsonlReady, Utf8StreamOpen, JsonlSinkOf, Utf8Charset, true, false},
 };
 
 // What stands for an undefined byte in the encoding: the replacement

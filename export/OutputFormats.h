@@ -4,6 +4,8 @@
 // sink it makes. Nothing outside a format's row and its sink knows the format.
 
 #include "CsvLayout.h"
+#include "JsonlSink.h"
+#include "SqlSink.h"
 #include "FormatSettings.h"
 #include "LineSink.h"
 #include "RecordSink.h"
@@ -11,6 +13,7 @@
 #include "engine/OpenOptions.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +23,15 @@ namespace dorvek {
 // Every format's own options, as the command line gave them.
 struct TFormatOptions {
     TCsvOptions Csv;
+    // --binary as given; each format that takes it has its own default.
+    std::optional<TBinaryText> Binary;
+    // --format sql: --dialect (which must be given), --drop, --data-only.
+    TSqlOptions Sql;
+    bool DialectGiven = false;
+    // --format jsonl.
+    TJsonlOptions Jsonl;
+    // --format sqlite --append: the tables go into an existing database.
+    bool Append = false;
 };
 
 // What a sink writes into.
@@ -50,10 +62,12 @@ struct TOutputFormat {
     // could not be carried; nullptr for a format whose "?" are its standard
     // behaviour (the padded layout).
     const std::string* (*Charset)(const TFormatOptions& options);
-    // Every table of a run goes into one target (a database, a workbook): one
-    // sink takes the tables in their order, so a run over many tables cannot
-    // give each table a writer of its own.
+    // Several tables given with one target go into that target (a database,
+    // a workbook, a dump): one sink takes the tables in their order, so such
+    // a run cannot give each table a writer of its own.
     bool OneTarget = false;
+    // The format writes nothing but one target: --out-dir is refused.
+    bool OnlyOneTarget = false;
 };
 
 // Every format, the window's padded layout first.

@@ -1,0 +1,155 @@
+#include "OneTarget.h"
+
+#include "ConsoleGauge.h"
+#include "ExitStatus.h"
+#include "Layouts.h"
+#include "Sources.h"
+#include "StopSignals.h"
+#include "SystemError.h"
+#include "export/AtomicTarget.h"
+#include "export/DisplayName.h"
+#include "export/ExportFailure.h"
+#include "export/OutputFormats.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace dorvek::cli {
+
+namespace {
+
+// The table's file below the folder it was found in, or as given.
+std::string PathBelowSource(const TSourceTable& table) {
+    if (table.OutName.empty() || table.OutName == BaseName(table.Path)) return table.Path;
+    const std::size_t dot = table.Path.rfind('.');
+    const std::size_t slash = table.Path.rfind('/');
+    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return table.OutName + (extension ? table.Path.substr(dot) : std::string());
+}
+
+void ShowTargetFailure(const std::string& headline, std::exception_ptr error) {
+    std::fprintf(stderr, "dorvek-cli: %s\n  %s\n", DisplayName(headline).c_str(),
+                 DisplayName(FailureMessage(error)).c_str());
+    if (const int system = SystemErrorOf(error); system != 0)
+        std::fprintf(stderr, "  %s\n", DisplayName(SystemErrorText(system)).c_str());
+}
+
+void ShowNothingWritten(const std::string& file) {
+    std::fputs(::access(file.c_str(), F_OK) == 0 ? "  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor.\n"
+                                                 : "  Hiçbir şey yazılmadı: dosya oluşturulmadı.\n",
+               stderr);
+}
+
+} // namespace
+
+int ConvertIntoOneTarget(const TOptions& options, const TTableConverter& converter, TTableReporter& reporter,
+                         const TFormatSettings& settings) {
+    const TOutputFormat& format = *options.Format;
+    const TSourceList sources = ListTables(options.Sources, options.Recursive);
+    const bool listed = ReportListing(sources);
+    if (sources.Tables.empty()) return kExitFailed;
+    const bool toStandardOutput = options.Target == kStandardOutput;
+    const std::string target = toStandardOutput ? options.Target : TargetWithExtension(options, options.Target);
+    if (!toStandardOutput && IsFolderTarget(target)) {
+        std::fprintf(stderr, "dorvek-cli: hedef bir klasör: %s\n  Birden çok tablo tek bir dosyaya yazılır: bir dosya "
+                             "adı verin.\n",
+                     DisplayName(target).c_str());
+        return kExitUsage;
+    }
+    const std::string shownTarget = toStandardOutput ? std::string("standart çıktı") : DisplayName(target);
+
+    const std::unique_ptr<TRecordSink> sink =
+        format.MakeSink({options.Output, settings, toStandardOutput ? std::string() : target, TFlush::Blocks});
+    // Until the target is in place a stop signal ends the run between two
+    // records and the target is taken back.
+    const bool inPlace = !toStandardOutput && TAtomicTarget(target).InPlace();
+    std::optional<TStopSignals> stop;
+    std::optional<TSignalGuard> guard;
+    if (!toStandardOutput && !inPlace) guard.emplace(stop.emplace());
+    auto stopped = [&]() -> bool { return stop && stop->Caught() != 0; };
+    auto endAsStopped = [&] {
+        sink->Abort();
+        std::fprintf(stderr, "dorvek-cli: Dönüştürme durduruldu (SIG%s): -> %s\n", ::sigabbrev_np(stop->Caught()),
+                     shownTarget.c_str());
+        ShowNothingWritten(target);
+        stop->ExitAsStopped();
+    };
+
+    try {
+        if (guard) guard->Hold();
+        sink->BeginRun();
+        if (guard) {
+            guard->Protect(sink->PendingFile());
+            guard->Release();
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (guard) guard->Release();
+        sink->Abort();
+        if (stopped()) endAsStopped();
+        ShowTargetFailure("Yeni dosya oluşturulamadı: " + target, error);
+        return kExitFailed;
+    }
+
+    std::size_t converted = 0;
+    bool failed = !listed;
+    for (const TSourceTable& table : sources.Tables) {
+        TConsoleGauge bar(DisplayName(table.Path), ::isatty(STDERR_FILENO) == 1 && !toStandardOutput);
+        TConvertWay way;
+        way.Gauge = &bar;
+        way.Guard = guard ? &*guard : nullptr;
+        way.Sink = sink.get();
+        way.SourcePath = PathBelowSource(table);
+        TTableOutcome outcome = converter.Convert(table.Path, target, way);
+        bar.Clear();
+        if (stopped()) endAsStopped();
+        const bool opened = outcome.Kind == TTableOutcome::Ran && outcome.Result.Stage != TConversionResult::NotOpened &&
+                            outcome.Result.Stage != TConversionResult::Refused;
+        // A failed table's report says nothing of the target, which is the run's.
+        outcome.InPlace = true;
+        if (reporter.Report(outcome)) {
+            ++converted;
+            continue;
+        }
+        failed = true;
+        // A table that broke off mid-way cannot be taken out of the target
+        // again; without --salvage no table may be missing from it.
+        if (opened || !options.Salvage) {
+            sink->Abort();
+            std::fprintf(stderr, "dorvek-cli: %s tablosu dönüştürülemediği için hiçbir tablo yazılmadı: %s\n",
+                         DisplayName(table.Path).c_str(), shownTarget.c_str());
+            if (!toStandardOutput) ShowNothingWritten(target);
+            return kExitFailed;
+        }
+    }
+
+    try {
+        if (guard) {
+            guard->Hold();
+            guard->Check();
+        }
+        sink->EndRun();
+        if (guard) {
+            guard->Protect({});
+            guard->Release();
+        }
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (guard) guard->Release();
+        sink->Abort();
+        if (stopped()) endAsStopped();
+        ShowTargetFailure("Dönüştürme yarıda kaldı: -> " + target, error);
+        if (!toStandardOutput) ShowNothingWritten(target);
+        return kExitFailed;
+    }
+    reporter.ReportCutTexts();
+    std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", sources.Tables.size(), converted);
+    if (failed) return kExitFailed;
+    return reporter.Salvaged() ? kExitDamaged : kExitOk;
+}
+
+} // namespace dorvek::cli
