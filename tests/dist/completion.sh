@@ -79,12 +79,27 @@ dorvek-cli MUSTERI.DB --out-dir klasor |@tables
 dorvek-cli --password-file |@everything
 dorvek-cli --password-file parola |@tables
 dorvek-cli --password-file=p|parola
-dorvek-cli --|--binary\n--bom\n--code-page\n--decimal-comma\n--delimiter\n--encoding\n--eol\n--format\n--help\n--jobs\n--manifest\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--resume\n--salvage
-dorvek-cli -|--binary\n--bom\n--code-page\n--decimal-comma\n--delimiter\n--encoding\n--eol\n--format\n--help\n--jobs\n--manifest\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--resume\n--salvage\n-h
+dorvek-cli --|--append\n--binary\n--bom\n--code-page\n--data-only\n--decimal-comma\n--delimiter\n--dialect\n--drop\n--encoding\n--eol\n--format\n--help\n--jobs\n--manifest\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--resume\n--salvage
+dorvek-cli -|--append\n--binary\n--bom\n--code-page\n--data-only\n--decimal-comma\n--delimiter\n--dialect\n--drop\n--encoding\n--eol\n--format\n--help\n--jobs\n--manifest\n--no-header\n--null\n--out-dir\n--password-file\n--recursive\n--resume\n--salvage\n-h
 dorvek-cli --f|--format
-dorvek-cli --format |csv\npadded
+dorvek-cli --format |csv\njsonl\npadded\nsql\nsqlite\nxlsx
 dorvek-cli --format=c|csv
 dorvek-cli --format csv MUSTERI.DB |@everything
+dorvek-cli --format csv MUSTERI.DB liste.csv |
+dorvek-cli --format=s|sql\nsqlite
+dorvek-cli --format sqlite |@tables
+dorvek-cli --format sqlite MUSTERI.DB |@everything
+dorvek-cli --format sqlite MUSTERI.DB klasor |@everything
+dorvek-cli --format=xlsx MUSTERI.DB stok.db liste.csv |@everything
+dorvek-cli --format jsonl --recursive klasor |@everything
+dorvek-cli --format xlsx --out-dir klasor MUSTERI.DB |@tables
+dorvek-cli --format sqlite --append MUSTERI.DB |@everything
+dorvek-cli --a|--append
+dorvek-cli --d|--data-only\n--decimal-comma\n--delimiter\n--dialect\n--drop
+dorvek-cli --format sql --dialect |mysql\npostgresql\nsqlite
+dorvek-cli --format sql --dialect=p|postgresql
+dorvek-cli --format sql --dialect sqlite --drop |@tables
+dorvek-cli --format sql --dialect mysql --data-only MUSTERI.DB stok.db |@everything
 dorvek-cli --eol |crlf\nlf
 dorvek-cli --binary b|base64
 dorvek-cli --encoding |@encodings
