@@ -22,13 +22,15 @@ namespace dorvek::cli {
 
 namespace {
 
-// The table's file below the folder it was found in, or as given.
-std::string PathBelowSource(const TSourceTable& table) {
-    if (table.OutName.empty() || table.OutName == BaseName(table.Path)) return table.Path;
-    const std::size_t dot = table.Path.rfind('.');
-    const std::size_t slash = table.Path.rfind('/');
-    const bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return table.OutName + (extension ? table.Path.substr(dot) : std::string());
+// The table's file below the folder source it was found in, or as given.
+std::string PathBelowSource(const TSourceTable& table, const std::vector<std::string>& sources) {
+    for (std::string folder : sources) {
+        if (!IsFolder(folder)) continue;
+        if (folder.back() != '/') folder += '/';
+        if (table.Path.size() > folder.size() && table.Path.compare(0, folder.size(), folder) == 0)
+            return table.Path.substr(folder.size());
+    }
+    return table.Path;
 }
 
 void ShowTargetFailure(const std::string& headline, std::exception_ptr error) {
@@ -103,7 +105,7 @@ int ConvertIntoOneTarget(const TOptions& options, const TTableConverter& convert
         way.Gauge = &bar;
         way.Guard = guard ? &*guard : nullptr;
         way.Sink = sink.get();
-        way.SourcePath = PathBelowSource(table);
+        way.SourcePath = PathBelowSource(table, options.Sources);
         TTableOutcome outcome = converter.Convert(table.Path, target, way);
         bar.Clear();
         if (stopped()) endAsStopped();
@@ -147,7 +149,8 @@ int ConvertIntoOneTarget(const TOptions& options, const TTableConverter& convert
         return kExitFailed;
     }
     reporter.ReportCutTexts();
-    std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", sources.Tables.size(), converted);
+    // Standard output is the target's own.
+    if (!toStandardOutput) std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", sources.Tables.size(), converted);
     if (failed) return kExitFailed;
     return reporter.Salvaged() ? kExitDamaged : kExitOk;
 }

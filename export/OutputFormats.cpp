@@ -164,7 +164,7 @@ const TOutputFormat kFormats[] = {
     {"sqlite", ".sqlite", kSqliteOptions, false, SqliteReady, SqliteOpen, SqliteSink, Utf8Charset, true, true},
     {"xlsx", ".xlsx", kXlsxOptions, false, WorkbookReady, XlsxOpen, MakeXlsxSink, XlsxCharset, true, false},
     {"sql", ".sql", kSqlOptions, true, SqlReady, Utf8StreamOpen, SqlSinkOf, Utf8Charset, true, false},
-    {"jsonl", ".jsonl", kJsonlOptions, true, JsonlReady, Utf8StreamOpen, JsonlSinkOf, Utf8Charset, true, false},
+    {"jsonl", ".jsonl", kJsonlOptions, true, JsonlReady, Utf8StreamOpen, JsonlSinkOf, Utf8Charset, false, false},
 };
 
 // What stands for an undefined byte in the encoding: the replacement

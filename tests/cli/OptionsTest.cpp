@@ -213,8 +213,8 @@ TEST(CliOptions, LayoutOptionsRefused) {
         std::string error;
     };
     const Case cases[] = {
-        {{"--format", "tsv"}, "--format için padded ya da csv gerekli."},
-        {{"--format", "CSV"}, "--format için padded ya da csv gerekli."},
+        {{"--format", "tsv"}, "--format için padded, csv, sqlite, xlsx, sql ya da jsonl gerekli."},
+        {{"--format", "CSV"}, "--format için padded, csv, sqlite, xlsx, sql ya da jsonl gerekli."},
         {{"--format="}, "--format için bir biçim gerekli."},
         {{"--format", "csv", "--format", "csv"}, "--format bir kez verilebilir."},
         {{"--format=csv"}, "bir kaynak tablo ve bir hedef dosya gerekli."},
@@ -225,7 +225,7 @@ TEST(CliOptions, LayoutOptionsRefused) {
         {{"--delimiter", ";"}, "--delimiter yalnızca --format csv ile kullanılabilir."},
         {{"--eol", "lf"}, "--eol yalnızca --format csv ile kullanılabilir."},
         {{"--null", "NULL"}, "--null yalnızca --format csv ile kullanılabilir."},
-        {{"--binary", "base64"}, "--binary yalnızca --format csv ile kullanılabilir."},
+        {{"--binary", "base64"}, "--binary yalnızca --format csv, --format xlsx ya da --format jsonl ile kullanılabilir."},
         // Words an option does not take, in either layout.
         {{"--delimiter", "ab"}, "--delimiter için tek bir karakter ya da tab gerekli."},
         {{"--delimiter", "TAB"}, "--delimiter için tek bir karakter ya da tab gerekli."},
@@ -267,6 +267,18 @@ TEST(CliOptions, LayoutOptionsRefused) {
         // The euro sign is not in DOS Turkish.
         {{"--format", "csv", "--encoding", "IBM857", "--null", "\xE2\x82\xAC"},
          "--null metni IBM857 kodlamasında yazılamıyor."},
+        // The formats of databases, workbooks and dumps.
+        {{"--format", "sql"}, "--format sql için --dialect gerekli: postgresql, mysql ya da sqlite."},
+        {{"--format", "sql", "--dialect", "oracle"}, "--dialect için postgresql, mysql ya da sqlite gerekli."},
+        {{"--format", "sql", "--dialect", "mysql", "--drop", "--data-only"},
+         "--drop ve --data-only birlikte verilemez: tanımsız bir dökümde silinecek tablo yok."},
+        {{"--drop"}, "--drop yalnızca --format sql ile kullanılabilir."},
+        {{"--format", "jsonl", "--dialect", "sqlite"}, "--dialect yalnızca --format sql ile kullanılabilir."},
+        {{"--format", "csv", "--append"}, "--append yalnızca --format sqlite ile kullanılabilir."},
+        {{"--format", "xlsx", "--delimiter", ";"}, "--delimiter yalnızca --format csv ile kullanılabilir."},
+        {{"--format", "sqlite", "--decimal-comma"}, "--decimal-comma yalnızca --format csv ile kullanılabilir."},
+        {{"--format", "sqlite", "--manifest", "m.jsonl"},
+         "--manifest yalnızca --out-dir ile kullanılabilir: --format sqlite bütün tabloları tek bir hedefe yazar."},
     };
     for (const Case& c : cases) {
         Args args = c.args;
@@ -279,6 +291,28 @@ TEST(CliOptions, LayoutOptionsRefused) {
         EXPECT_FALSE(parsed.Options) << Shown(args);
         EXPECT_EQ(parsed.UsageError, c.error) << Shown(args);
     }
+}
+
+// The operands of the formats that put several tables into one target.
+TEST(CliOptions, SeveralTablesIntoOneTarget) {
+    const auto accepted = ParseArguments({"--format", "sqlite", "a.db", "b.db", "veri"});
+    ASSERT_TRUE(accepted.Options) << accepted.UsageError;
+    EXPECT_EQ(accepted.Options->Sources, (Args{"a.db", "b.db"}));
+    EXPECT_EQ(accepted.Options->Target, "veri");
+    EXPECT_TRUE(ParseArguments({"--format", "xlsx", "--recursive", "a.db", "w.xlsx"}).Options);
+    EXPECT_TRUE(ParseArguments({"--format", "sql", "--dialect", "sqlite", "a.db", "b.db", "-"}).Options);
+    const struct {
+        Args args;
+        std::string error;
+    } refused[] = {
+        {{"--format", "sqlite", "a.db"}, "en az bir kaynak tablo ya da klasör ve bir hedef dosya gerekli."},
+        {{"--format", "csv", "a.db", "b.db", "c"}, "bir kaynak tablo ve bir hedef dosya gerekli."},
+        {{"--format", "xlsx", "a.db", "-"}, "--format xlsx standart çıktıya yazamaz: bir dosya adı verin."},
+        {{"--format", "sqlite", "a.db", "b.db", "-"}, "--format sqlite standart çıktıya yazamaz: bir dosya adı verin."},
+        {{"--format", "sqlite", "--out-dir", "d", "a.db"},
+         "--out-dir --format sqlite ile kullanılamaz: bütün tablolar tek bir hedef dosyaya yazılır."},
+    };
+    for (const auto& r : refused) EXPECT_EQ(ParseArguments(r.args).UsageError, r.error) << Shown(r.args);
 }
 
 TEST(CliOptions, LayoutOptionsAccepted) {

@@ -1,0 +1,146 @@
+// dorvek-cli with the formats of databases, workbooks and dumps, end to end:
+// several tables and folders into one target, whole or nothing, read back by
+// the programs users load them into (the sqlite3 shell, openpyxl, Python's
+// json). The sinks' own tests check every value; these check the runs.
+
+#include "CliProcess.h"
+#include "tests/support/ParadoxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dorvek::test;
+using Args = std::vector<std::string>;
+
+class CliFormats : public TTempDirTest {
+protected:
+    CliFormats() : TTempDirTest("dorvek-cliformats-") {}
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    TCliResult Run(const Args& args) { return RunCli(DORVEK_CLI, args, dir_); }
+    // A program users load the output into, its standard output as text.
+    TCliResult Consumer(const std::string& program, const Args& args) { return RunCli(program, args, dir_, "C.UTF-8"); }
+
+    // A table of n records: an id and a name.
+    std::string Table(const std::string& name, int n) {
+        const std::string path = Path(name);
+        ParadoxWriter w(path, Level::V7);
+        w.AddField('I', "Id");
+        w.AddField('A', 10, "Ad");
+        for (int i = 1; i <= n; ++i) w.AddRecord({i, "ad " + std::to_string(i)});
+        w.Finish();
+        return path;
+    }
+    std::string Sql(const std::string& db, const std::string& query) {
+        const TCliResult r = Consumer("/usr/bin/sqlite3", {db, query});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    }
+};
+
+TEST_F(CliFormats, SeveralTablesAndAFolderIntoOneDatabase) {
+    const std::string a = Table("A.DB", 3), b = Table("B.DB", 5);
+    fs::create_directories(Path("sub"));
+    fs::copy_file(DORVEK_FIXTURES "/long.db", Path("sub/long.db"));
+    const TCliResult r = Run({"--format", "sqlite", a, b, Path("sub"), Path("veri")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "3 tablodan 3 tanesi dönüştürüldü.\n");
+    const std::string db = Path("veri.sqlite");
+    EXPECT_EQ(Sql(db, "SELECT table_name, source_path, records FROM _dorvek_tables ORDER BY table_name"),
+              "A|" + a + "|3\nB|" + b + "|5\nlong|long.db|3\n");
+    EXPECT_EQ(Sql(db, "SELECT Id, typeof(Id), Ad FROM B WHERE Id = 4"), "4|integer|ad 4\n");
+
+    // Added to it in one go; a table already there fails before anything is written.
+    const std::string c = Table("C.DB", 2);
+    ASSERT_EQ(Run({"--format", "sqlite", "--append", c, db}).status, 0);
+    EXPECT_EQ(Sql(db, "SELECT count(*) FROM C"), "2\n");
+    const std::string before = ReadFile(db);
+    const TCliResult clash = Run({"--format", "sqlite", "--append", a, db});
+    EXPECT_EQ(clash.status, 1);
+    EXPECT_EQ(ReadFile(db), before);
+}
+
+// One table that cannot be converted takes the whole database back, and an
+// old one stays as it was; --salvage leaves out the table that does not open.
+TEST_F(CliFormats, ATableThatFailsTakesTheTargetBack) {
+    const std::string a = Table("A.DB", 3);
+    const std::string locked = Path("P.DB");
+    {
+        ParadoxWriter w(locked, Level::V7);
+        w.SetPassword("gizli");
+        w.AddField('I', "Id");
+        w.AddRecord({1});
+        w.Finish();
+    }
+    const std::string target = Path("eski.sqlite");
+    std::ofstream(target) << "eski";
+    const TCliResult failed = Run({"--format", "sqlite", a, locked, target});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("tablosu dönüştürülemediği için hiçbir tablo yazılmadı"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor."), std::string::npos);
+    EXPECT_EQ(ReadFile(target), "eski");
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".eski", 0), std::string::npos) << entry.path();
+
+    const TCliResult salvaged = Run({"--format", "sqlite", "--salvage", a, locked, target});
+    EXPECT_EQ(salvaged.status, 1) << "a table is missing";
+    EXPECT_EQ(salvaged.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
+    EXPECT_EQ(Sql(target, "SELECT count(*) FROM A"), "3\n");
+}
+
+TEST_F(CliFormats, AWorkbookASheetPerTable) {
+    const std::string a = Table("A.DB", 3), b = Table("B.DB", 2);
+    ASSERT_EQ(Run({"--format", "xlsx", a, b, Path("hepsi")}).status, 0);
+    const TCliResult read = Consumer("/usr/bin/python3", {"-c",
+                                                          "import openpyxl, sys\n"
+                                                          "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                                          "for ws in wb.worksheets: print(ws.title, ws.max_row)\n",
+                                                          Path("hepsi.xlsx")});
+    EXPECT_EQ(read.out, "A 4\nB 3\n") << read.err;
+    // One workbook per table with --out-dir; never to standard output.
+    ASSERT_EQ(Run({"--format", "xlsx", "--out-dir", Path("kitaplar"), a, b}).status, 0);
+    EXPECT_TRUE(fs::exists(Path("kitaplar/A.xlsx")));
+    EXPECT_TRUE(fs::exists(Path("kitaplar/B.xlsx")));
+    EXPECT_EQ(Run({"--format", "xlsx", a, "-"}).status, 2);
+}
+
+TEST_F(CliFormats, DumpsAndJsonLinesToStandardOutput) {
+    const std::string a = Table("A.DB", 3), b = Table("B.DB", 2);
+    // One dump of both tables, loaded by the sqlite3 shell as it comes.
+    const TCliResult dump = Run({"--format", "sql", "--dialect", "sqlite", a, b, "-"});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    std::ofstream(Path("dump.sql")) << dump.out;
+    const TCliResult load = Consumer("/usr/bin/sqlite3", {Path("yuklenen.db"), ".read " + Path("dump.sql")});
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_EQ(Sql(Path("yuklenen.db"), "SELECT (SELECT count(*) FROM A) || ' ' || (SELECT count(*) FROM B)"), "3 2\n");
+
+    const TCliResult lines = Run({"--format", "jsonl", a, "-"});
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    std::ofstream(Path("a.jsonl")) << lines.out;
+    const TCliResult parsed = Consumer("/usr/bin/python3", {"-c",
+                                                            "import json, sys\n"
+                                                            "rows = [json.loads(l) for l in open(sys.argv[1])]\n"
+                                                            "print(len(rows), rows[2])\n",
+                                                            Path("a.jsonl")});
+    EXPECT_EQ(parsed.out, "3 {'Id': 3, 'Ad': 'ad 3'}\n") << parsed.err;
+}
+
+// Every real table into one database with --salvage: each table has the
+// records its header counts.
+TEST_F(CliFormats, EveryFixtureIntoOneDatabase) {
+    const TCliResult r = Run({"--format", "sqlite", "--salvage", DORVEK_FIXTURES, Path("hepsi.sqlite")});
+    EXPECT_EQ(r.status, 1) << "encrypted.db asks for its password";
+    EXPECT_EQ(Sql(Path("hepsi.sqlite"), "SELECT count(*) FROM _dorvek_tables WHERE records != header_records"), "0\n");
+    const std::string count = Sql(Path("hepsi.sqlite"), "SELECT count(*) FROM _dorvek_tables");
+    EXPECT_GT(std::stoi(count), 25);
+}
+
+} // namespace
