@@ -91,7 +91,10 @@ dorvek-cli --format sqlite |@tables
 dorvek-cli --format sqlite MUSTERI.DB |@everything
 dorvek-cli --format sqlite MUSTERI.DB klasor |@everything
 dorvek-cli --format=xlsx MUSTERI.DB stok.db liste.csv |@everything
-dorvek-cli --format jsonl --recursive klasor |@everything
+dorvek-cli --format sql --dialect sqlite --recursive klasor |@everything
+dorvek-cli --format jsonl MUSTERI.DB |@everything
+dorvek-cli --format jsonl MUSTERI.DB liste.csv |
+dorvek-cli --format jsonl --out-dir klasor MUSTERI.DB |@tables
 dorvek-cli --format xlsx --out-dir klasor MUSTERI.DB |@tables
 dorvek-cli --format sqlite --append MUSTERI.DB |@everything
 dorvek-cli --a|--append
