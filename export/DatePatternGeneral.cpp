@@ -22,7 +22,7 @@ template <bool Capped>
 class TDateText {
 public:
     void Put(const char* text, size_t n) {
-        if (Capped) n = std::min(n, kMaxDateTimeText - len_);
+        if (Capped) n = std::min(n, room_ - len_);
         if (n <= 8) { // separators, markers and names: cheaper than a call
             for (size_t i = 0; i < n; ++i) buf_[len_ + i] = text[i];
         } else {
@@ -31,14 +31,15 @@ public:
         len_ += n;
     }
     void Put(std::string_view text) { Put(text.data(), text.size()); }
-    // A double-byte character goes in whole or not at all.
+    // A double-byte character goes in whole or not at all; when it does not
+    // fit, the text ends before it.
     void PutWhole(std::string_view text) {
-        if (!Capped || len_ + text.size() <= kMaxDateTimeText) Put(text);
-        else len_ = kMaxDateTimeText;
+        if (!Capped || len_ + text.size() <= room_) Put(text);
+        else room_ = len_;
     }
     // Numbers of the calendar and the clock are nearly always below 100.
     inline __attribute__((always_inline)) void PutNumber(int value, int minDigits) {
-        if (minDigits <= 2 && static_cast<unsigned>(value) < 100 && (!Capped || len_ + 2 <= kMaxDateTimeText)) {
+        if (minDigits <= 2 && static_cast<unsigned>(value) < 100 && (!Capped || len_ + 2 <= room_)) {
             if (value >= 10 || minDigits == 2) buf_[len_++] = static_cast<char>('0' + value / 10);
             buf_[len_++] = static_cast<char>('0' + value % 10);
             return;
@@ -60,6 +61,7 @@ public:
 private:
     char buf_[kMaxDateTimeText];
     size_t len_ = 0;
+    size_t room_ = kMaxDateTimeText;
 };
 
 template <bool Capped>

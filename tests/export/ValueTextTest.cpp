@@ -1,5 +1,6 @@
 #include "FakeTable.h"
 #include "export/CsvValueText.h"
+#include "export/DatePattern.h"
 #include "export/PaddedLayout.h"
 #include "export/ValueText.h"
 #include "tests/support/ValueTexts.h"
@@ -267,6 +268,20 @@ TEST(FormatDateTime, DoubleByteCharactersStayWhole) {
     EXPECT_EQ(FormatDateTime("\xb0\x68 h", kValue, s), "\xb0\x68 14");
     s.CodePage = 1252;
     EXPECT_EQ(FormatDateTime(pattern, kValue, s), "\x83" "5 5");
+}
+
+TEST(FormatDateTime, ADoubleByteCharacterAcrossTheCutEndsTheText) {
+    TFormatSettings s = PatternSettings();
+    s.CodePage = 932;
+    const std::string x(254, 'x');
+    // It fits in the last two bytes; one byte later the text ends before it,
+    // with nothing after it, not even the day's one digit.
+    EXPECT_EQ(FormatDateTime(x + "\x83\x64", kValue, s), x + "\x83\x64");
+    EXPECT_EQ(FormatDateTime(x + "x\x83\x64" "d", kValue, s), x + "x");
+    TDatePattern cut(x + "x\x83\x64" "d", s);
+    char text[kMaxDateText];
+    std::memset(text, '?', sizeof text);
+    EXPECT_EQ(std::string(text, cut.Write(text, kValue)), x + "x");
 }
 
 TEST(FormatDateTime, DatesAroundTheRange) {

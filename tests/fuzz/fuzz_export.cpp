@@ -1,7 +1,8 @@
 // libFuzzer target: whole export runs of a table from memory, in the padded
 // layout with fuzzed format settings or in the csv layout with fuzzed options,
-// through the text writer (padded: to /dev/null), and through the SQLite sink
-// into a database in memory. The input's shape is in
+// through the text writer (padded: to /dev/null), through the SQLite sink
+// into a database in memory, and through the SQL dump (SQLite's dialect, run
+// by SQLite) and JSON Lines sinks. The input's shape is in
 // ExportInput.h. Failures must come as the program's exceptions, never as a
 // crash, a hang, a read out of bounds or another exception.
 //
@@ -20,8 +21,12 @@
 #include "export/ExportRun.h"
 #include "export/FloatText.h"
 #include "export/PaddedLayout.h"
+#include "export/JsonlSink.h"
+#include "export/SqlSink.h"
 #include "export/SqliteSink.h"
+#include "export/TextStreamSink.h"
 #include "tests/support/CsvReader.h"
+#include "tests/support/JsonCheck.h"
 
 #include <sqlite3.h>
 
@@ -288,6 +293,66 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             static_cast<std::uint64_t>(sqlite3_column_int64(count, 0)) != notes.Records)
             __builtin_trap();
         sqlite3_finalize(count);
+    }
+
+    // The text streams (mode bit 7): a dump in SQLite's dialect run by SQLite,
+    // and JSON Lines read back object by object.
+    if (settingsSize > 0 && (data[2] & 128)) {
+        TTable stream;
+        stream.Options = table.Options;
+        OpenForUtf8Stream(stream.Options);
+        try {
+            stream.Open(std::make_unique<TMemorySource>(input.substr(2 + settingsSize)), "fuzz.db");
+        } catch (const Exception&) {
+            return 0;
+        }
+        const TBinaryText binary[] = {TBinaryText::Hex, TBinaryText::Base64, TBinaryText::Omit, TBinaryText::Base64};
+        for (const bool json : {false, true}) {
+            Empty(CsvOutput());
+            TTextWriter text;
+            text.Attach(CsvOutput());
+            TSqlOptions sqlOptions;
+            sqlOptions.Dialect = TSqlDialect::Sqlite;
+            sqlOptions.Drop = data[2] & 2;
+            TJsonlOptions jsonOptions;
+            jsonOptions.Binary = binary[(data[2] >> 2) & 3];
+            std::unique_ptr<TRecordSink> sink;
+            if (json) sink = std::make_unique<TJsonlSink>(text, jsonOptions);
+            else sink = std::make_unique<TSqlSink>(text, sqlOptions);
+            TQuietGauge streamBar;
+            TTableNotes notes;
+            try {
+                sink->BeginRun();
+                WriteTable(TSinkTable{"fuzz", "fuzz.db", &stream}, *sink, streamBar, notes);
+                sink->EndRun();
+                text.Close();
+            } catch (const Exception&) {
+                sink->Abort();
+                continue;
+            }
+            const std::string written = Written(CsvOutput());
+            if (json) {
+                std::uint64_t lines = 0;
+                for (std::size_t at = 0; at < written.size(); ++lines) {
+                    const std::size_t end = written.find('\n', at);
+                    if (end == std::string::npos || !dorvek::test::IsJsonObject(std::string_view(written).substr(at, end - at)))
+                        __builtin_trap();
+                    at = end + 1;
+                }
+                if (lines != notes.Records) __builtin_trap();
+                continue;
+            }
+            sqlite3* db = nullptr;
+            if (sqlite3_open(":memory:", &db) != SQLITE_OK) __builtin_trap();
+            sqlite3_stmt* count = nullptr;
+            if (sqlite3_exec(db, written.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+                sqlite3_prepare_v2(db, "SELECT count(*) FROM fuzz", -1, &count, nullptr) != SQLITE_OK ||
+                sqlite3_step(count) != SQLITE_ROW ||
+                static_cast<std::uint64_t>(sqlite3_column_int64(count, 0)) != notes.Records)
+                __builtin_trap();
+            sqlite3_finalize(count);
+            sqlite3_close(db);
+        }
     }
     return 0;
 }
