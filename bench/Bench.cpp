@@ -316,27 +316,23 @@ struct TMode {
     std::vector<std::string> env;
     std::vector<std::string> cliOptions;   // before the table and the target
     std::vector<std::string> floorOptions; // before the source and the target
-    bool optional;     // skipped, with a note, while dorvek-cli refuses its options
     bool window = false; // the window writes this layout: its run is measured too
 };
 
 std::vector<TMode> Modes() {
     return {
-        {"c", "dolgulu düzen, C yereli (LC_ALL=C)", {"LC_ALL=C"}, {}, {}, false, true},
+        {"c", "dolgulu düzen, C yereli (LC_ALL=C)", {"LC_ALL=C"}, {}, {}, true},
         {"tr", "dolgulu düzen, Türkçe yerel (LANG=LC_ALL=tr_TR.UTF-8)",
-         {"LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8"}, {}, {}, false, true},
+         {"LANG=tr_TR.UTF-8", "LC_ALL=tr_TR.UTF-8"}, {}, {}, true},
         // ---- csv mode ----
         // The standard CSV bytes. Its floor replays the csv output itself, a
-        // record (which may hold a quoted line break) per write. Until
-        // dorvek-cli knows the option it answers with a usage error (exit 2)
-        // and the mode is skipped.
-        {"csv", "csv (--format csv), C yereli (LC_ALL=C)", {"LC_ALL=C"}, {"--format", "csv"}, {"--csv"}, true},
+        // record (which may hold a quoted line break) per write.
+        {"csv", "csv (--format csv), C yereli (LC_ALL=C)", {"LC_ALL=C"}, {"--format", "csv"}, {"--csv"}},
     };
 }
 
 struct TResult {
     std::string what;
-    bool skipped = false;
     bool engine = false;
     bool sqlite = false;      // ratio: the SQLite output / sqlite3's import
     bool sqliteAlone = false; // no import to compare with
@@ -351,7 +347,7 @@ struct TResult {
 };
 
 struct TPrograms {
-    std::string cli, floor, engineRead, sqliteRun, windowRun, sink, xlsxRun, xlsxFloor;
+    std::string cli, floor, engineRead, windowRun, sink, xlsxFloor;
 };
 
 // Padded to width characters (not bytes: the titles hold Turkish letters).
@@ -428,11 +424,6 @@ TResult MeasureMode(const TMode& mode, const TPrograms& p, const std::string& ta
             fs::remove(side.output);
             ::sync();
             Measured m = RunProgram(side.args, mode.env);
-            if (m.status == 2 && mode.optional && &side == &sides.front()) {
-                std::printf("  atlandı: dorvek-cli bu seçenekleri henüz tanımıyor:\n  %s", m.out.c_str());
-                result.skipped = true;
-                return result;
-            }
             if (m.status != 0) Failed(side.args, m);
             side.runs.push_back(m);
         }
@@ -733,8 +724,7 @@ std::string OnPath(const std::string& name) {
     return {};
 }
 
-// The SQLite output of the table (dorvek-cli --format sqlite, or the
-// benchmark's own program while dorvek-cli does not know the format) against
+// The SQLite output of the table (dorvek-cli --format sqlite) against
 // the import of the table's standard CSV by SQLite's own shell into an empty
 // database, in alternating pairs; each run makes its database anew.
 TResult MeasureSqlite(const TPrograms& p, const std::string& table, long records, const std::string& dir, int runs,
@@ -750,12 +740,7 @@ TResult MeasureSqlite(const TPrograms& p, const std::string& table, long records
     std::vector<std::string> direct = {p.cli, "--format", "sqlite", table, output};
     fs::remove(output);
     Measured probe = RunProgram(direct, env);
-    if (probe.status == 2) {
-        std::printf("  dorvek-cli --format sqlite henüz yok; bench_sqlite ölçülüyor (aynı dönüştürme)\n");
-        direct = {p.sqliteRun, table, output};
-    } else if (probe.status != 0) {
-        Failed(direct, probe);
-    }
+    if (probe.status != 0) Failed(direct, probe);
     const std::string shell = OnPath("sqlite3");
     std::vector<std::string> import;
     if (shell.empty()) {
@@ -932,8 +917,7 @@ TResult MeasureStream(const TStreamMode& mode, const TPrograms& p, const std::st
     return result;
 }
 
-// The Excel workbook of the table (dorvek-cli --format xlsx, or bench_xlsx,
-// the sink over the table, while dorvek-cli does not know the format) against
+// The Excel workbook of the table (dorvek-cli --format xlsx) against
 // libxlsxwriter's own floor: bench_xlsx_floor writes the same rows, cells and
 // formats from the benchmark's sequence of values, with no table to read. In
 // alternating pairs; each run makes its workbook anew.
@@ -950,12 +934,7 @@ TResult MeasureWorkbook(const TPrograms& p, const std::string& table, long recor
     std::vector<std::string> ours = {p.cli, "--format", "xlsx", table, output};
     fs::remove(output);
     Measured probe = RunProgram(ours, env);
-    if (probe.status == 2) {
-        std::printf("  dorvek-cli --format xlsx henüz yok; bench_xlsx ölçülüyor (TXlsxSink, aynı tablo)\n");
-        ours = {p.xlsxRun, table, output};
-    } else if (probe.status != 0) {
-        Failed(ours, probe);
-    }
+    if (probe.status != 0) Failed(ours, probe);
     // The sheet is named after the table.
     const std::vector<std::string> floorArgs = {p.xlsxFloor, std::to_string(records), fs::path(table).stem().string(),
                                                 floorOutput};
@@ -1033,8 +1012,7 @@ int main(int argc, char** argv) {
     bool large = true, keep = false;
     std::set<std::string> only;
     std::string dir = DORVEK_BENCH_DIR;
-    TPrograms programs{DORVEK_CLI,        DORVEK_FLOOR, DORVEK_ENGINE_READ, DORVEK_SQLITE_RUN,
-                       DORVEK_WINDOW_RUN, DORVEK_SINK,  DORVEK_XLSX_RUN,   DORVEK_XLSX_FLOOR};
+    TPrograms programs{DORVEK_CLI, DORVEK_FLOOR, DORVEK_ENGINE_READ, DORVEK_WINDOW_RUN, DORVEK_SINK, DORVEK_XLSX_FLOOR};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--records" && i + 1 < argc) records = std::atol(argv[++i]);
@@ -1096,9 +1074,7 @@ int main(int argc, char** argv) {
 
     std::printf("\n== Özet (gerçek süre ortancaları; %ld çekirdek) ==\n", ::sysconf(_SC_NPROCESSORS_ONLN));
     for (const TResult& r : results) {
-        if (r.skipped)
-            std::printf("  %s atlandı\n", Padded(r.what, 68).c_str());
-        else if (r.sqlite && r.sqliteAlone)
+        if (r.sqlite && r.sqliteAlone)
             std::printf("  %s içe aktarmasız  bellek %4.1f MB  yük %.2f-%.2f\n", Padded(r.what, 68).c_str(), r.peakMb,
                         r.loadLow, r.loadHigh);
         else if (r.sqlite)

@@ -1,7 +1,6 @@
-// One table through one of the text-stream outputs, into a file, for the
-// benchmark until dorvek-cli knows them: the SQL dump of a dialect, JSON
-// Lines, or the csv layout written through the same 64 KiB blocks (so that
-// the formats are compared under one write policy). Prints the seconds from
+// One table through one of the text-stream outputs, into a file: the SQL
+// dump of a dialect, JSON Lines, or the csv layout written through the same
+// 64 KiB blocks, so that the formats are compared under one write policy. Prints the seconds from
 // Open to Close.
 
 #include "TableRun.h"

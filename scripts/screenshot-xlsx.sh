@@ -12,10 +12,7 @@ mkdir -p "$(dirname "$out")"
 
 work=$(mktemp -d)
 book=$work/$name.xlsx
-# dorvek-cli once it knows the format; until then the sink's benchmark program.
-if ! LC_ALL=C build/dorvek-cli --format xlsx "$table" "$book" 2>/dev/null; then
-  build/bench/bench_xlsx "$table" "$book" >/dev/null
-fi
+LC_ALL=C build/dorvek-cli --format xlsx "$table" "$book"
 
 # A profile of its own, without the first start's dialogs.
 profile=$work/profile
