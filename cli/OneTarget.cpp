@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace dorvek::cli {
@@ -81,21 +82,32 @@ int ConvertIntoOneTarget(const TOptions& options, const TTableConverter& convert
         stop->ExitAsStopped();
     };
 
-    try {
-        if (guard) guard->Hold();
-        sink->BeginRun();
-        if (guard) {
-            guard->Protect(sink->PendingFile());
-            guard->Release();
+    // A step on the target itself (its opening, its commit) runs with the stop
+    // signals held, so that the guard always knows which file to take back.
+    auto onTarget = [&](auto step, std::string_view failure, bool nothingWritten) -> bool {
+        try {
+            if (guard) guard->Hold();
+            step();
+            if (guard) guard->Release();
+            return true;
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (guard) guard->Release();
+            sink->Abort();
+            if (stopped()) endAsStopped();
+            ShowTargetFailure(std::string(failure) + target, error);
+            if (nothingWritten && !toStandardOutput) ShowNothingWritten(target);
+            return false;
         }
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (guard) guard->Release();
-        sink->Abort();
-        if (stopped()) endAsStopped();
-        ShowTargetFailure("Yeni dosya oluşturulamadı: " + target, error);
+    };
+
+    if (!onTarget(
+            [&] {
+                sink->BeginRun();
+                if (guard) guard->Protect(sink->PendingFile());
+            },
+            "Yeni dosya oluşturulamadı: ", false))
         return kExitFailed;
-    }
 
     std::size_t converted = 0;
     bool failed = !listed;
@@ -129,25 +141,14 @@ int ConvertIntoOneTarget(const TOptions& options, const TTableConverter& convert
         }
     }
 
-    try {
-        if (guard) {
-            guard->Hold();
-            guard->Check();
-        }
-        sink->EndRun();
-        if (guard) {
-            guard->Protect({});
-            guard->Release();
-        }
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (guard) guard->Release();
-        sink->Abort();
-        if (stopped()) endAsStopped();
-        ShowTargetFailure("Dönüştürme yarıda kaldı: -> " + target, error);
-        if (!toStandardOutput) ShowNothingWritten(target);
+    if (!onTarget(
+            [&] {
+                if (guard) guard->Check();
+                sink->EndRun();
+                if (guard) guard->Protect({});
+            },
+            "Dönüştürme yarıda kaldı: -> ", true))
         return kExitFailed;
-    }
     reporter.ReportCutTexts();
     // Standard output is the target's own.
     if (!toStandardOutput) std::printf("%zu tablodan %zu tanesi dönüştürüldü.\n", sources.Tables.size(), converted);

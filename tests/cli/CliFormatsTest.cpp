@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,6 +101,52 @@ TEST_F(CliFormats, ATableThatFailsTakesTheTargetBack) {
     EXPECT_EQ(salvaged.status, 1) << "a table is missing";
     EXPECT_EQ(salvaged.out, "2 tablodan 1 tanesi dönüştürüldü.\n");
     EXPECT_EQ(Sql(target, "SELECT count(*) FROM A"), "3\n");
+}
+
+// A stop signal mid-run takes the database back: the old file stays and no
+// temporary file or journal is left. The run is held by its progress bar on
+// a terminal nobody reads, drawn with a very long source name (as in the
+// target tests), until the signal is sent.
+TEST_F(CliFormats, AStopSignalTakesTheTargetBack) {
+    const std::string a = Table("A.DB", 3);
+    Table("B.DB", 2000);
+    std::string b = dir_.string() + "/";
+    for (int i = 0; i < 1800; ++i) b += "./";
+    b += "B.DB";
+    const std::string target = Path("eski.sqlite");
+    std::ofstream(target) << "eski";
+    TTemporaryFileWatch watch(dir_);
+
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char lc[] = "LC_ALL=C";
+        char* envp[] = {lc, nullptr};
+        ::execle(DORVEK_CLI, DORVEK_CLI, "--format", "sqlite", a.c_str(), b.c_str(), target.c_str(), nullptr, envp);
+        ::_exit(127);
+    }
+    EXPECT_TRUE(watch.Wait(".eski.sqlite."));
+    ::kill(pid, SIGTERM);
+    std::string shown;
+    char buf[65536];
+    for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 30000) == 1;) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        shown.append(buf, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_NE(shown.find("dorvek-cli: Dönüştürme durduruldu (SIGTERM): -> " + target), std::string::npos);
+    EXPECT_NE(shown.find("  Hiçbir şey yazılmadı: önceki dosya olduğu gibi duruyor."), std::string::npos);
+    EXPECT_EQ(ReadFile(target), "eski");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"A.DB", "B.DB", "eski.sqlite"}));
 }
 
 TEST_F(CliFormats, AWorkbookASheetPerTable) {
