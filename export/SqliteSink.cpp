@@ -39,6 +39,10 @@ struct TFinalize {
 };
 using TStatement = std::unique_ptr<sqlite3_stmt, TFinalize>;
 
+struct TBlobClose {
+    void operator()(sqlite3_blob* blob) const { sqlite3_blob_close(blob); }
+};
+
 // The system's error number behind a failure of the file system; 0 when
 // there is none to be had.
 int SystemError(sqlite3* db, int result) {
@@ -154,6 +158,13 @@ const char* DeclaredType(TFieldType type) {
 // Values above this size are bound from the table's own buffer, in a
 // statement of their record alone, rather than copied.
 constexpr std::size_t kBorrowAbove = 64 * 1024;
+// A BLOB above this size may go in through SQLite's incremental I/O (see
+// InsertLarge), so that SQLite's record of its row holds no copy of it.
+// Measured (bench/NOTES.md): below it the handle's cost (it compiles a
+// statement) outweighs the copy it saves, above it the copy's cost weighs more.
+constexpr std::size_t kStreamAbove = 256 * 1024;
+// What one sqlite3_blob_write is given, at most (it takes an int).
+constexpr std::size_t kBlobPiece = 1 << 20;
 // The copies of a batch's values, at most (about): a batch that reaches it
 // goes in early.
 constexpr std::size_t kBatchBytes = 1 << 20;
@@ -165,8 +176,9 @@ constexpr int kBatchValues = 2048;
 // One value of a record, kept until its row is inserted: the table moves on
 // meanwhile. Texts and bytes are copied into the batch's arena (Offset), or
 // borrowed from the table when large (Borrowed, valid until the table moves).
+// Zeros: a BLOB bound as that many zero bytes, written once its row is in.
 struct TValue {
-    enum TKind : std::uint8_t { Null, Integer, Real, Text, Blob };
+    enum TKind : std::uint8_t { Null, Integer, Real, Text, Blob, Zeros };
     TKind Kind = Null;
     const char* Borrowed = nullptr;
     std::size_t Size = 0;
@@ -232,9 +244,13 @@ struct TCapture {
     void Bytes(std::string_view bytes, TFieldType) { Keep(TValue::Blob, bytes.data(), bytes.size()); }
 };
 
+// A text's or BLOB's bytes.
+const char* BytesOf(const TValue& v, const char* arena) { return v.Borrowed ? v.Borrowed : arena + v.Offset; }
+
 int Bind(sqlite3_stmt* statement, int index, const TValue& v, const char* arena) {
-    const char* bytes = v.Kind == TValue::Text || v.Kind == TValue::Blob ? (v.Borrowed ? v.Borrowed : arena + v.Offset)
-                                                                          : nullptr;
+    const char* bytes = v.Kind == TValue::Text || v.Kind == TValue::Blob || v.Kind == TValue::Zeros
+                            ? BytesOf(v, arena)
+                            : nullptr;
     switch (v.Kind) {
     case TValue::Integer: return sqlite3_bind_int64(statement, index, v.Int);
     case TValue::Real: return sqlite3_bind_double(statement, index, v.Float);
@@ -243,6 +259,13 @@ int Bind(sqlite3_stmt* statement, int index, const TValue& v, const char* arena)
         // A null pointer would bind NULL; an empty large object is an empty BLOB.
         if (v.Size == 0) return sqlite3_bind_zeroblob(statement, index, 0);
         return sqlite3_bind_blob64(statement, index, bytes, v.Size, SQLITE_STATIC);
+    case TValue::Zeros: {
+        const int result = sqlite3_bind_zeroblob64(statement, index, v.Size);
+        // A size beyond SQLite's limit is refused without a message on the
+        // connection; the bytes themselves are refused the same way with one.
+        if (result == SQLITE_TOOBIG) return sqlite3_bind_blob64(statement, index, bytes, v.Size, SQLITE_STATIC);
+        return result;
+    }
     default: return sqlite3_bind_null(statement, index);
     }
 }
@@ -309,6 +332,8 @@ struct TSqliteSink::Impl {
     void BreakKey(const std::string& why, std::uint64_t record);
     void Insert(int first, int count);
     void InsertEach(int first, int count);
+    void InsertLarge(int row);
+    void WriteBlob(sqlite3_int64 rowid, std::size_t column, const TValue& value, std::uint64_t record);
     void Flush();
     void WriteMetadata();
     void Close() noexcept;
@@ -465,6 +490,53 @@ void TSqliteSink::Impl::InsertEach(int first, int count) {
         }
         if (result != SQLITE_DONE) Fail(Db, result, InTable() + ", kayıt " + std::to_string(record));
     }
+}
+
+// Pending row row, which borrows large values, into the table alone. SQLite
+// keeps a BLOB bound as zeros as a mere count only when no byte of the record
+// follows it; else it writes the zeros out whole, a copy more than the bytes
+// bound in place. So from the row's first large BLOB among its last columns
+// that hold nothing but BLOBs and NULLs, its BLOBs go in as zeros and then
+// through incremental I/O. A key's BLOB stays bound: SQLite lets no indexed
+// value change under it.
+void TSqliteSink::Impl::InsertLarge(int row) {
+    const std::size_t columns = Columns.size();
+    TValue* cell = &Cells[static_cast<std::size_t>(row) * columns];
+    auto blobOrNull = [&](std::size_t i) {
+        return cell[i].Kind == TValue::Null || (cell[i].Kind == TValue::Blob && !Columns[i].Key);
+    };
+    std::size_t tail = columns;
+    while (tail > 0 && blobOrNull(tail - 1)) --tail;
+    while (tail < columns && !(cell[tail].Kind == TValue::Blob && cell[tail].Size > kStreamAbove)) ++tail;
+    bool zeros = false;
+    for (std::size_t i = tail; i < columns; ++i)
+        if (cell[i].Kind == TValue::Blob && cell[i].Size > 0) {
+            cell[i].Kind = TValue::Zeros;
+            zeros = true;
+        }
+    InsertEach(row, 1);
+    if (!zeros) return;
+    const sqlite3_int64 rowid = sqlite3_last_insert_rowid(Db);
+    for (std::size_t i = tail; i < columns; ++i)
+        if (cell[i].Kind == TValue::Zeros) WriteBlob(rowid, i, cell[i], FirstPending + row);
+}
+
+// The bytes of a value bound as zeros, over them in the row just inserted.
+void TSqliteSink::Impl::WriteBlob(sqlite3_int64 rowid, std::size_t column, const TValue& value,
+                                  std::uint64_t record) {
+    const std::string where = InTable() + ", kayıt " + std::to_string(record);
+    sqlite3_blob* opened = nullptr;
+    int result = sqlite3_blob_open(Db, "main", Name.c_str(), Columns[column].Name.c_str(), rowid, 1, &opened);
+    std::unique_ptr<sqlite3_blob, TBlobClose> blob(opened);
+    if (result != SQLITE_OK) Fail(Db, result, where);
+    // Offsets fit an int: the row's size is within SQLite's limit.
+    const char* bytes = BytesOf(value, Arena.data());
+    for (std::size_t at = 0; at < value.Size; at += kBlobPiece) {
+        const std::size_t piece = std::min(kBlobPiece, value.Size - at);
+        result = sqlite3_blob_write(blob.get(), bytes + at, static_cast<int>(piece), static_cast<int>(at));
+        if (result != SQLITE_OK) Fail(Db, result, where);
+    }
+    if ((result = sqlite3_blob_close(blob.release())) != SQLITE_OK) Fail(Db, result, where);
 }
 
 // Every pending row into the table.
@@ -654,7 +726,7 @@ void TSqliteSink::Record() {
     if (capture.Borrowed) {
         // Its large values are valid only until the table moves: in now.
         s.Insert(0, s.Pending - 1);
-        s.InsertEach(s.Pending - 1, 1);
+        s.InsertLarge(s.Pending - 1);
         s.FirstPending += static_cast<std::uint64_t>(s.Pending);
         s.Pending = 0;
         s.Arena.clear();

@@ -2,7 +2,9 @@
 // The SQLite output: every table of a run as one SQL table of one database
 // file, with typed columns, the table's key and two tables that describe the
 // sources. Values are bound to one prepared INSERT per table as the types
-// they are (never as text that SQLite would parse again).
+// they are (never as text that SQLite would parse again). A large BLOB that
+// only BLOBs and blanks follow in its row is written into its row in pieces
+// (SQLite's incremental I/O), so that SQLite never holds a copy of it.
 //
 // Column types (the declared type; the value's storage class):
 //   alpha, memo, formatted memo   TEXT; TEXT, as the csv layout's text

@@ -4,6 +4,8 @@
 // json). The sinks' own tests check every value; these check the runs.
 
 #include "CliProcess.h"
+#include "tests/support/LargeValues.h"
+#include "tests/support/MbWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,60 @@ TEST_F(CliFormats, SeveralTablesAndAFolderIntoOneDatabase) {
     const TCliResult clash = Run({"--format", "sqlite", "--append", a, db});
     EXPECT_EQ(clash.status, 1);
     EXPECT_EQ(ReadFile(db), before);
+}
+
+// A BLOB of 48 MB and a memo of 8 MB, read back by the sqlite3 shell byte for
+// byte: once the BLOB last in its row, into a new database and appended to
+// one, and once followed by the memo.
+TEST_F(CliFormats, LargeValuesIntoADatabase) {
+    ASSERT_TRUE(WrittenByChild([&] {
+        const std::string blob = BigBlob(), memo = BigMemo();
+        for (const std::string name : {"sonda", "ortada"}) {
+            MbWriter mb;
+            ParadoxWriter w(Path(name + ".db"), Level::V7);
+            const Value data = mb.Store('B', 10, blob, BlobPlace::Single), note = mb.Store('M', 10, memo, BlobPlace::Single);
+            w.AddField('I', "Id");
+            if (name == "sonda") {
+                w.AddField('M', 10, "Not");
+                w.AddField('B', 10, "Veri");
+                w.AddRecord({1, note, data});
+            } else {
+                w.AddField('B', 10, "Veri");
+                w.AddField('M', 10, "Not");
+                w.AddRecord({1, data, note});
+            }
+            w.Finish();
+            mb.Write(Path(name + ".mb"));
+        }
+    }));
+    const TCliResult last = Run({"--format", "sqlite", Path("sonda.db"), Path("sonda")});
+    const TCliResult middle = Run({"--format", "sqlite", Path("ortada.db"), Path("ortada")});
+    const TCliResult appended = Run({"--format", "sqlite", "--append", Path("sonda.db"), Path("ortada.sqlite")});
+    for (const TCliResult* r : {&last, &middle, &appended}) ASSERT_EQ(r->status, 0) << r->err;
+    // Last in its row the BLOB goes in through SQLite's incremental I/O: the
+    // table's BLOB, the memo as stored and in UTF-8, and fixed buffers (the
+    // page cache, SQLite's copy of the memo); not SQLite's copy of the BLOB.
+    EXPECT_LT(last.peakKb / 1024, 48 + 2 * 8 + 40) << "peak " << last.peakKb / 1024 << " MB";
+    EXPECT_LT(appended.peakKb / 1024, 48 + 2 * 8 + 40) << "peak " << appended.peakKb / 1024 << " MB";
+    // Followed by a text it is bound where the table holds it, and SQLite's
+    // record of the row holds it once more; not zeros standing for it as
+    // well, which SQLite would write out whole before the text.
+    EXPECT_LT(middle.peakKb / 1024, 2 * 48 + 3 * 8 + 40) << "peak " << middle.peakKb / 1024 << " MB";
+
+    // By hand: the memo in UTF-8, ý (FD) as C3 BD.
+    const std::string blob = BigBlob(), memo = BigMemo();
+    std::string utf8;
+    for (char c : memo) utf8 += c == '\xFD' ? std::string("\xC3\xBD") : std::string(1, c);
+    for (const auto& [db, table] : {std::pair{"sonda.sqlite", "sonda"}, {"ortada.sqlite", "ortada"}, {"ortada.sqlite", "sonda"}}) {
+        SCOPED_TRACE(std::string(db) + " " + table);
+        const std::string blobFile = Path(std::string(table) + ".bin"), memoFile = Path(std::string(table) + ".txt");
+        EXPECT_EQ(Sql(Path(db), std::string("SELECT Id, typeof(Veri), typeof(\"Not\"), writefile('") + blobFile +
+                                    "', Veri), writefile('" + memoFile + "', \"Not\") FROM " + table),
+                  "1|blob|text|" + std::to_string(blob.size()) + "|" + std::to_string(utf8.size()) + "\n");
+        EXPECT_TRUE(ReadFile(blobFile) == blob) << "the BLOB differs";
+        EXPECT_TRUE(ReadFile(memoFile) == utf8) << "the memo differs";
+        EXPECT_EQ(Sql(Path(db), "PRAGMA integrity_check"), "ok\n");
+    }
 }
 
 // One table that cannot be converted takes the whole database back, and an

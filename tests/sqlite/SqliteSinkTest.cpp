@@ -241,6 +241,183 @@ TEST_F(SqliteSink, ManyRecordsAndLargeValuesInOrder) {
     }
 }
 
+// Bytes that differ from value to value: n of them from seed on, counting.
+std::string Counted(std::size_t n, int seed) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i + static_cast<std::size_t>(seed) * 37) & 0xFF);
+    return bytes;
+}
+
+// One value of the tables below: what the test writer stores, what SQLite
+// must hold.
+struct TIn {
+    char Type = 0; // 0 (blank), 'I', 'M' or 'B'
+    std::int64_t Integer = 0;
+    std::string Bytes, Utf8; // memo: as stored (code page 1252) and in UTF-8
+};
+TIn N() { return {}; }
+TIn I(std::int64_t v) { return {'I', v, {}, {}}; }
+TIn M(std::string stored, std::string utf8) { return {'M', 0, std::move(stored), std::move(utf8)}; }
+TIn B(std::string bytes) { return {'B', 0, std::move(bytes), {}}; }
+
+// Small and large values mixed, in one batch's reach: every value, its
+// storage class and the rows' order, whether a large BLOB goes in through
+// incremental I/O (when only BLOBs and blanks follow it in its row: several
+// in a row, small ones after a large one, one not a multiple of the pieces),
+// stays bound (a text follows it; a key's BLOB, in a hostile header's key) or
+// meets a key that breaks. A new database, added to one, and in memory.
+TEST_F(SqliteSink, LargeValuesAmongSmallOnes) {
+    const std::size_t kLarge = 300 * 1024, kHuge = (2u << 20) + 3, kBorrowed = 100 * 1024;
+    const std::string longNote(400 * 1024, 'n');
+    struct Case {
+        std::string name;
+        std::string fields; // the type letters, after the first field (always I "Id")
+        int keys;
+        std::vector<std::vector<TIn>> rows;
+        std::string why; // the key's break, if it breaks
+    };
+    const std::vector<Case> cases = {
+        {"tail", "MBB", 0,
+         {{I(1), M("bir", "bir"), B(Counted(10, 1)), N()},
+          {I(2), N(), B(Counted(kLarge, 2)), B(Counted(3, 2))},
+          {I(3), M("\xFC\xE7", "\xC3\xBC\xC3\xA7"), B(Counted(kHuge, 3)), B(Counted(kLarge, 3))},
+          {I(4), M("d\xF6rt", "d\xC3\xB6rt"), B(Counted(kBorrowed, 4)), N()},
+          {I(5), M(longNote, longNote), B(Counted(1, 5)), B(Counted(kLarge, 5))}},
+         ""},
+        {"middle", "BM", 0,
+         {{I(1), B(Counted(5, 1)), M("bir", "bir")},
+          {I(2), B(Counted(kHuge, 2)), M("iki", "iki")},
+          {I(3), B(Counted(kHuge, 3)), N()},
+          {I(4), B(Counted(5, 4)), M("d\xF6rt", "d\xC3\xB6rt")}},
+         ""},
+        {"keyed", "B", 1, {{I(10), B("a")}, {I(20), N()}, {I(30), B(Counted(kHuge, 3))}, {I(40), B("d")}, {I(50), B("e")}}, ""},
+        {"twice", "B", 1,
+         {{I(10), B("a")}, {I(20), B("b")}, {I(30), B(Counted(kLarge, 3))}, {I(30), B(Counted(kHuge, 4))}, {I(50), B("e")}},
+         "aynı anahtar ikinci kez, kayıt 4"},
+        {"blobkey", "B", 2, {{I(1), B("a")}, {I(2), B("b")}, {I(3), B(Counted(kHuge, 3))}, {I(4), B("d")}, {I(5), B("e")}}, ""},
+    };
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        const std::string path = dir / (c.name + ".db");
+        MbWriter mb;
+        ParadoxWriter w(path, Level::V7);
+        w.AddField('I', "Id");
+        for (std::size_t i = 0; i < c.fields.size(); ++i) w.AddField(c.fields[i], 14, "F" + std::to_string(i + 1));
+        if (c.keys > 0) w.SetPrimaryKeyFields(c.keys);
+        for (const auto& row : c.rows) {
+            std::vector<Value> values;
+            for (const TIn& v : row)
+                values.push_back(v.Type == 'I'   ? Value(static_cast<int>(v.Integer))
+                                 : v.Type == 0   ? Value()
+                                                 : mb.Store(v.Type, 14, v.Bytes));
+            w.AddRecord(values);
+        }
+        w.Finish();
+        mb.Write(dir / (c.name + ".mb"));
+        paths.push_back(path);
+    }
+    auto check = [&](const TDatabase& out, const std::vector<TTableNotes>& notes) {
+        for (std::size_t t = 0; t < cases.size(); ++t) {
+            const Case& c = cases[t];
+            SCOPED_TRACE(c.name);
+            TRows expected;
+            for (const auto& row : c.rows) {
+                std::vector<TCell>& cells = expected.emplace_back();
+                for (const TIn& v : row)
+                    cells.push_back(v.Type == 'I' ? Int(v.Integer)
+                                    : v.Type == 'M' ? Text(v.Utf8)
+                                    : v.Type == 'B' ? Blob(v.Bytes)
+                                                    : Null());
+            }
+            const TRows rows = out.Rows("SELECT * FROM \"" + c.name + "\" ORDER BY rowid");
+            ASSERT_EQ(rows.size(), expected.size());
+            for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_TRUE(rows[r] == expected[r]) << "record " << r + 1;
+            if (c.why.empty()) {
+                EXPECT_TRUE(notes[t].Warnings.empty());
+            } else {
+                ASSERT_EQ(notes[t].Warnings.size(), 1u);
+                EXPECT_EQ(notes[t].Warnings[0], "Uyarı: " + paths[t] + ": kayıtlar birincil anahtara uymuyor (" + c.why +
+                                                    "); \"" + c.name + "\" tablosu birincil anahtarsız yazıldı, " +
+                                                    "anahtar alanlarına \"" + c.name + "_key\" dizini kondu.");
+            }
+        }
+        EXPECT_EQ(out.One("PRAGMA integrity_check"), Text("ok"));
+    };
+    {
+        SCOPED_TRACE("new");
+        const std::vector<TTableNotes> notes = Convert(paths);
+        check(TDatabase(db), notes);
+    }
+    {
+        SCOPED_TRACE("appended");
+        const std::string first = dir / "first.db", other = dir / "other.sqlite";
+        {
+            ParadoxWriter w(first, Level::V7);
+            w.AddField('S', "N");
+            w.AddRecord({1});
+            w.Finish();
+        }
+        {
+            TSqliteSink sink(other);
+            RunTables(sink, {first});
+        }
+        TSqliteSink sink(other, TSqliteMode::Append);
+        const std::vector<TTableNotes> notes = RunTables(sink, paths);
+        check(TDatabase(other), notes);
+    }
+    {
+        SCOPED_TRACE("in memory");
+        TSqliteSink sink({}, TSqliteMode::Memory);
+        const std::vector<TTableNotes> notes = RunTables(sink, paths);
+        check(TDatabase(sink.Database()), notes);
+    }
+}
+
+// A value or a row beyond SQLite's limit of a value's size (lowered here to
+// 1 MiB) fails in SQLite's words and names the record, whether its BLOB
+// would go in through incremental I/O (the last in its row), bound (a text
+// follows), or the values fit but the row does not.
+TEST_F(SqliteSink, BeyondSqlitesLimit) {
+    const struct {
+        const char* name;
+        bool textLast;
+        std::size_t blob, text;
+    } cases[] = {{"last", false, 2u << 20, 10}, {"bound", true, 2u << 20, 10}, {"row", false, 700 * 1024, 700 * 1024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / (std::string(c.name) + ".db");
+        {
+            MbWriter mb;
+            ParadoxWriter w(path, Level::V7);
+            w.AddField('I', "Id");
+            if (!c.textLast) w.AddField('M', 14, "Note");
+            w.AddField('B', 14, "Data");
+            if (c.textLast) w.AddField('M', 14, "Note");
+            w.AddRecord({1, Value(), Value()});
+            const Value note = mb.Store('M', 14, std::string(c.text, 't')), data = mb.Store('B', 14, Counted(c.blob, 2));
+            w.AddRecord(c.textLast ? std::vector<Value>{2, data, note} : std::vector<Value>{2, note, data});
+            w.Finish();
+            mb.Write(dir / (std::string(c.name) + ".mb"));
+        }
+        TTable table;
+        OpenForSqlite(table, path);
+        table.First();
+        TSqliteSink sink({}, TSqliteMode::Memory);
+        sink.BeginRun();
+        sqlite3_limit(sink.Database(), SQLITE_LIMIT_LENGTH, 1 << 20);
+        TQuietGauge bar;
+        TTableNotes notes;
+        try {
+            WriteTable(SinkTable(table, path), sink, bar, notes);
+            ADD_FAILURE() << "a value beyond the limit went in";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("SQLite: \"") + c.name + "\" tablosu, kayıt 2: string or blob too big");
+        }
+        sink.Abort();
+    }
+}
+
 // ---- keys ----
 
 TEST_F(SqliteSink, KeyFieldsBecomeThePrimaryKey) {
