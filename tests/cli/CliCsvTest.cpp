@@ -5,6 +5,7 @@
 // and the stored values.
 
 #include "CliProcess.h"
+#include "LargeTable.h"
 #include "tests/support/MbWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
@@ -458,43 +459,9 @@ TEST_F(CliCsv, DecimalCommasReadBackByADecimalCommaReader) {
 // A BLOB of 48 MB and a memo of 8 MB: their cells are whole and right, in
 // hexadecimal and in base64, and the run never holds a cell's text whole:
 // its memory stays near the value's own size.
-namespace {
-
-std::string BigBlob() {
-    std::string blob(48u << 20, '\0');
-    std::uint64_t state = 5;
-    for (char& c : blob) c = static_cast<char>((state = state * 6364136223846793005ull + 1) >> 56);
-    return blob;
-}
-
-std::string BigMemo() {
-    std::string memo;
-    for (int i = 0; memo.size() < (8u << 20); ++i) memo += "sat\xFDr \"" + std::to_string(i) + "\"\r\n";
-    return memo;
-}
-
-} // namespace
-
 TEST_F(CliCsv, LargeValuesGoOutInPieces) {
     const std::string table = Path("big.db");
-    // Written by a child: a run's peak memory counts the peak of the process
-    // that starts it, which must stay small until the runs are done.
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        MbWriter mb;
-        ParadoxWriter w(table, Level::V7);
-        w.AddField('I', "Id");
-        w.AddField('B', 10, "Veri");
-        w.AddField('M', 10, "Not");
-        w.AddRecord({1, mb.Store('B', 10, BigBlob(), BlobPlace::Single), mb.Store('M', 10, BigMemo(), BlobPlace::Single)});
-        w.Finish();
-        mb.Write(Path("big.mb"));
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(WriteBigTable(table, Path("big.mb")));
 
     std::vector<Result> runs;
     for (const char* jobs : {"1", "4"}) {
