@@ -117,7 +117,7 @@ struct TCells {
         row.Done(p);
         return true;
     }
-    void Hex(std::string_view prefix, std::string_view bytes, std::string_view suffix) {
+    void Hex(std::string_view prefix, std::string_view bytes, std::string_view suffix = "") {
         row.Append(prefix);
         row.AppendPieces(bytes, AppendHex);
         row.Append(suffix);
@@ -161,7 +161,7 @@ struct TPostgresCells : TMomentCells<TPostgresCells, 0> {
         row.Write(2 * text.size(), [&](char* out) { return WriteCopyText(out, text); });
     }
     // bytea in hex; its own backslash is escaped for COPY.
-    void Bytes(std::string_view bytes, TFieldType) { Hex("\\\\x", bytes, {}); }
+    void Bytes(std::string_view bytes, TFieldType) { Hex("\\\\x", bytes); }
 };
 
 // What the dialects of INSERT statements share: NULL, quoted texts, X'..' binaries.

@@ -563,7 +563,9 @@ TEST(SqlSink, ARecordThatFailsAfterItsPiecesWentOut) {
              return std::make_unique<TJsonlSink>(out, TJsonlOptions{}, target);
          }},
     };
-    for (const auto& [name, make] : sinks) {
+    for (const auto& entry : sinks) {
+        const std::string& name = entry.first;
+        const TMake& make = entry.second;
         SCOPED_TRACE(name);
         t.failReadAtRecord = 0;
         const std::string whole = ::Run({&t}, [&](TTextWriter& out) { return make(out, nullptr); }, {"T"}).text;
