@@ -31,8 +31,8 @@ char* WriteUtf8(char* out, char32_t c) {
     return out;
 }
 
-// The characters between the quotes.
-inline char* WriteCharacters(char* out, std::string_view text) {
+// The characters between the quotes; in place in both writers below.
+inline __attribute__((always_inline)) char* WriteCharacters(char* out, std::string_view text) {
     static constexpr char kDigits[] = "0123456789abcdef";
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {

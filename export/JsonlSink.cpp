@@ -44,13 +44,14 @@ struct TJsonCells {
     void Time(std::int32_t ms) { Moment(0, ms, false, true); }
     void Timestamp(std::int32_t day, std::int32_t ms) { Moment(day, ms, true, true); }
     void Text(std::string_view text) {
-        if (TRowText::Large(text)) {
-            row.Put('"');
-            row.WritePieces(text, kJsonBytesPerByte, WriteJsonCharacters, JsonCut);
-            row.Put('"');
-            return;
-        }
+        if (TRowText::Large(text)) return LargeText(text);
         row.Write(JsonStringRoom(text.size()), [&](char* out) { return WriteJsonString(out, text); });
+    }
+    // Out of the way of the short texts.
+    __attribute__((noinline)) void LargeText(std::string_view text) {
+        row.Put('"');
+        row.WritePieces(text, kJsonBytesPerByte, WriteJsonCharacters, JsonCut);
+        row.Put('"');
     }
     void Bytes(std::string_view bytes, TFieldType) {
         row.Put('"');

@@ -157,9 +157,11 @@ struct TPostgresCells : TMomentCells<TPostgresCells, 0> {
         else Text(digits);
     }
     void Text(std::string_view text) {
-        if (TRowText::Large(text)) return row.WritePieces(text, 2, WriteCopyText);
+        if (TRowText::Large(text)) return LargeText(text);
         row.Write(2 * text.size(), [&](char* out) { return WriteCopyText(out, text); });
     }
+    // Out of the way of the short texts.
+    __attribute__((noinline)) void LargeText(std::string_view text) { row.WritePieces(text, 2, WriteCopyText); }
     // bytea in hex; its own backslash is escaped for COPY.
     void Bytes(std::string_view bytes, TFieldType) { Hex("\\\\x", bytes); }
 };
@@ -173,18 +175,19 @@ struct TLiteralCells : TMomentCells<TDialectCells, '\''> {
         this->null = true;
     }
     void Quoted(std::string_view text) {
-        if (TRowText::Large(text)) {
-            row.Put('\'');
-            row.WritePieces(text, 2, WriteDoubledQuotes);
-            row.Put('\'');
-            return;
-        }
+        if (TRowText::Large(text)) return LargeQuoted(text);
         row.Write(2 * text.size() + 2, [&](char* out) {
             *out = '\'';
             out = WriteDoubledQuotes(out + 1, text);
             *out = '\'';
             return out + 1;
         });
+    }
+    // Out of the way of the short texts.
+    __attribute__((noinline)) void LargeQuoted(std::string_view text) {
+        row.Put('\'');
+        row.WritePieces(text, 2, WriteDoubledQuotes);
+        row.Put('\'');
     }
     void Bytes(std::string_view bytes, TFieldType) { this->Hex("X'", bytes, "'"); }
 };

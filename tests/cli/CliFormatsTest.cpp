@@ -5,6 +5,7 @@
 
 #include "CliProcess.h"
 #include "LargeTable.h"
+#include "tests/support/BinaryTexts.h"
 #include "tests/support/MbWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
@@ -200,31 +201,6 @@ bool Joins(const std::string& text, std::initializer_list<std::string_view> part
         at += part.size();
     }
     return at == text.size();
-}
-
-std::string HexOf(std::string_view bytes, const char* digits = "0123456789abcdef") {
-    std::string hex;
-    hex.reserve(2 * bytes.size());
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-// RFC 4648: each 3 bytes as 4 characters, "=" for what the last group lacks.
-std::string Base64Of(std::string_view bytes) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t v = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            v = v << 8 | (i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-        const std::size_t have = std::min<std::size_t>(3, bytes.size() - i);
-        for (std::size_t k = 0; k < 4; ++k) text += k <= have ? kAlphabet[v >> (18 - 6 * k) & 63] : '=';
-    }
-    return text;
 }
 
 // The big memo (LargeTable.h) in UTF-8: "\xFD" is ý; and as COPY and a JSON

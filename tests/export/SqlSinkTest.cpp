@@ -5,6 +5,7 @@
 
 #include "FakeTable.h"
 #include "TempDir.h"
+#include "tests/support/BinaryTexts.h"
 #include "export/ExportRun.h"
 #include "export/JsonlSink.h"
 #include "export/SqlNames.h"
@@ -466,30 +467,6 @@ std::string LargeBytes(std::size_t size) {
     std::uint64_t state = 11;
     for (char& c : bytes) c = static_cast<char>((state = state * 6364136223846793005ull + 1) >> 56);
     return bytes;
-}
-
-// Two lowercase digits a byte.
-std::string HexOf(std::string_view bytes) {
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += "0123456789abcdef"[c >> 4];
-        hex += "0123456789abcdef"[c & 15];
-    }
-    return hex;
-}
-
-// RFC 4648: each 3 bytes as 4 characters, "=" for what the last group lacks.
-std::string Base64Of(std::string_view bytes) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t v = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            v = v << 8 | (i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-        const std::size_t have = std::min<std::size_t>(3, bytes.size() - i);
-        for (std::size_t k = 0; k < 4; ++k) text += k <= have ? kAlphabet[v >> (18 - 6 * k) & 63] : '=';
-    }
-    return text;
 }
 
 } // namespace
