@@ -23,8 +23,8 @@ constexpr std::size_t JsonStringRoom(std::size_t n) { return kJsonBytesPerByte *
 char* WriteJsonString(char* out, std::string_view text);
 
 // A very large text's string in pieces: the characters between the quotes,
-// at most kJsonBytesPerByte bytes for each byte of text. Pieces cut where JsonCut says join
-// into the characters of the whole text.
+// at most kJsonBytesPerByte bytes for each byte of text. Pieces cut where
+// JsonCut says join into the characters of the whole text.
 char* WriteJsonCharacters(char* out, std::string_view text);
 // Where a cut at end or up to three bytes before it falls between two
 // characters of the whole text; the text's size at its end and beyond.

@@ -84,8 +84,9 @@ private:
 // A value larger than kLargeValue (a BLOB, a memo) goes into the stream in
 // pieces while the row is being made, as the csv layout's large cells do:
 // its text is never whole in memory, only the value and a block or two.
-// A record that fails after that has sent the start of its row; the sink's
-// run fails then, and its target is taken back.
+// A record that fails after that has sent the start of its row; the run
+// fails as for any record: a file is taken back, a stream keeps what went
+// out (without the dump's end).
 class TRowText {
 public:
     static constexpr std::size_t kRoom = 1024;
@@ -98,10 +99,10 @@ public:
     using TCut = std::size_t (*)(std::string_view value, std::size_t end);
 
     explicit TRowText(TStreamBuffer& stream) : stream_(stream), out_(stream.Text()) {}
-
-    static bool Large(std::string_view value) { return value.size() > kLargeValue; }
     TRowText(const TRowText&) = delete;
     TRowText& operator=(const TRowText&) = delete;
+
+    static bool Large(std::string_view value) { return value.size() > kLargeValue; }
 
     // Room for n bytes (at most kRoom) at the row's end; Done with the end of what was written.
     char* Room(std::size_t n) {

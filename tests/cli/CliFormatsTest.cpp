@@ -218,7 +218,10 @@ std::string MemoCopy(const std::string& utf8) {
 std::string MemoJson(const std::string& utf8) {
     std::string text;
     for (char c : utf8)
-        text += c == '\r' ? std::string("\\u000d") : c == '\n' ? std::string("\\u000a") : c == '"' ? std::string("\\\"") : std::string(1, c);
+        text += c == '\r'  ? std::string("\\u000d")
+                : c == '\n' ? std::string("\\u000a")
+                : c == '"'  ? std::string("\\\"")
+                            : std::string(1, c);
     return text;
 }
 
@@ -297,12 +300,14 @@ TEST_F(CliFormats, LargeValuesGoOutInPieces) {
     const std::string hex = HexOf(blob), memoHex = HexOf(memo);
     const std::string pgHead = "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n"
                                "SET client_min_messages = warning;\nBEGIN;\n";
-    const std::string pgCreate = "CREATE TABLE \"big\" (\n    \"Id\" INTEGER,\n    \"Veri\" BYTEA,\n    \"Not\" TEXT\n);\n";
+    const std::string pgCreate =
+        "CREATE TABLE \"big\" (\n    \"Id\" INTEGER,\n    \"Veri\" BYTEA,\n    \"Not\" TEXT\n);\n";
     const std::string pgRows = "COPY \"big\" (\"Id\", \"Veri\", \"Not\") FROM stdin;\n1\t\\\\x";
     {
         const std::string copy = MemoCopy(memo);
-        EXPECT_TRUE(Joins(ReadFile(Path("postgresql.out")), {pgHead, pgCreate, pgRows, hex, "\t", copy, "\n\\.\nCOMMIT;\n"}));
-        EXPECT_TRUE(Joins(ReadFile(Path("postgresql-data.out")), {pgHead, pgRows, hex, "\t", copy, "\n\\.\nCOMMIT;\n"}));
+        const std::string end = "\n\\.\nCOMMIT;\n";
+        EXPECT_TRUE(Joins(ReadFile(Path("postgresql.out")), {pgHead, pgCreate, pgRows, hex, "\t", copy, end}));
+        EXPECT_TRUE(Joins(ReadFile(Path("postgresql-data.out")), {pgHead, pgRows, hex, "\t", copy, end}));
     }
     const std::string myCreate =
         "CREATE TABLE `big` (\n    `Id` INTEGER,\n    `Veri` LONGBLOB,\n"
@@ -313,7 +318,8 @@ TEST_F(CliFormats, LargeValuesGoOutInPieces) {
                       {"SET NAMES utf8mb4;\n", myCreate, myRows, hex, "',_utf8mb4 X'", memoHex, "');\nCOMMIT;\n"}));
     EXPECT_TRUE(Joins(ReadFile(Path("mysql-data.out")),
                       {"SET NAMES utf8mb4;\n", myRows, hex, "',_utf8mb4 X'", memoHex, "');\nCOMMIT;\n"}));
-    const std::string liteCreate = "CREATE TABLE \"big\" (\n    \"Id\" INTEGER,\n    \"Veri\" BLOB,\n    \"Not\" TEXT\n);\n";
+    const std::string liteCreate =
+        "CREATE TABLE \"big\" (\n    \"Id\" INTEGER,\n    \"Veri\" BLOB,\n    \"Not\" TEXT\n);\n";
     const std::string liteRows = "INSERT INTO \"big\" (\"Id\", \"Veri\", \"Not\") VALUES\n(1,X'";
     EXPECT_TRUE(Joins(ReadFile(Path("sqlite.out")),
                       {"BEGIN;\n", liteCreate, liteRows, hex, "',CAST(X'", memoHex, "' AS TEXT));\nCOMMIT;\n"}));

@@ -43,8 +43,8 @@ TEST(JsonText, EscapesAndUtf8) {
 // after a whole character, a lead cut short by the next character and one at
 // the end.
 TEST(JsonText, PiecesCutBetweenCharacters) {
-    const std::string text = "a\xC3\xBC" "b\xE2\x82\xAC\xF0\x9F\x98\x80\x80\x80\x80\x80\x80z\xE2\x82" "c\xC2\x85\"\\\x01\xFF"
-                             "\xF0\x9F\x98";
+    const std::string text = "a\xC3\xBC" "b\xE2\x82\xAC\xF0\x9F\x98\x80\x80\x80\x80\x80\x80"
+                             "z\xE2\x82" "c\xC2\x85\"\\\x01\xFF\xF0\x9F\x98";
     const std::string fffd = "\xEF\xBF\xBD";
     const std::string whole = "\"a\xC3\xBC" "b\xE2\x82\xAC\xF0\x9F\x98\x80" + fffd + fffd + fffd + fffd + fffd + "z" +
                               fffd + fffd + "c\\u0085\\\"\\\\\\u0001" + fffd + fffd + fffd + fffd + "\"";

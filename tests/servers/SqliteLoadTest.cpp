@@ -141,8 +141,8 @@ TEST(Sqlite, ALoadThatFailsHalfWayLeavesNothing) {
     wrong.insert(dump.find("),\n(", insert) + 1, ",(1)");
     // Cut anywhere, inside a row's last text (as a run that fails after
     // pieces of a large value went out leaves a stream), and a row too long.
-    for (const std::string& broken :
-         {dump.substr(0, insert + (dump.size() - insert) / 2), dump.substr(0, dump.find("'),\n(", insert + 200)), wrong}) {
+    const std::string inText = dump.substr(0, dump.find("'),\n(", insert + 200));
+    for (const std::string& broken : {dump.substr(0, insert + (dump.size() - insert) / 2), inText, wrong}) {
         WriteFile(dir / "broken.sql", broken);
         Sqlite(database, {}, "", dir / "broken.sql");
         EXPECT_EQ(Query(database, "SELECT count(*) FROM sqlite_master"), "0\n");
