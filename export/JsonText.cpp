@@ -31,11 +31,9 @@ char* WriteUtf8(char* out, char32_t c) {
     return out;
 }
 
-} // namespace
-
-char* WriteJsonString(char* out, std::string_view text) {
+// The characters between the quotes; in place in both writers below.
+inline __attribute__((always_inline)) char* WriteCharacters(char* out, std::string_view text) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    *out++ = '"';
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
         std::size_t run = i;
@@ -56,8 +54,29 @@ char* WriteJsonString(char* out, std::string_view text) {
             out = WriteUtf8(out, c);
         }
     }
+    return out;
+}
+
+} // namespace
+
+char* WriteJsonString(char* out, std::string_view text) {
+    *out++ = '"';
+    out = WriteCharacters(out, text);
     *out++ = '"';
     return out;
+}
+
+char* WriteJsonCharacters(char* out, std::string_view text) { return WriteCharacters(out, text); }
+
+// No well-formed sequence holds a byte that is no continuation byte
+// (10xxxxxx) after its lead, so the text is read from such a byte on as it is
+// read whole; nor does one of four bytes end past four continuation bytes in
+// a row.
+std::size_t JsonCut(std::string_view text, std::size_t end) {
+    if (end >= text.size()) return text.size();
+    for (std::size_t back = 0; back <= 3 && back < end; ++back)
+        if ((static_cast<unsigned char>(text[end - back]) & 0xC0) != 0x80) return end - back;
+    return end;
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {

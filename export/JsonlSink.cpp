@@ -44,14 +44,20 @@ struct TJsonCells {
     void Time(std::int32_t ms) { Moment(0, ms, false, true); }
     void Timestamp(std::int32_t day, std::int32_t ms) { Moment(day, ms, true, true); }
     void Text(std::string_view text) {
+        if (TRowText::Large(text)) return LargeText(text);
         row.Write(JsonStringRoom(text.size()), [&](char* out) { return WriteJsonString(out, text); });
     }
+    // Out of the way of the short texts.
+    __attribute__((noinline)) void LargeText(std::string_view text) {
+        row.Put('"');
+        row.WritePieces(text, kJsonBytesPerByte, WriteJsonCharacters, JsonCut);
+        row.Put('"');
+    }
     void Bytes(std::string_view bytes, TFieldType) {
-        std::string& out = row.Out();
-        out += '"';
-        if (binary == TBinaryText::Hex) AppendHex(out, bytes);
-        else AppendBase64(out, bytes);
-        out += '"';
+        row.Put('"');
+        if (binary == TBinaryText::Hex) row.AppendPieces(bytes, AppendHex);
+        else row.AppendPieces(bytes, AppendBase64);
+        row.Put('"');
     }
 };
 
@@ -94,7 +100,7 @@ void TJsonlSink::BeginTable(const TSinkTable& table) {
 
 void TJsonlSink::Record() {
     {
-        TRowText row(buffer_.Text());
+        TRowText row(buffer_);
         TJsonCells cells{row, lost_, options_.Binary == TBinaryText::Hex ? TBinaryText::Hex : TBinaryText::Base64};
         row.Put('{');
         for (const TColumn& c : columns_) {

@@ -55,15 +55,37 @@ bool PlainDecimal(std::string_view text) {
     return i == text.size() && i > fraction;
 }
 
-// '...' with each quote doubled: the same text whether or not a MySQL server
-// reads backslashes as escapes, as long as the text holds none. At most 2n + 2 bytes.
-char* WriteQuotedText(char* out, std::string_view text) {
-    *out++ = '\'';
+// The text with each quote doubled, at most 2n bytes: between quotes, the
+// same text whether or not a MySQL server reads backslashes as escapes, as
+// long as the text holds none.
+char* WriteDoubledQuotes(char* out, std::string_view text) {
     for (char c : text) {
         *out++ = c;
         if (c == '\'') *out++ = '\'';
     }
-    *out++ = '\'';
+    return out;
+}
+
+// PostgreSQL's COPY text format escapes backslash, tab, LF and CR with a
+// backslash; any other byte is as it is. At most 2n bytes.
+constexpr std::array<char, 256> kCopyEscape = [] {
+    std::array<char, 256> escape{};
+    escape['\\'] = '\\';
+    escape['\t'] = 't';
+    escape['\n'] = 'n';
+    escape['\r'] = 'r';
+    return escape;
+}();
+
+char* WriteCopyText(char* out, std::string_view text) {
+    for (char c : text) {
+        const char escape = kCopyEscape[static_cast<unsigned char>(c)];
+        if (escape) {
+            *out++ = '\\';
+            c = escape;
+        }
+        *out++ = c;
+    }
     return out;
 }
 
@@ -95,11 +117,10 @@ struct TCells {
         row.Done(p);
         return true;
     }
-    void Hex(std::string_view prefix, std::string_view bytes, std::string_view suffix) {
-        std::string& out = row.Out();
-        out += prefix;
-        AppendHex(out, bytes);
-        out += suffix;
+    void Hex(std::string_view prefix, std::string_view bytes, std::string_view suffix = "") {
+        row.Append(prefix);
+        row.AppendPieces(bytes, AppendHex);
+        row.Append(suffix);
     }
 };
 
@@ -118,18 +139,9 @@ struct TMomentCells : TCells {
     TDialectCells& Self() { return static_cast<TDialectCells&>(*this); }
 };
 
-// PostgreSQL's COPY text format: tab between cells, \N for NULL, backslash
-// escapes for backslash, tab, LF and CR; any other byte as it is.
+// PostgreSQL's COPY text format: tab between cells, \N for NULL, texts
+// escaped (WriteCopyText).
 struct TPostgresCells : TMomentCells<TPostgresCells, 0> {
-    static constexpr std::array<char, 256> kEscape = [] {
-        std::array<char, 256> escape{};
-        escape['\\'] = '\\';
-        escape['\t'] = 't';
-        escape['\n'] = 'n';
-        escape['\r'] = 'r';
-        return escape;
-    }();
-
     void Null() {
         row.Append("\\N");
         null = true;
@@ -145,20 +157,13 @@ struct TPostgresCells : TMomentCells<TPostgresCells, 0> {
         else Text(digits);
     }
     void Text(std::string_view text) {
-        row.Write(2 * text.size(), [&](char* out) {
-            for (char c : text) {
-                const char escape = kEscape[static_cast<unsigned char>(c)];
-                if (escape) {
-                    *out++ = '\\';
-                    c = escape;
-                }
-                *out++ = c;
-            }
-            return out;
-        });
+        if (TRowText::Large(text)) return LargeText(text);
+        row.Write(2 * text.size(), [&](char* out) { return WriteCopyText(out, text); });
     }
+    // Out of the way of the short texts.
+    __attribute__((noinline)) void LargeText(std::string_view text) { row.WritePieces(text, 2, WriteCopyText); }
     // bytea in hex; its own backslash is escaped for COPY.
-    void Bytes(std::string_view bytes, TFieldType) { Hex("\\\\x", bytes, {}); }
+    void Bytes(std::string_view bytes, TFieldType) { Hex("\\\\x", bytes); }
 };
 
 // What the dialects of INSERT statements share: NULL, quoted texts, X'..' binaries.
@@ -170,7 +175,19 @@ struct TLiteralCells : TMomentCells<TDialectCells, '\''> {
         this->null = true;
     }
     void Quoted(std::string_view text) {
-        row.Write(2 * text.size() + 2, [&](char* out) { return WriteQuotedText(out, text); });
+        if (TRowText::Large(text)) return LargeQuoted(text);
+        row.Write(2 * text.size() + 2, [&](char* out) {
+            *out = '\'';
+            out = WriteDoubledQuotes(out + 1, text);
+            *out = '\'';
+            return out + 1;
+        });
+    }
+    // Out of the way of the short texts.
+    __attribute__((noinline)) void LargeQuoted(std::string_view text) {
+        row.Put('\'');
+        row.WritePieces(text, 2, WriteDoubledQuotes);
+        row.Put('\'');
     }
     void Bytes(std::string_view bytes, TFieldType) { this->Hex("X'", bytes, "'"); }
 };
@@ -523,10 +540,10 @@ void TSqlSink::TDialect::WriteRow(const std::vector<TValueVisit<TCellWriter>>& v
 
 void TSqlSink::TDialect::Record() {
     if (skipped_) return;
-    std::string& out = buffer_.Text();
-    const std::size_t start = out.size();
+    // A large value's pieces may have gone out before the row ends.
+    const std::uint64_t start = buffer_.Position();
     {
-        TRowText row(out);
+        TRowText row(buffer_);
         switch (Dialect()) {
         case TSqlDialect::PostgreSql: {
             TPostgresCells cells{{{row, lost_}}};
@@ -558,8 +575,8 @@ void TSqlSink::TDialect::Record() {
         row.Flush();
     }
     if (inInsert_) {
-        statementBytes_ += out.size() - start;
-        if (statementBytes_ >= kStatementBytes) EndInsert(out);
+        statementBytes_ += buffer_.Position() - start;
+        if (statementBytes_ >= kStatementBytes) EndInsert(buffer_.Text());
     }
     buffer_.Written();
 }

@@ -17,6 +17,7 @@ void OpenForUtf8Stream(TCodePageOptions& open) {
 void TStreamBuffer::Flush() {
     if (text_.empty()) return;
     out_.Write(text_);
+    gone_ += text_.size();
     text_.clear();
     // A very large value leaves no large buffer behind.
     if (text_.capacity() > 16 * kBlock) {

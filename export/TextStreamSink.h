@@ -8,6 +8,7 @@
 #include "TextWriter.h"
 #include "engine/CodePage.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,14 +58,15 @@ public:
     std::string PendingFile() const { return target_ ? target_->PendingFile() : std::string(); }
 
     std::string& Text() { return text_; }
-    // Writes the block out once it is full; a value larger than a block
-    // goes out whole.
+    // Writes the block out once it is full.
     void Written() {
         if (text_.size() >= kBlock) Flush();
     }
     void Flush();
     // Drops what has not gone out yet.
     void Drop() noexcept;
+    // The bytes of the stream so far: those gone out and those waiting.
+    std::uint64_t Position() const { return gone_ + text_.size(); }
 
 private:
     std::unique_ptr<TTextWriter> ownWriter_;
@@ -72,18 +74,35 @@ private:
     TTextWriter& out_;
     TTextTarget* target_;
     std::string text_;
+    std::uint64_t gone_ = 0;
 };
 
 // One record's text on its way into a stream buffer's text: short pieces
 // gather here and go into it together, as the csv layout gathers its short
 // cells, so that a cell costs no string append of its own.
+//
+// A value larger than kLargeValue (a BLOB, a memo) goes into the stream in
+// pieces while the row is being made, as the csv layout's large cells do:
+// its text is never whole in memory, only the value and a block or two.
+// A record that fails after that has sent the start of its row; the run
+// fails as for any record: a file is taken back, a stream keeps what went
+// out (without the dump's end).
 class TRowText {
 public:
     static constexpr std::size_t kRoom = 1024;
+    static constexpr std::size_t kLargeValue = TStreamBuffer::kBlock;
+    // Bytes of value per piece: a multiple of 3, so that base64 pieces join
+    // into the text of the whole.
+    static constexpr std::size_t kPiece = 3 << 14;
+    // Where a piece may end: at end, or before it where the text cannot be
+    // cut there (JsonCut).
+    using TCut = std::size_t (*)(std::string_view value, std::size_t end);
 
-    explicit TRowText(std::string& out) : out_(out) {}
+    explicit TRowText(TStreamBuffer& stream) : stream_(stream), out_(stream.Text()) {}
     TRowText(const TRowText&) = delete;
     TRowText& operator=(const TRowText&) = delete;
+
+    static bool Large(std::string_view value) { return value.size() > kLargeValue; }
 
     // Room for n bytes (at most kRoom) at the row's end; Done with the end of what was written.
     char* Room(std::size_t n) {
@@ -123,7 +142,36 @@ public:
         used_ = 0;
     }
 
+    // A value's text, appended by append(out, piece): in one piece up to
+    // kLargeValue, else in pieces, each block going out once it is full.
+    template <class TAppend>
+    void AppendPieces(std::string_view value, TAppend append, TCut cut = nullptr) {
+        std::string& out = Out();
+        if (!Large(value)) return append(out, value);
+        for (std::size_t at = 0; at < value.size();) {
+            std::size_t end = std::min(at + kPiece, value.size());
+            if (cut && end < value.size()) end = cut(value, end);
+            append(out, value.substr(at, end - at));
+            at = end;
+            stream_.Written();
+        }
+    }
+    // The same with write(char* out, std::string_view piece), which puts down
+    // at most perByte bytes for each byte of the piece and returns their end.
+    template <class TWrite>
+    void WritePieces(std::string_view value, std::size_t perByte, TWrite write, TCut cut = nullptr) {
+        AppendPieces(
+            value,
+            [&](std::string& out, std::string_view piece) {
+                const std::size_t start = out.size();
+                out.resize(start + perByte * piece.size());
+                out.resize(static_cast<std::size_t>(write(out.data() + start, piece) - out.data()));
+            },
+            cut);
+    }
+
 private:
+    TStreamBuffer& stream_;
     std::string& out_;
     std::size_t used_ = 0;
     char staged_[kRoom];

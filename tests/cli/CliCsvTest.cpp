@@ -5,7 +5,7 @@
 // and the stored values.
 
 #include "CliProcess.h"
-#include "tests/support/LargeValues.h"
+#include "LargeTable.h"
 #include "tests/support/MbWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
@@ -461,16 +461,7 @@ TEST_F(CliCsv, DecimalCommasReadBackByADecimalCommaReader) {
 // its memory stays near the value's own size.
 TEST_F(CliCsv, LargeValuesGoOutInPieces) {
     const std::string table = Path("big.db");
-    ASSERT_TRUE(WrittenByChild([&] {
-        MbWriter mb;
-        ParadoxWriter w(table, Level::V7);
-        w.AddField('I', "Id");
-        w.AddField('B', 10, "Veri");
-        w.AddField('M', 10, "Not");
-        w.AddRecord({1, mb.Store('B', 10, BigBlob(), BlobPlace::Single), mb.Store('M', 10, BigMemo(), BlobPlace::Single)});
-        w.Finish();
-        mb.Write(Path("big.mb"));
-    }));
+    ASSERT_TRUE(WriteBigTable(table, Path("big.mb")));
 
     std::vector<Result> runs;
     for (const char* jobs : {"1", "4"}) {

@@ -5,6 +5,8 @@
 
 #include "CliProcess.h"
 #include "tests/support/LargeValues.h"
+#include "LargeTable.h"
+#include "tests/support/BinaryTexts.h"
 #include "tests/support/MbWriter.h"
 #include "tests/support/ParadoxWriter.h"
 
@@ -19,7 +21,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -240,6 +244,218 @@ TEST_F(CliFormats, DumpsAndJsonLinesToStandardOutput) {
                                                             "print(len(rows), rows[2])\n",
                                                             Path("a.jsonl")});
     EXPECT_EQ(parsed.out, "3 {'Id': 3, 'Ad': 'ad 3'}\n") << parsed.err;
+}
+
+namespace {
+
+// True when text is the parts one after the other.
+bool Joins(const std::string& text, std::initializer_list<std::string_view> parts) {
+    std::size_t at = 0;
+    for (std::string_view part : parts) {
+        if (text.size() - at < part.size() || text.compare(at, part.size(), part) != 0) return false;
+        at += part.size();
+    }
+    return at == text.size();
+}
+
+// The big memo (LargeTable.h) in UTF-8: "\xFD" is ý; and as COPY and a JSON
+// string escape it (quotes, CR and LF).
+std::string MemoUtf8(const std::string& memo) {
+    std::string text;
+    for (char c : memo) text += c == '\xFD' ? std::string("\xC3\xBD") : std::string(1, c);
+    return text;
+}
+std::string MemoCopy(const std::string& utf8) {
+    std::string text;
+    for (char c : utf8) text += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return text;
+}
+std::string MemoJson(const std::string& utf8) {
+    std::string text;
+    for (char c : utf8)
+        text += c == '\r'  ? std::string("\\u000d")
+                : c == '\n' ? std::string("\\u000a")
+                : c == '"'  ? std::string("\\\"")
+                            : std::string(1, c);
+    return text;
+}
+
+// Reads the one line of JSON Lines strictly, its binary in base64 or hex,
+// and writes the value of Veri and the UTF-8 of Not into files.
+const char* const kReadBigLine =
+    "import base64, json, sys\n"
+    "lines = open(sys.argv[1], 'rb').read().split(b'\\n')\n"
+    "assert len(lines) == 2 and lines[1] == b'', len(lines)\n"
+    "row = json.loads(lines[0].decode('utf-8'))\n"
+    "assert list(row) == ['Id', 'Veri', 'Not'] and row['Id'] == 1, list(row)\n"
+    "veri = bytes.fromhex(row['Veri']) if sys.argv[2] == 'hex' else base64.b64decode(row['Veri'], validate=True)\n"
+    "open(sys.argv[3], 'wb').write(veri)\n"
+    "open(sys.argv[4], 'wb').write(row['Not'].encode('utf-8'))\n";
+
+} // namespace
+
+// The csv layout's big table (a BLOB of 48 MB, a memo of 8 MB) as a dump of
+// every dialect, with and without definitions, and as JSON Lines in base64
+// and hexadecimal: the value's text is never whole in memory (the peak stays
+// near the value's own size), its bytes are as worked out by hand, and
+// sqlite3 and Python's json read the values back.
+TEST_F(CliFormats, LargeValuesGoOutInPieces) {
+    const std::string table = Path("big.db");
+    ASSERT_TRUE(WriteBigTable(table, Path("big.mb")));
+    struct Case {
+        std::string name;
+        Args options;
+    };
+    const Case cases[] = {
+        {"postgresql", {"--format", "sql", "--dialect", "postgresql"}},
+        {"postgresql-data", {"--format", "sql", "--dialect", "postgresql", "--data-only"}},
+        {"mysql", {"--format", "sql", "--dialect", "mysql"}},
+        {"mysql-data", {"--format", "sql", "--dialect", "mysql", "--data-only"}},
+        {"sqlite", {"--format", "sql", "--dialect", "sqlite"}},
+        {"sqlite-data", {"--format", "sql", "--dialect", "sqlite", "--data-only"}},
+        {"base64", {"--format", "jsonl"}},
+        {"hex", {"--format", "jsonl", "--binary", "hex"}},
+    };
+    // Every run before the test itself holds a value (see WriteBigTable).
+    for (const Case& c : cases) {
+        Args args = c.options;
+        args.push_back(table);
+        args.push_back(Path(c.name + ".out"));
+        const TCliResult r = Run(args);
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.name;
+        // The value (48 + 8 MB, the memo once more converted) and fixed
+        // buffers; not the value's text (96 MB more) nor copies of it.
+        EXPECT_LT(r.peakKb / 1024, 48 + 2 * 8 + 40) << c.name << ": peak " << r.peakKb / 1024 << " MB";
+    }
+    const TCliResult load = Consumer("/usr/bin/sqlite3", {Path("loaded.sqlite"), ".read " + Path("sqlite.out")});
+    EXPECT_EQ(load.status, 0) << load.err.substr(0, 500);
+    const TCliResult saved =
+        Consumer("/usr/bin/sqlite3", {Path("loaded.sqlite"), "SELECT Id, typeof(Veri), typeof(\"Not\"), writefile('" +
+                                                                 Path("sqlite.veri") + "', Veri), writefile('" +
+                                                                 Path("sqlite.not") + "', \"Not\") FROM big"});
+    for (const char* binary : {"base64", "hex"}) {
+        const TCliResult read = Consumer("/usr/bin/python3", {"-c", kReadBigLine, Path(std::string(binary) + ".out"),
+                                                              binary, Path(std::string(binary) + ".veri"),
+                                                              Path(std::string(binary) + ".not")});
+        EXPECT_EQ(read.status, 0) << binary << ": " << read.err;
+    }
+
+    const std::string blob = BigBlob(), memo = MemoUtf8(BigMemo());
+    EXPECT_EQ(saved.out, "1|blob|text|" + std::to_string(blob.size()) + "|" + std::to_string(memo.size()) + "\n")
+        << saved.err;
+    for (const char* from : {"sqlite", "base64", "hex"}) {
+        EXPECT_TRUE(ReadFile(Path(std::string(from) + ".veri")) == blob) << from << ": the BLOB differs";
+        EXPECT_TRUE(ReadFile(Path(std::string(from) + ".not")) == memo) << from << ": the memo differs";
+    }
+
+    // By hand: the BLOB's hexadecimal after \\x, in X'...' and in base64; the
+    // memo escaped in COPY and JSON, and in MySQL and SQLite (which hold a
+    // CR) as hexadecimal UTF-8.
+    const std::string hex = HexOf(blob), memoHex = HexOf(memo);
+    const std::string pgHead = "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n"
+                               "SET client_min_messages = warning;\nBEGIN;\n";
+    const std::string pgCreate =
+        "CREATE TABLE \"big\" (\n    \"Id\" INTEGER,\n    \"Veri\" BYTEA,\n    \"Not\" TEXT\n);\n";
+    const std::string pgRows = "COPY \"big\" (\"Id\", \"Veri\", \"Not\") FROM stdin;\n1\t\\\\x";
+    {
+        const std::string copy = MemoCopy(memo);
+        const std::string end = "\n\\.\nCOMMIT;\n";
+        EXPECT_TRUE(Joins(ReadFile(Path("postgresql.out")), {pgHead, pgCreate, pgRows, hex, "\t", copy, end}));
+        EXPECT_TRUE(Joins(ReadFile(Path("postgresql-data.out")), {pgHead, pgRows, hex, "\t", copy, end}));
+    }
+    const std::string myCreate =
+        "CREATE TABLE `big` (\n    `Id` INTEGER,\n    `Veri` LONGBLOB,\n"
+        "    `Not` LONGTEXT CHARACTER SET utf8mb4 COLLATE utf8mb4_bin\n"
+        ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;\n";
+    const std::string myRows = "BEGIN;\nINSERT INTO `big` (`Id`, `Veri`, `Not`) VALUES\n(1,X'";
+    EXPECT_TRUE(Joins(ReadFile(Path("mysql.out")),
+                      {"SET NAMES utf8mb4;\n", myCreate, myRows, hex, "',_utf8mb4 X'", memoHex, "');\nCOMMIT;\n"}));
+    EXPECT_TRUE(Joins(ReadFile(Path("mysql-data.out")),
+                      {"SET NAMES utf8mb4;\n", myRows, hex, "',_utf8mb4 X'", memoHex, "');\nCOMMIT;\n"}));
+    const std::string liteCreate =
+        "CREATE TABLE \"big\" (\n    \"Id\" INTEGER,\n    \"Veri\" BLOB,\n    \"Not\" TEXT\n);\n";
+    const std::string liteRows = "INSERT INTO \"big\" (\"Id\", \"Veri\", \"Not\") VALUES\n(1,X'";
+    EXPECT_TRUE(Joins(ReadFile(Path("sqlite.out")),
+                      {"BEGIN;\n", liteCreate, liteRows, hex, "',CAST(X'", memoHex, "' AS TEXT));\nCOMMIT;\n"}));
+    EXPECT_TRUE(Joins(ReadFile(Path("sqlite-data.out")),
+                      {"BEGIN;\n", liteRows, hex, "',CAST(X'", memoHex, "' AS TEXT));\nCOMMIT;\n"}));
+    const std::string json = MemoJson(memo);
+    EXPECT_TRUE(Joins(ReadFile(Path("hex.out")), {"{\"Id\":1,\"Veri\":\"", hex, "\",\"Not\":\"", json, "\"}\n"}));
+    EXPECT_TRUE(Joins(ReadFile(Path("base64.out")),
+                      {"{\"Id\":1,\"Veri\":\"", Base64Of(blob), "\",\"Not\":\"", json, "\"}\n"}));
+}
+
+// A record whose memo cannot be read after its BLOB of 1 MB went out in
+// part: the run fails, a file target is not made, and on standard output the
+// stream stops inside the BLOB's text, without COMMIT: sqlite3 loads nothing
+// of it, and a JSON Lines reader finds the first line whole and the second
+// cut short.
+TEST_F(CliFormats, ARecordThatFailsAfterItsPiecesWentOut) {
+    const std::string table = Path("F.db");
+    {
+        MbWriter mb;
+        ParadoxWriter w(table, Level::V7);
+        w.AddField('I', "Id");
+        w.AddField('B', 10, "Veri");
+        w.AddField('M', 14, "Not");
+        w.AddRecord({1, mb.Store('B', 10, "ab"), mb.Store('M', 14, "ilk")});
+        // The leader holds 4 bytes; the value says it holds 5 there.
+        w.AddRecord({2, mb.Store('B', 10, std::string(1 << 20, 'x'), BlobPlace::Single),
+                     Value::Raw(BlobFieldBytes(14, "abcd", 0, 5, 1))});
+        w.AddRecord({3, mb.Store('B', 10, "cd"), mb.Store('M', 14, "son")});
+        w.Finish();
+        mb.Write(Path("F.mb"));
+    }
+    const std::string reason = "field 'Not', record 2: the value of 5 bytes is said to be in the record";
+    struct Case {
+        std::string name;
+        Args options;
+        std::string rowsBefore, broken; // the stream up to the second record, and its start
+    };
+    const Case cases[] = {
+        {"postgresql", {"--format", "sql", "--dialect", "postgresql"}, "1\t\\\\x6162\tilk\n", "2\t\\\\x7878"},
+        {"mysql", {"--format", "sql", "--dialect", "mysql"}, "(1,X'6162','ilk'),\n", "(2,X'7878"},
+        {"sqlite", {"--format", "sql", "--dialect", "sqlite"}, "(1,X'6162','ilk'),\n", "(2,X'7878"},
+        {"jsonl", {"--format", "jsonl"}, "{\"Id\":1,\"Veri\":\"YWI=\",\"Not\":\"ilk\"}\n", "{\"Id\":2,\"Veri\":\"eHh4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args args = c.options;
+        args.push_back(table);
+        args.push_back(Path(c.name + ".out"));
+        const TCliResult file = Run(args);
+        EXPECT_EQ(file.status, 1);
+        EXPECT_NE(file.err.find(reason), std::string::npos) << file.err;
+        EXPECT_NE(file.err.find("Hiçbir şey yazılmadı: dosya oluşturulmadı."), std::string::npos) << file.err;
+        EXPECT_FALSE(fs::exists(Path(c.name + ".out")));
+
+        args.back() = "-";
+        const TCliResult stream = Run(args);
+        EXPECT_EQ(stream.status, 1);
+        EXPECT_NE(stream.err.find(reason), std::string::npos) << stream.err;
+        const std::size_t second = stream.out.find(c.rowsBefore + c.broken);
+        ASSERT_NE(second, std::string::npos) << stream.out.substr(0, 1000);
+        // Pieces of the BLOB's text went out, and nothing after them.
+        const std::size_t text = second + c.rowsBefore.size() + c.broken.size() - 4;
+        EXPECT_GT(stream.out.size(), text + (1u << 18));
+        EXPECT_EQ(stream.out.find_first_not_of(c.name == "jsonl" ? "eHh4" : "78", text), std::string::npos);
+        EXPECT_EQ(stream.out.find("COMMIT"), std::string::npos);
+        std::ofstream(Path(c.name + ".stream"), std::ios::binary) << stream.out;
+    }
+    const TCliResult load = Consumer("/usr/bin/sqlite3", {Path("loaded.sqlite"), ".read " + Path("sqlite.stream")});
+    EXPECT_NE(load.status, 0);
+    EXPECT_EQ(Sql(Path("loaded.sqlite"), "SELECT count(*) FROM sqlite_master"), "0\n");
+    const TCliResult read = Consumer("/usr/bin/python3", {"-c",
+                                                          "import json, sys\n"
+                                                          "lines = open(sys.argv[1], 'rb').read().split(b'\\n')\n"
+                                                          "print(len(lines), json.loads(lines[0])['Not'])\n"
+                                                          "try:\n"
+                                                          "    json.loads(lines[1])\n"
+                                                          "except ValueError:\n"
+                                                          "    print('cut short')\n",
+                                                          Path("jsonl.stream")});
+    EXPECT_EQ(read.out, "2 ilk\ncut short\n") << read.err;
 }
 
 // Every real table into one database with --salvage: each table has the

@@ -61,6 +61,7 @@ public:
     // Behaviour switches for the failure cases.
     bool failOpen = false;
     int failReadAtRecord = 0; // raises when the value of this record (from 1) is read
+    int failReadAtField = -1; // with failReadAtRecord: only this field's value (from 0); -1: any
     int recordCountAnswer = -2; // -2: the real count
     int disableCount = 0;      // DisableControls minus EnableControls
     int opens = 0;
@@ -113,7 +114,8 @@ public:
     }
 
     const FakeValue& ValueOf(int index) const {
-        if (failReadAtRecord != 0 && static_cast<int>(current_) + 1 == failReadAtRecord)
+        if (failReadAtRecord != 0 && static_cast<int>(current_) + 1 == failReadAtRecord &&
+            (failReadAtField < 0 || failReadAtField == index))
             throw EDatabaseError("Damaged record " + std::to_string(failReadAtRecord));
         return records_.at(current_).at(index);
     }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 using namespace dorvek;
 
 TEST(JsonText, EscapesAndUtf8) {
@@ -32,4 +35,31 @@ TEST(JsonText, EscapesAndUtf8) {
     AppendJsonString(out, "a");
     EXPECT_EQ(out, "[\"a\"");
     EXPECT_EQ(WellFormedUtf8("ok\xFF"), "ok\xEF\xBF\xBD");
+}
+
+// A very large text's string goes out in pieces cut where JsonCut says: cut
+// anywhere, the pieces' characters join into the whole string's. The text
+// holds sequences of two, three and four bytes, five continuation bytes
+// after a whole character, a lead cut short by the next character and one at
+// the end.
+TEST(JsonText, PiecesCutBetweenCharacters) {
+    const std::string text = "a\xC3\xBC" "b\xE2\x82\xAC\xF0\x9F\x98\x80\x80\x80\x80\x80\x80"
+                             "z\xE2\x82" "c\xC2\x85\"\\\x01\xFF\xF0\x9F\x98";
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string whole = "\"a\xC3\xBC" "b\xE2\x82\xAC\xF0\x9F\x98\x80" + fffd + fffd + fffd + fffd + fffd + "z" +
+                              fffd + fffd + "c\\u0085\\\"\\\\\\u0001" + fffd + fffd + fffd + fffd + "\"";
+    EXPECT_EQ(JsonString(text), whole);
+    for (std::size_t end = 1; end <= text.size() + 1; ++end) {
+        const std::size_t cut = JsonCut(text, end);
+        EXPECT_TRUE(cut > 0 && cut <= std::min(end, text.size()) && cut + 3 >= std::min(end, text.size()))
+            << end << " " << cut;
+        std::string pieces(JsonStringRoom(text.size()), '\0');
+        char* out = pieces.data();
+        *out++ = '"';
+        out = WriteJsonCharacters(out, std::string_view(text).substr(0, cut));
+        out = WriteJsonCharacters(out, std::string_view(text).substr(cut));
+        *out++ = '"';
+        pieces.resize(static_cast<std::size_t>(out - pieces.data()));
+        EXPECT_EQ(pieces, whole) << "cut at " << cut << " for " << end;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include "FakeTable.h"
 #include "TempDir.h"
+#include "tests/support/BinaryTexts.h"
 #include "export/ExportRun.h"
 #include "export/JsonlSink.h"
 #include "export/SqlNames.h"
@@ -13,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <unistd.h>
+#include <utility>
 
 using namespace dorvek;
 using namespace dorvek::test;
@@ -413,6 +418,175 @@ TEST(SqlSink, WritesInBlocksAndAbortDrops) {
     sink.Abort();
     out.Close();
     EXPECT_EQ(ReadFile(dir / "out").size(), written);
+}
+
+namespace {
+
+// A piece of a large text, and its text by hand: in COPY, between SQL
+// quotes, in a JSON string.
+struct TUnit {
+    std::string raw, copy, quoted, json;
+};
+const TUnit kUnits[] = {
+    {"Ab", "Ab", "Ab", "Ab"},
+    {"'", "'", "''", "'"},
+    {"\"", "\"", "\"", "\\\""},
+    {"\t", "\\t", "\t", "\\u0009"},
+    {"\n", "\\n", "\n", "\\u000a"},
+    {"\x01", "\x01", "\x01", "\\u0001"},
+    {"\xC3\xBC", "\xC3\xBC", "\xC3\xBC", "\xC3\xBC"},
+    {"\xE2\x82\xAC", "\xE2\x82\xAC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+    {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    {"\xC2\x85", "\xC2\x85", "\xC2\x85", "\\u0085"},
+    // What MySQL writes in hexadecimal and SQLite a CR in.
+    {"\\", "\\\\", "\\", "\\\\"},
+    {"\r\n", "\\r\\n", "\r\n", "\\u000d\\u000a"},
+    // Ill-formed: each byte U+FFFD in JSON (the lead cut short by the next unit).
+    {"\xFF", "\xFF", "\xFF", "\xEF\xBF\xBD"},
+    {"\xE2\x82", "\xE2\x82", "\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+};
+
+// Units in an order of their own until the text has size bytes; the first
+// `kinds` units only.
+TUnit LargeText(std::size_t size, std::size_t kinds) {
+    TUnit text;
+    std::uint32_t state = 7;
+    while (text.raw.size() < size) {
+        state = state * 1103515245u + 12345u;
+        const TUnit& u = kUnits[(state >> 16) % kinds];
+        text.raw += u.raw;
+        text.copy += u.copy;
+        text.quoted += u.quoted;
+        text.json += u.json;
+    }
+    return text;
+}
+
+std::string LargeBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint64_t state = 11;
+    for (char& c : bytes) c = static_cast<char>((state = state * 6364136223846793005ull + 1) >> 56);
+    return bytes;
+}
+
+} // namespace
+
+// Values larger than a block go into the stream in pieces while their row is
+// made: the pieces join into the text of the whole, every escape and every
+// character as in a short value (a JSON string is cut between characters,
+// base64 has its padding at the end only), and the row counts whole against
+// the INSERT statement's bound although part of it went out: the second row
+// begins a statement of its own.
+TEST(SqlSink, LargeValuesGoOutInPieces) {
+    // 460,000 bytes of text with a backslash and a CR (hexadecimal in MySQL
+    // and SQLite), 200,000 without (quoted there), a BLOB of 150,001 bytes:
+    // more than 1 MiB of row in MySQL and SQLite.
+    const TUnit escaped = LargeText(460000, std::size(kUnits)), quoted = LargeText(200000, 10);
+    const std::string blob = LargeBytes(150001);
+    FakeTable t({{"No", ftInteger}, {"Not", ftMemo}, {"Düz", ftMemo}, {"Resim", ftBlob}});
+    t.AddRecord({std::int64_t{1}, escaped.raw, quoted.raw, blob});
+    t.AddRecord({std::int64_t{2}, std::string("x"), std::string("y"), std::string("z")});
+
+    const std::string columns = R"(("No", "Not", "Düz", "Resim"))";
+    EXPECT_TRUE(Sql({&t}, {TSqlDialect::PostgreSql, false, true}, {"T"}).text ==
+                "SET client_encoding = 'UTF8';\nSET standard_conforming_strings = on;\n"
+                "SET client_min_messages = warning;\nBEGIN;\n"
+                "COPY \"T\" " + columns + " FROM stdin;\n"
+                "1\t" + escaped.copy + "\t" + quoted.copy + "\t\\\\x" + HexOf(blob) + "\n"
+                "2\tx\ty\t\\\\x7a\n\\.\nCOMMIT;\n")
+        << "PostgreSQL";
+    EXPECT_TRUE(Sql({&t}, {TSqlDialect::MySql, false, true}, {"T"}).text ==
+                "SET NAMES utf8mb4;\nBEGIN;\n"
+                "INSERT INTO `T` (`No`, `Not`, `Düz`, `Resim`) VALUES\n"
+                "(1,_utf8mb4 X'" + HexOf(escaped.raw) + "','" + quoted.quoted + "',X'" + HexOf(blob) + "');\n"
+                "INSERT INTO `T` (`No`, `Not`, `Düz`, `Resim`) VALUES\n(2,'x','y',X'7a');\nCOMMIT;\n")
+        << "MySQL";
+    EXPECT_TRUE(Sql({&t}, {TSqlDialect::Sqlite, false, true}, {"T"}).text ==
+                "BEGIN;\n"
+                "INSERT INTO \"T\" " + columns + " VALUES\n"
+                "(1,CAST(X'" + HexOf(escaped.raw) + "' AS TEXT),'" + quoted.quoted + "',X'" + HexOf(blob) + "');\n"
+                "INSERT INTO \"T\" " + columns + " VALUES\n(2,'x','y',X'7a');\nCOMMIT;\n")
+        << "SQLite";
+    const std::string second = "{\"No\":2,\"Not\":\"x\",\"Düz\":\"y\",\"Resim\":";
+    EXPECT_TRUE(Jsonl(t).text == "{\"No\":1,\"Not\":\"" + escaped.json + "\",\"Düz\":\"" + quoted.json +
+                                     "\",\"Resim\":\"" + Base64Of(blob) + "\"}\n" + second + "\"eg==\"}\n")
+        << "JSON Lines, base64";
+    EXPECT_TRUE(Jsonl(t, {TBinaryText::Hex}).text == "{\"No\":1,\"Not\":\"" + escaped.json + "\",\"Düz\":\"" +
+                                                         quoted.json + "\",\"Resim\":\"" + HexOf(blob) + "\"}\n" +
+                                                         second + "\"7a\"}\n")
+        << "JSON Lines, hexadecimal";
+}
+
+// A record whose reading fails after pieces of its large value went out:
+// a stream holds the start of the whole dump (rows before, part of the
+// value) and nothing after it, no COMMIT; a file target is taken back.
+TEST(SqlSink, ARecordThatFailsAfterItsPiecesWentOut) {
+    FakeTable t({{"No", ftInteger}, {"Resim", ftBlob}, {"Not", ftMemo}});
+    t.AddRecord({std::int64_t{1}, std::string("ab"), std::string("c")});
+    t.AddRecord({std::int64_t{2}, LargeBytes(1 << 20), std::string("d")});
+    t.AddRecord({std::int64_t{3}, std::string("ef"), std::string("g")});
+    using TMake = std::function<std::unique_ptr<TRecordSink>(TTextWriter&, TTextTarget*)>;
+    const std::pair<std::string, TMake> sinks[] = {
+        {"postgresql", [](TTextWriter& out, TTextTarget* target) {
+             return std::make_unique<TSqlSink>(out, TSqlOptions{TSqlDialect::PostgreSql, false, false}, target);
+         }},
+        {"mysql", [](TTextWriter& out, TTextTarget* target) {
+             return std::make_unique<TSqlSink>(out, TSqlOptions{TSqlDialect::MySql, false, false}, target);
+         }},
+        {"sqlite", [](TTextWriter& out, TTextTarget* target) {
+             return std::make_unique<TSqlSink>(out, TSqlOptions{TSqlDialect::Sqlite, false, true}, target);
+         }},
+        {"jsonl", [](TTextWriter& out, TTextTarget* target) {
+             return std::make_unique<TJsonlSink>(out, TJsonlOptions{}, target);
+         }},
+    };
+    for (const auto& entry : sinks) {
+        const std::string& name = entry.first;
+        const TMake& make = entry.second;
+        SCOPED_TRACE(name);
+        t.failReadAtRecord = 0;
+        const std::string whole = ::Run({&t}, [&](TTextWriter& out) { return make(out, nullptr); }, {"T"}).text;
+        const std::size_t second = whole.find(name == "jsonl" ? "{\"No\":2" : name == "postgresql" ? "\n2\t" : "(2,");
+        ASSERT_NE(second, std::string::npos);
+
+        // The memo after the BLOB cannot be read.
+        t.failReadAtRecord = 2;
+        t.failReadAtField = 2;
+        TempDir dir;
+        for (bool stream : {true, false}) {
+            SCOPED_TRACE(stream ? "stream" : "file");
+            const std::string file = dir / (stream ? "stream" : "file");
+            const int fd = stream ? ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
+            std::unique_ptr<TTextTarget> target;
+            if (stream) target = std::make_unique<TDescriptorTarget>(fd);
+            else target = std::make_unique<TWholeFileTarget>(file);
+            TTextWriter out;
+            const std::unique_ptr<TRecordSink> sink = make(out, target.get());
+            NoGauge gauge;
+            TTableNotes notes;
+            t.Open();
+            SetFacts(t);
+            t.First();
+            sink->BeginRun();
+            EXPECT_THROW(WriteTable({"T", "/veri/T.DB", &t}, *sink, gauge, notes), EDatabaseError);
+            sink->Abort();
+            if (!stream) {
+                EXPECT_FALSE(std::filesystem::exists(file));
+                continue;
+            }
+            ::close(fd);
+            const std::string sent = ReadFile(file);
+            EXPECT_GT(sent.size(), second + TStreamBuffer::kBlock) << "no piece went out";
+            // At most row 2 up to the end of its BLOB's text.
+            EXPECT_LE(sent.size(), second + 16 + 2 * (1u << 20));
+            EXPECT_EQ(whole.compare(0, sent.size(), sent), 0) << "not the start of the dump";
+            EXPECT_EQ(sent.find("COMMIT"), std::string::npos);
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"stream"}) << "the file target left something behind";
+    }
 }
 
 // With a target the sink opens it, and the stream appears whole at EndRun or

@@ -172,9 +172,13 @@ TEST(MariaDb, ALoadThatFailsHalfWayLeavesNoRows) {
         const std::string dump = ReadFile(dir / "states.sql");
         const std::size_t insert = dump.find("INSERT INTO");
         ASSERT_NE(insert, std::string::npos);
-        WriteFile(dir / "broken.sql", dump.substr(0, insert + (dump.size() - insert) / 2));
-        Server()->Client("broken", {}, dir / "broken.sql");
-        EXPECT_EQ(Query("broken", "SELECT COUNT(*) FROM `STATES`"), "0\n");
+        // Cut anywhere, and inside a row's last text, as a run that fails
+        // after pieces of a large value went out leaves a stream.
+        for (const std::size_t end : {insert + (dump.size() - insert) / 2, dump.find("'),\n(", insert + 200)}) {
+            WriteFile(dir / "broken.sql", dump.substr(0, end));
+            Server()->Client("broken", {}, dir / "broken.sql");
+            EXPECT_EQ(Query("broken", "SELECT COUNT(*) FROM `STATES`"), "0\n");
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 
 using namespace dorvek;
 using namespace dorvek::test;
@@ -142,9 +144,19 @@ TEST(Postgres, ALoadThatFailsHalfWayLeavesNothing) {
     const std::string cut = dump.substr(0, copy + (dump.size() - copy) / 2);
     std::string wrong = dump;
     wrong.insert(dump.find('\n', copy + 200) + 1, "not\tenough\n");
-    for (const std::string& broken : {cut, wrong}) {
-        WriteFile(dir / "broken.sql", broken);
-        Server()->Psql("broken", {"-f", dir / "broken.sql"});
+    // Cut inside a row's last value, as a run that fails after pieces of a
+    // large value went out leaves a stream: COPY takes that row cut short,
+    // and still nothing stays without COMMIT.
+    const std::size_t row = dump.find('\n', copy + 200);
+    const std::string inValue = dump.substr(0, row - 1);
+    const std::string copied =
+        "COPY " + std::to_string(std::count(dump.begin() + copy, dump.begin() + row, '\n')) + "\n";
+    for (const std::string* broken : std::initializer_list<const std::string*>{&cut, &wrong, &inValue}) {
+        WriteFile(dir / "broken.sql", *broken);
+        const TRunResult r = Server()->Psql("broken", {"-v", "QUIET=off", "-f", dir / "broken.sql"});
+        if (broken == &inValue) {
+            EXPECT_NE(r.Out.find(copied), std::string::npos) << r.Shown();
+        }
         EXPECT_EQ(Query("broken", "SELECT to_regclass('\"STATES\"') IS NULL"), "t\n");
     }
 }

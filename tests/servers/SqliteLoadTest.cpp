@@ -139,7 +139,10 @@ TEST(Sqlite, ALoadThatFailsHalfWayLeavesNothing) {
     ASSERT_NE(insert, std::string::npos);
     std::string wrong = dump;
     wrong.insert(dump.find("),\n(", insert) + 1, ",(1)");
-    for (const std::string& broken : {dump.substr(0, insert + (dump.size() - insert) / 2), wrong}) {
+    // Cut anywhere, inside a row's last text (as a run that fails after
+    // pieces of a large value went out leaves a stream), and a row too long.
+    const std::string inText = dump.substr(0, dump.find("'),\n(", insert + 200));
+    for (const std::string& broken : {dump.substr(0, insert + (dump.size() - insert) / 2), inText, wrong}) {
         WriteFile(dir / "broken.sql", broken);
         Sqlite(database, {}, "", dir / "broken.sql");
         EXPECT_EQ(Query(database, "SELECT count(*) FROM sqlite_master"), "0\n");
