@@ -646,6 +646,18 @@ void TSqlSink::BeginTable(const TSinkTable& table) { dialect_->BeginTable(table)
 void TSqlSink::Record() { dialect_->Record(); }
 void TSqlSink::EndTable(TTableNotes& notes) { dialect_->EndTable(notes); }
 void TSqlSink::EndRun() { dialect_->EndRun(); }
-void TSqlSink::Abort() noexcept { buffer_.Discard(); }
+// A stream keeps what went out of a run that broke off, and some loads
+// commit what they were given (psql --single-transaction): so the stream
+// ends with a statement every server refuses, which takes the load's
+// transaction down with it. PostgreSQL's COPY data is ended first (a row
+// cut short, or an empty one, fails COPY by itself).
+void TSqlSink::Abort() noexcept {
+    if (buffer_.SentToAStream()) {
+        std::string end = options_.Dialect == TSqlDialect::PostgreSql ? "\n\\.\n" : "\n";
+        end += kBrokenOffStatement;
+        buffer_.SendInstead(end);
+    }
+    buffer_.Discard();
+}
 
 } // namespace dorvek

@@ -41,6 +41,11 @@ enum class TSqlOptionsFault {
 };
 TSqlOptionsFault CheckSqlOptions(const TSqlOptions& options);
 
+// The last line of a dump whose run broke off after some of it went to a
+// stream: a query of a table no dump makes, which every server refuses.
+inline constexpr std::string_view kBrokenOffStatement =
+    "SELECT * FROM \"dorvek-cli: dönüştürme yarıda kaldı, bu döküm eksik\";\n";
+
 // The tables' open options: OpenForUtf8Stream (TextStreamSink.h).
 class TSqlSink final : public TRecordSink {
 public:

@@ -28,6 +28,16 @@ void TStreamBuffer::Flush() {
 
 void TStreamBuffer::Drop() noexcept { text_.clear(); }
 
+void TStreamBuffer::SendInstead(std::string_view text) noexcept {
+    Drop();
+    try {
+        out_.Write(text);
+        out_.Flush();
+        gone_ += text.size();
+    } catch (...) {
+    }
+}
+
 void TLostValues::Warn(const std::string& shownSource, TTableNotes& notes) const {
     const std::string where = "Uyarı: " + shownSource + ": ";
     if (CutTexts != 0)

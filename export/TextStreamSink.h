@@ -55,6 +55,12 @@ public:
         Drop();
         if (target_) target_->Discard(out_);
     }
+    // True when bytes went out to a target that keeps them after a failed
+    // run (a stream; the caller's own writer counts as one).
+    bool SentToAStream() const { return gone_ > 0 && (!target_ || target_->KeepsWhatWasWritten()); }
+    // What has not gone out yet is dropped, and text goes out at once in its
+    // place; a failure to write it is let be (the run has failed already).
+    void SendInstead(std::string_view text) noexcept;
     std::string PendingFile() const { return target_ ? target_->PendingFile() : std::string(); }
 
     std::string& Text() { return text_; }

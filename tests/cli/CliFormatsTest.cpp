@@ -388,9 +388,9 @@ TEST_F(CliFormats, LargeValuesGoOutInPieces) {
 
 // A record whose memo cannot be read after its BLOB of 1 MB went out in
 // part: the run fails, a file target is not made, and on standard output the
-// stream stops inside the BLOB's text, without COMMIT: sqlite3 loads nothing
-// of it, and a JSON Lines reader finds the first line whole and the second
-// cut short.
+// stream stops inside the BLOB's text, without COMMIT (a dump then ends with
+// a statement no server takes): sqlite3 loads nothing of it, and a JSON
+// Lines reader finds the first line whole and the second cut short.
 TEST_F(CliFormats, ARecordThatFailsAfterItsPiecesWentOut) {
     const std::string table = Path("F.db");
     {
@@ -436,11 +436,20 @@ TEST_F(CliFormats, ARecordThatFailsAfterItsPiecesWentOut) {
         EXPECT_NE(stream.err.find(reason), std::string::npos) << stream.err;
         const std::size_t second = stream.out.find(c.rowsBefore + c.broken);
         ASSERT_NE(second, std::string::npos) << stream.out.substr(0, 1000);
-        // Pieces of the BLOB's text went out, and nothing after them.
+        // Pieces of the BLOB's text went out, then, in a dump, an end that
+        // no load takes.
+        std::string sent = stream.out;
+        if (c.name != "jsonl") {
+            const std::string end = std::string(c.name == "postgresql" ? "\n\\.\n" : "\n") +
+                                    "SELECT * FROM \"dorvek-cli: dönüştürme yarıda kaldı, bu döküm eksik\";\n";
+            ASSERT_GT(sent.size(), end.size());
+            EXPECT_EQ(sent.substr(sent.size() - end.size()), end);
+            sent.resize(sent.size() - end.size());
+        }
         const std::size_t text = second + c.rowsBefore.size() + c.broken.size() - 4;
-        EXPECT_GT(stream.out.size(), text + (1u << 18));
-        EXPECT_EQ(stream.out.find_first_not_of(c.name == "jsonl" ? "eHh4" : "78", text), std::string::npos);
-        EXPECT_EQ(stream.out.find("COMMIT"), std::string::npos);
+        EXPECT_GT(sent.size(), text + (1u << 18));
+        EXPECT_EQ(sent.find_first_not_of(c.name == "jsonl" ? "eHh4" : "78", text), std::string::npos);
+        EXPECT_EQ(sent.find("COMMIT"), std::string::npos);
         std::ofstream(Path(c.name + ".stream"), std::ios::binary) << stream.out;
     }
     const TCliResult load = Consumer("/usr/bin/sqlite3", {Path("loaded.sqlite"), ".read " + Path("sqlite.stream")});

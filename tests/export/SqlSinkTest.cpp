@@ -391,7 +391,8 @@ TEST(SqlSink, InsertStatementsAreBounded) {
 }
 
 // The dump reaches the writer in blocks: nothing before the first block is
-// full, everything after EndRun, nothing of what Abort drops.
+// full, everything after EndRun, nothing of what Abort drops; in its place
+// the end of COPY's data and a statement no server takes.
 TEST(SqlSink, WritesInBlocksAndAbortDrops) {
     TempDir dir;
     FakeTable t({{"A", ftString, 250}});
@@ -417,7 +418,9 @@ TEST(SqlSink, WritesInBlocksAndAbortDrops) {
     EXPECT_LT(written, 2 * TStreamBuffer::kBlock);
     sink.Abort();
     out.Close();
-    EXPECT_EQ(ReadFile(dir / "out").size(), written);
+    const std::string sent = ReadFile(dir / "out");
+    EXPECT_EQ(sent.substr(written),
+              "\n\\.\nSELECT * FROM \"dorvek-cli: dönüştürme yarıda kaldı, bu döküm eksik\";\n");
 }
 
 namespace {
@@ -519,7 +522,8 @@ TEST(SqlSink, LargeValuesGoOutInPieces) {
 
 // A record whose reading fails after pieces of its large value went out:
 // a stream holds the start of the whole dump (rows before, part of the
-// value) and nothing after it, no COMMIT; a file target is taken back.
+// value), no COMMIT, and a dump's end that no load takes; a file target is
+// taken back.
 TEST(SqlSink, ARecordThatFailsAfterItsPiecesWentOut) {
     FakeTable t({{"No", ftInteger}, {"Resim", ftBlob}, {"Not", ftMemo}});
     t.AddRecord({std::int64_t{1}, std::string("ab"), std::string("c")});
@@ -575,7 +579,16 @@ TEST(SqlSink, ARecordThatFailsAfterItsPiecesWentOut) {
                 continue;
             }
             ::close(fd);
-            const std::string sent = ReadFile(file);
+            std::string sent = ReadFile(file);
+            // A dump's stream ends with a statement no server takes, so that
+            // no load keeps what went out (PostgreSQL's COPY data ended first).
+            if (name != "jsonl") {
+                const std::string end = std::string(name == "postgresql" ? "\n\\.\n" : "\n") +
+                                        "SELECT * FROM \"dorvek-cli: dönüştürme yarıda kaldı, bu döküm eksik\";\n";
+                ASSERT_GE(sent.size(), end.size());
+                EXPECT_EQ(sent.substr(sent.size() - end.size()), end);
+                sent.resize(sent.size() - end.size());
+            }
             EXPECT_GT(sent.size(), second + TStreamBuffer::kBlock) << "no piece went out";
             // At most row 2 up to the end of its BLOB's text.
             EXPECT_LE(sent.size(), second + 16 + 2 * (1u << 20));

@@ -159,6 +159,20 @@ TEST(Postgres, ALoadThatFailsHalfWayLeavesNothing) {
         }
         EXPECT_EQ(Query("broken", "SELECT to_regclass('\"STATES\"') IS NULL"), "t\n");
     }
+
+    // psql --single-transaction without ON_ERROR_STOP commits whatever it was
+    // given, the row cut short too; the end a broken-off run gives its stream
+    // (COPY's data ended, then a statement the server refuses) makes it roll
+    // back instead.
+    const std::string ended =
+        inValue + "\n\\.\nSELECT * FROM \"dorvek-cli: dönüştürme yarıda kaldı, bu döküm eksik\";\n";
+    for (const std::string* stream : std::initializer_list<const std::string*>{&inValue, &ended}) {
+        WriteFile(dir / "stream.sql", *stream);
+        const TRunResult r = Server()->Psql("broken", {"-v", "ON_ERROR_STOP=0", "-1", "-f", dir / "stream.sql"});
+        EXPECT_EQ(Query("broken", "SELECT to_regclass('\"STATES\"') IS NULL"), stream == &ended ? "t\n" : "f\n")
+            << r.Shown();
+        Query("broken", "DROP TABLE IF EXISTS \"STATES\"");
+    }
 }
 
 TEST(Postgres, DropAndDataOnly) {
