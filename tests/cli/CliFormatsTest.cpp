@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -189,15 +188,7 @@ TEST_F(CliFormats, AStopSignalTakesTheTargetBack) {
     EXPECT_TRUE(watch.Wait(".eski.sqlite."));
     ::kill(pid, SIGTERM);
     std::string shown;
-    char buf[65536];
-    for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 30000) == 1;) {
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        shown.append(buf, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ::close(master);
+    const int status = DrainTerminal(pid, master, shown);
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
     EXPECT_NE(shown.find("dorvek-cli: Dönüştürme durduruldu (SIGTERM): -> " + target), std::string::npos);

@@ -121,6 +121,22 @@ inline TCliResult RunCli(const std::string& cli, std::vector<std::string> args, 
     return r;
 }
 
+// Reads what a program on a pseudo-terminal shows until it ends (or shows
+// nothing for half a minute), waits for it and closes the terminal: its wait
+// status.
+inline int DrainTerminal(pid_t pid, int master, std::string& shown) {
+    char buf[65536];
+    for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 30000) == 1;) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        shown.append(buf, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    return status;
+}
+
 // Runs dorvek-cli in the C locale on a pseudo-terminal (standard input,
 // output and error; standard error into errFile instead when given) and
 // types each answer after each password question; out holds everything the

@@ -196,15 +196,7 @@ TEST_F(CliTarget, AStopSignalMidRunLeavesThePreviousTargetAsItWas) {
         ::kill(pid, c.sig);
 
         std::string shown;
-        char buf[65536];
-        for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, 30000) == 1;) {
-            const ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            shown.append(buf, static_cast<std::size_t>(n));
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(master);
+        const int status = t::DrainTerminal(pid, master, shown);
 
         if (c.ignored) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
